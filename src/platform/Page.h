@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+namespace movari {
+
+// The console page as the logic sees it. Every call is guarded by the
+// implementation: a missing document, element or property, or a script error,
+// is ignored, and a value read stays empty. Reads are asynchronous: the
+// callback runs on the calling thread, inside the call or later.
+class Page {
+public:
+    virtual ~Page() = default;
+
+    // Runs JavaScript in the page's global scope; no result is read.
+    virtual void runScript(const QString& script) = 0;
+
+    // Writes the value of the element with the given id.
+    virtual void setElementValue(const QString& id, const QString& value) = 0;
+
+    // Reads the value of the element with the given id ("" when absent).
+    virtual void readElementValue(const QString& id, std::function<void(QString)> done) = 0;
+
+    // Reads window.<object>.<name> ("mvclient", "ad") as text ("" when absent).
+    virtual void readProperty(const QString& object, const QString& name, std::function<void(QString)> done) = 0;
+
+    // Writes window.<object>.<name>; numbers are written as numbers when the
+    // text is a small integer, as the page compares them with ==.
+    virtual void setProperty(const QString& object, const QString& name, const QString& value) = 0;
+};
+
+} // namespace movari

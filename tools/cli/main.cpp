@@ -1,0 +1,74 @@
+#include "Command.h"
+
+#include "core/ProgramDirectory.h"
+
+#include <QCoreApplication>
+
+#include <cstdio>
+#include <map>
+
+namespace {
+
+struct Entry {
+    QString usage;
+    CommandHandler handler;
+};
+
+std::map<QString, Entry>& registry() {
+    static std::map<QString, Entry> commands;
+    return commands;
+}
+
+int printUsage() {
+    std::fputs("usage: movari-cli [--home DIR] COMMAND ...\n", stderr);
+    for (const auto& [name, entry] : registry())
+        std::fprintf(stderr, "  %s\n", entry.usage.toLocal8Bit().constData());
+    return 2;
+}
+
+} // namespace
+
+CommandRegistration::CommandRegistration(const char* name, const char* usage, CommandHandler handler) {
+    registry()[QString::fromUtf8(name)] = Entry{QString::fromUtf8(usage), std::move(handler)};
+}
+
+void cliPrintLine(const QString& text) {
+    const QByteArray bytes = text.toUtf8();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+int cliUsageError(const QString& text) {
+    std::fprintf(stderr, "movari-cli: %s\n", text.toUtf8().constData());
+    return 2;
+}
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QStringList args = app.arguments().mid(1);
+
+    // --home DIR may stand anywhere; it overrides $MOVARI_HOME.
+    QString home;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        if (args[i] == QLatin1String("--home")) {
+            if (i + 1 >= args.size())
+                return cliUsageError(QStringLiteral("--home needs a directory"));
+            home = args[i + 1];
+            args.remove(i, 2);
+            break;
+        }
+    }
+    if (home.isEmpty())
+        home = movari::programDirectory();
+    if (args.isEmpty())
+        return printUsage();
+
+    // Two-word commands ("settings get") are registered under their first word
+    // and read the rest themselves.
+    const auto it = registry().find(args.first());
+    if (it == registry().end())
+        return printUsage();
+    CliContext ctx{home, args.mid(1)};
+    return it->second.handler(ctx);
+}
