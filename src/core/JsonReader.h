@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <optional>
@@ -31,6 +32,9 @@ public:
     qsizetype length() const;
     JsonValue at(qsizetype index) const; // Undefined when out of range
 
+    // Object member names in literal order (empty for a non-object).
+    QStringList keys() const;
+
     // The value as the script engine would turn it into text: strings as they
     // are, numbers in script number form (1, 1.5, 1e+21), true/false, "null",
     // objects and arrays in compact JSON; Undefined gives "".
@@ -42,6 +46,7 @@ private:
     explicit JsonValue(std::shared_ptr<const Node> node);
     std::shared_ptr<const Node> m_node;
     friend class JsonReader;
+    friend class LiteralParser;
 };
 
 // ParseObject / Load / Read of the bridge and the record and remote classes.

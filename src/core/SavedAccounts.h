@@ -1,0 +1,72 @@
+#pragma once
+
+#include "LoginForm.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+namespace movari {
+
+// An INI file read into lines and sections (LoadIniFile).
+struct IniListing {
+    struct Section {
+        QString header;   // the header line, brackets included
+        int headerIndex;  // index of the header in lines
+        int lineCount;    // lines after the header up to the next header
+    };
+    QStringList lines;    // every line, trimmed
+    QVector<Section> sections;
+    int lineCount = 0;    // -1 after a read error
+    QString errorText;    // the warning shown after a read error
+    QString errorTitle;
+};
+
+// "\movari.ini" (every account with its remembered password) and "\jilu.ini"
+// (the last sign-in), applied to and taken from the login form.
+class SavedAccounts {
+public:
+    explicit SavedAccounts(QString dir);
+
+    QString accountsPath() const;   // "\movari.ini"
+    QString lastLoginPath() const;  // "\jilu.ini"
+
+    // Reads an INI file; a missing file is created empty.
+    IniListing LoadIniFile(const QString& file);
+
+    // Start-up: fills the form from both files. Returns true when auto-login
+    // must start (the caller hides the login controls and starts Timer6).
+    // A read error of "\movari.ini" is left in loadError().
+    bool LoadAccounts(LoginFormModel& form);
+    const QString& loadError() const { return m_listing.errorText; }
+    const QString& loadErrorTitle() const { return m_listing.errorTitle; }
+
+    // An account box entry was picked.
+    void Getlist(LoginFormModel& form, int index);
+    // The page's variant for lines whose key and value are separated by "+".
+    void Getlists(LoginFormModel& form, int index);
+
+    // Saves the current account (after a successful sign-in).
+    void writeini(LoginFormModel& form);
+    // The console loaded without "记住密码": the stored password is emptied.
+    void forgetPassword(const LoginFormModel& form);
+    // Writes "\jilu.ini" from the form.
+    bool WriteLastLogin(const LoginFormModel& form);
+    void deleteLastLogin();
+    // Reorders "\movari.ini": sections containing the account text come first.
+    bool MoveAccountToTop(const QString& account);
+    // "清空所有记录": deletes both files and empties the form.
+    void ClearAccounts(LoginFormModel& form);
+
+    // The line of "\jilu.ini" for the form.
+    static QString lastLoginLine(const LoginFormModel& form);
+
+private:
+    void fillFromSection(LoginFormModel& form, int index, bool plusLayout);
+    QChar lastLoginRememberFlag() const;
+
+    QString m_dir;
+    IniListing m_listing;
+};
+
+} // namespace movari

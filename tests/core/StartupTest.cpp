@@ -1,0 +1,101 @@
+#include "core/DisplayScale.h"
+#include "core/Startup.h"
+
+#include <gtest/gtest.h>
+
+using namespace movari;
+using Outcome = Startup::UnloadPlan::Outcome;
+
+namespace {
+
+TEST(Unload, FollowsConsoleAddressCloseKindAndNetwork) {
+    struct Case {
+        const char* name;
+        const char* consoleUrl;
+        CloseKind kind;
+        int netstat;
+        Outcome outcome;
+        int exitCode;
+        bool trayRefresh;
+    } cases[] = {
+        {"login window close button", "", CloseKind::None, 9, Outcome::EndProcessNow, 0, true},
+        {"never reached a console", "http://x.example/c", CloseKind::TrayExit, 9, Outcome::EndProcessNow, 0, true},
+        {"console close button hides", "http://w1.example/c", CloseKind::None, 9, Outcome::HideToTray, 0, true},
+        {"tray exit", "http://w1.example/c", CloseKind::TrayExit, 9, Outcome::Quit, 1, true},
+        {"tray exit without network", "http://w1.example/c", CloseKind::TrayExit, 1, Outcome::EndProcessNow, 0, false},
+        {"page closed", "http://w1.example/c", CloseKind::PageClosed, 9, Outcome::Quit, 1, true},
+    };
+    for (const Case& c : cases) {
+        SharedState state;
+        state.ConsoleUrl = QString::fromLatin1(c.consoleUrl);
+        state.closeKind = c.kind;
+        state.NetstatStr = c.netstat;
+        const auto plan = Startup::decideUnload(state);
+        EXPECT_EQ(plan.outcome, c.outcome) << c.name;
+        EXPECT_EQ(plan.trayRefresh, c.trayRefresh) << c.name;
+        if (c.outcome == Outcome::HideToTray) {
+            EXPECT_EQ(state.closeKind, CloseKind::None) << c.name;
+            EXPECT_EQ(state.Unloame, 0) << c.name;
+            EXPECT_FALSE(state.QuitFlag) << c.name;
+        } else {
+            EXPECT_EQ(plan.exitCode, c.exitCode) << c.name;
+            EXPECT_EQ(state.Unloame, 1) << c.name;
+        }
+    }
+}
+
+TEST(Unload, TrayExitSetsFlagsAndAsksThePageFirstWhenOpen) {
+    SharedState state;
+    state.dakai = 1;
+    EXPECT_TRUE(Startup::beginTrayExit(state));
+    EXPECT_EQ(state.EXits, 1);
+    EXPECT_EQ(state.closeKind, CloseKind::TrayExit);
+    SharedState closed;
+    EXPECT_FALSE(Startup::beginTrayExit(closed));
+}
+
+TEST(Unload, PageTeardownEndsOnlyWhileExitIsAllowed) {
+    SharedState state;
+    state.Unloame = 0;
+    EXPECT_FALSE(Startup::endOnPageTeardown(state));
+    Startup::pageClosedWindow(state);
+    EXPECT_TRUE(Startup::endOnPageTeardown(state));
+    EXPECT_TRUE(state.QuitFlag);
+    EXPECT_EQ(state.closeKind, CloseKind::PageClosed);
+}
+
+TEST(HideToTray, BalloonOnlyOnTheFirstHideWithoutAlert) {
+    SharedState state;
+    state.Unloame = 1;
+    auto first = Startup::hideToTray(state, true);
+    EXPECT_TRUE(first.firstHide);
+    EXPECT_FALSE(first.showBalloon); // an alert is showing: balloon waits
+    EXPECT_EQ(state.Unloame, 0);
+    auto second = Startup::hideToTray(state, false);
+    EXPECT_TRUE(second.showBalloon);
+    auto third = Startup::hideToTray(state, false);
+    EXPECT_FALSE(third.firstHide);
+    EXPECT_FALSE(third.showBalloon);
+}
+
+TEST(DisplayScale, ReferenceWidthAndClasses) {
+    struct {
+        double dpi;
+        int width;
+        ScaleClass scale;
+        int pictureSet;
+    } cases[] = {
+        {96, 75, ScaleClass::Standard, 0},
+        {120, 60, ScaleClass::Enlarged, 1},
+        {144, 50, ScaleClass::Enlarged, 2},
+        {192, 40, ScaleClass::Enlarged, 2},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(referenceWidthTwips(c.dpi), c.width) << c.dpi;
+        EXPECT_EQ(scaleClassForDpi(c.dpi), c.scale) << c.dpi;
+        EXPECT_EQ(loginPictureSet(referenceWidthTwips(c.dpi)), c.pictureSet) << c.dpi;
+    }
+    EXPECT_EQ(loginPictureSet(55), 0);
+}
+
+} // namespace
