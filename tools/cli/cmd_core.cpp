@@ -1,0 +1,82 @@
+// Support commands over the client core: settings file, saved accounts and the
+// text encodings.
+#include "Command.h"
+
+#include "core/PasswordScrambler.h"
+#include "core/SavedAccounts.h"
+#include "core/SettingsFile.h"
+#include "core/Startup.h"
+#include "core/TextCodecs.h"
+
+namespace {
+
+using namespace movari;
+
+int settingsCommand(const CliContext& ctx) {
+    const QString verb = ctx.args.value(0);
+    SettingsFile file = SettingsFile::inProgramDirectory(ctx.home);
+    if (verb == QLatin1String("get") && ctx.args.size() == 2) {
+        cliPrintLine(file.Get_Value(ctx.args[1]));
+        return 0;
+    }
+    if (verb == QLatin1String("set") && ctx.args.size() == 3) {
+        if (ctx.args[2].size() != 1)
+            return cliUsageError(QStringLiteral("a setting's value is exactly one character"));
+        Startup::ensureSettingsFile(ctx.home);
+        if (!file.Set_Value(ctx.args[1], ctx.args[2]))
+            return cliUsageError(QStringLiteral("cannot write %1").arg(file.path()));
+        cliPrintLine(file.joinedText());
+        return 0;
+    }
+    if (verb == QLatin1String("reset") && ctx.args.size() == 1) {
+        if (!file.writeDefaultLine())
+            return cliUsageError(QStringLiteral("cannot write %1").arg(file.path()));
+        cliPrintLine(file.joinedText());
+        return 0;
+    }
+    return cliUsageError(QStringLiteral("usage: settings get KEY | settings set KEY VALUE | settings reset"));
+}
+
+int accountsCommand(const CliContext& ctx) {
+    if (ctx.args != QStringList{QStringLiteral("list")})
+        return cliUsageError(QStringLiteral("usage: accounts list"));
+    SavedAccounts accounts(ctx.home);
+    const IniListing listing = accounts.LoadIniFile(accounts.accountsPath());
+    if (listing.lineCount < 0)
+        return cliUsageError(listing.errorText);
+    QStringList names;
+    for (const auto& section : listing.sections)
+        names << section.header.mid(1, section.header.size() - 2).trimmed();
+    cliPrintLine(names.join(QLatin1Char(',')));
+    return 0;
+}
+
+int oneText(const CliContext& ctx, const char* name, QString (*fn)(const QString&)) {
+    if (ctx.args.size() != 1)
+        return cliUsageError(QStringLiteral("usage: %1 TEXT").arg(QString::fromLatin1(name)));
+    cliPrintLine(fn(ctx.args[0]));
+    return 0;
+}
+
+int keyed(const CliContext& ctx, const char* name, QString (*fn)(const QString&, std::uint8_t)) {
+    bool ok = false;
+    const int key = ctx.args.value(1).toInt(&ok, 10);
+    if (ctx.args.size() != 2 || !ok || key < 0 || key > 255)
+        return cliUsageError(QStringLiteral("usage: %1 TEXT KEY (KEY 0..255)").arg(QString::fromLatin1(name)));
+    cliPrintLine(fn(ctx.args[0], std::uint8_t(key)));
+    return 0;
+}
+
+const CommandRegistration settingsReg("settings", "settings get KEY | settings set KEY VALUE | settings reset",
+                                      settingsCommand);
+const CommandRegistration accountsReg("accounts", "accounts list", accountsCommand);
+const CommandRegistration scrambleReg("scramble", "scramble TEXT",
+                                      [](const CliContext& c) { return oneText(c, "scramble", ScramblePwd); });
+const CommandRegistration unscrambleReg("unscramble", "unscramble TEXT",
+                                        [](const CliContext& c) { return oneText(c, "unscramble", UnscramblePwd); });
+const CommandRegistration jiamiReg("jiami", "jiami TEXT KEY",
+                                   [](const CliContext& c) { return keyed(c, "jiami", ly_jiami); });
+const CommandRegistration xorhexReg("xorhex", "xorhex TEXT KEY",
+                                    [](const CliContext& c) { return keyed(c, "xorhex", XorHex); });
+
+} // namespace
