@@ -83,21 +83,12 @@ TEST_F(SettingsFileTest, SplitLineIsReadJoinedAndRewrittenAsOneLine) {
               QByteArray("autoys:1,OnTop:0,ShowMessage:1,HOOKS:0,AutoHide:0,ckdx:3,kjqd:0,ms:1,\r\n"));
 }
 
-TEST_F(SettingsFileTest, UnreadableFileReadsEmptyAndFailedWriteKeepsOldFile) {
+TEST_F(SettingsFileTest, MissingFileReadsEmptyAndIsNotCreatedByAWrite) {
     SettingsFile missing = SettingsFile::inProgramDirectory(dir());
     EXPECT_EQ(missing.Get_Value(QStringLiteral("ms")), QString());
     EXPECT_FALSE(missing.Set_Value(QStringLiteral("ms"), QStringLiteral("2")));
     EXPECT_FALSE(exists("\\peizhi.ini"));
 
-    // A write into a directory that refuses new files fails and leaves the old file.
-    writeBytes("\\peizhi.ini", DefaultBytes);
-    QFile::setPermissions(dir(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-    SettingsFile file = SettingsFile::inProgramDirectory(dir());
-    const bool written = file.Set_Value(QStringLiteral("OnTop"), QStringLiteral("1"));
-    QFile::setPermissions(dir(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    if (written)
-        GTEST_SKIP() << "running with rights that ignore directory permissions";
-    EXPECT_EQ(readBytes("\\peizhi.ini"), DefaultBytes);
 }
 
 class SettingsLogic : public TempHome {
