@@ -1,0 +1,31 @@
+#pragma once
+
+#include "core/JsonReader.h"
+#include "core/ServiceConfig.h"
+
+#include <QString>
+
+namespace movari {
+
+class Database;
+class HttpClient;
+
+// Visitor-info client: the relay's "GetTalkerInfo" for the signed-in agent,
+// whose reply (TalkerList, Chatslist, datalist, Tellist) the visitor
+// synchronisations store.
+class CFkApi {
+public:
+    CFkApi(Database& db, const ServiceConfig& config, HttpClient& http);
+
+    // Reply text; empty text when the user and agent have no account row
+    // (no server is contacted) or the request fails.
+    QString GetTalkerInfo(const JsonValue& json);
+    QString GetTalkerInfo(const QString& Wxuserid, const QString& Iid);
+
+private:
+    Database& m_db;
+    ServiceConfig m_config;
+    HttpClient& m_http;
+};
+
+} // namespace movari

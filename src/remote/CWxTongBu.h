@@ -1,0 +1,57 @@
+#pragma once
+
+#include "core/JsonReader.h"
+#include "core/ServiceConfig.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace movari {
+
+class Database;
+class HttpClient;
+
+// WeChat synchronisation, one step per console request ("VBTongBu"): the
+// official-account list from the relay ("TongBu"), the accounts ready for
+// follower synchronisation ("TBuWxUse"), the followers of one account from the
+// public platform followed by the unread messages from the relay
+// ("TBNOpenid"), and the unread list handed to the console ("GetWdWxChats").
+class CWxTongBu {
+public:
+    CWxTongBu(Database& db, const ServiceConfig& config, HttpClient& http);
+
+    // `request` is the whole bridge request; its member JData (object-literal
+    // text) holds the step's values.
+    QString Actions(const QString& Act, const JsonValue& request);
+
+    QString TongBuState(const JsonValue& data);
+    QString TBuWxUse(const JsonValue& data);
+    QString TBNOpenid(const JsonValue& data);
+    QString GetWdWxChats(const JsonValue& data);
+    // Unread followers and their messages of one account.
+    void GetWxFs(const QString& Wxuserid, const QString& Wxn, const QString& Iid);
+
+    void UpdateToken(const QString& n, const QString& userid, const QString& Iid);
+    QString BkUpdateToken(const JsonValue& request);
+
+    // Requests made by the last TBNOpenid, for measurements.
+    struct Counters {
+        int listPages = 0;
+        int profileBatches = 0;
+        int newFollowers = 0;
+    };
+    const Counters& counters() const { return m_counters; }
+
+private:
+    enum class Listing { Complete, Skipped, Failed };
+    // Reads every page of the follower list into `ids`. Failed sets `error`
+    // to the platform's code; Skipped is 48001 or an incomplete listing.
+    Listing readFollowerList(const QString& token, QStringList& ids, QString& error);
+
+    Database& m_db;
+    ServiceConfig m_config;
+    HttpClient& m_http;
+    Counters m_counters;
+};
+
+} // namespace movari

@@ -1,0 +1,48 @@
+#include "remote/RemoteServices.h"
+
+#include "remote/CFkApi.h"
+#include "remote/CWxApi.h"
+#include "remote/CWxTongBu.h"
+#include "remote/RelayUrl.h"
+
+namespace movari {
+
+RemoteServices::RemoteServices(const ServiceConfig& config, int timeoutMs) : m_config(config), m_timeoutMs(timeoutMs) {}
+
+QString RemoteServices::WxKhinfo(Database& db, const QString& token, const QString& openid) {
+    HttpClient http(m_timeoutMs);
+    CWxApi api(db, m_config, http);
+    return api.WxKhinfo(api.profileUrl(token, openid));
+}
+
+QString RemoteServices::BkUpdateToken(Database& db, const JsonValue& request) {
+    HttpClient http(m_timeoutMs);
+    return CWxApi(db, m_config, http).BkUpdateToken(request);
+}
+
+void RemoteServices::YdWx(Database& db, const JsonValue& request) {
+    HttpClient http(m_timeoutMs);
+    CWxApi(db, m_config, http).YdWx(request);
+}
+
+QString RemoteServices::GetTalkerInfo(Database& db, const JsonValue& request) {
+    HttpClient http(m_timeoutMs);
+    return CFkApi(db, m_config, http).GetTalkerInfo(request);
+}
+
+bool RemoteServices::isWeChatReachable() {
+    HttpClient http(m_timeoutMs);
+    return !http.GetData(CWxApi::reachabilityUrl(m_config) + QStringLiteral("&rd=") + cacheBuster()).isEmpty();
+}
+
+QString RemoteServices::tongBu(const QString& act, const JsonValue& request, Database& db) {
+    HttpClient http(m_timeoutMs);
+    return CWxTongBu(db, m_config, http).Actions(act, request);
+}
+
+QString RemoteServices::uploadMedia(const JsonValue& jdata, const QString& path, Database& db) {
+    HttpClient http(m_timeoutMs);
+    return CWxApi(db, m_config, http).ImgPostData(jdata, path);
+}
+
+} // namespace movari

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "remote/HttpClient.h"
+
+#include "core/JsonReader.h"
+#include "core/ServiceConfig.h"
+#include "store/RemoteHooks.h"
+
+namespace movari {
+
+// The server calls of the record classes and of the script bridge, made with
+// the WeChat and visitor-info clients. Keeps only configuration: every call
+// makes its own HTTP client on the calling thread, so one object may serve
+// several worker threads at once. Never call it on the UI thread: it waits
+// for the servers.
+class RemoteServices : public RemoteHooks {
+public:
+    explicit RemoteServices(const ServiceConfig& config, int timeoutMs = HttpClient::DefaultTimeoutMs);
+
+    // RemoteHooks
+    QString WxKhinfo(Database& db, const QString& token, const QString& openid) override;
+    QString BkUpdateToken(Database& db, const JsonValue& request) override;
+    void YdWx(Database& db, const JsonValue& request) override;
+    QString GetTalkerInfo(Database& db, const JsonValue& request) override;
+
+    // "VBIsWx": the follower list asked for without a token; true when any
+    // reply text came back.
+    bool isWeChatReachable();
+    // "VBTongBu": CWxTongBu::Actions for the action word and the whole request.
+    QString tongBu(const QString& act, const JsonValue& request, Database& db);
+    // "VBWxFileUp": ImgPostData of the chosen file for the account of jdata.
+    QString uploadMedia(const JsonValue& jdata, const QString& path, Database& db);
+
+    const ServiceConfig& config() const { return m_config; }
+    int timeoutMs() const { return m_timeoutMs; }
+
+private:
+    ServiceConfig m_config;
+    int m_timeoutMs;
+};
+
+} // namespace movari
