@@ -1,0 +1,294 @@
+#include "CIP.h"
+
+#include "core/ProgramDirectory.h"
+#include "core/ServiceConfig.h"
+#include "iplocation/GbkText.h"
+
+#include <QStringList>
+
+namespace movari {
+
+namespace {
+
+// Thrown by the readers when the file does not hold what the format promises
+// (an offset past its end, a redirect chain that does not end, a text without
+// its end); QQWry turns it into "no answer".
+struct DamagedFile {};
+
+// A redirect chain of the real database is two steps long; anything much
+// longer is a loop.
+constexpr int MaxRedirects = 16;
+// Offsets below this point into the header and the first end IP, never at a text.
+constexpr std::int64_t FirstTextOffset = 12;
+constexpr std::uint32_t DescriptionFirstIp = 0xFFFFFF00; // 255.255.255.0
+constexpr std::uint32_t DescriptionLastIp = 0xFFFFFFFF;  // 255.255.255.255
+
+inline std::uint32_t u32(const std::uint8_t* p) {
+    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
+}
+
+inline std::uint32_t u24(const std::uint8_t* p) {
+    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16;
+}
+
+[[noreturn, gnu::noinline, gnu::cold]] void damaged() {
+    throw DamagedFile{};
+}
+
+const QString& unknownText() {
+    static const QString text = QStringLiteral("未知");
+    return text;
+}
+
+// The number at the start of the part: blanks, an optional sign, digits.
+// Digits beyond any address part's range saturate.
+std::int64_t leadingNumber(QStringView part, bool* wholePart) {
+    qsizetype i = 0;
+    while (i < part.size() && part.at(i) == QLatin1Char(' '))
+        ++i;
+    bool negative = false;
+    if (i < part.size() && (part.at(i) == QLatin1Char('-') || part.at(i) == QLatin1Char('+'))) {
+        negative = part.at(i) == QLatin1Char('-');
+        ++i;
+    }
+    const qsizetype digitsStart = i;
+    std::int64_t value = 0;
+    while (i < part.size() && part.at(i) >= QLatin1Char('0') && part.at(i) <= QLatin1Char('9')) {
+        if (value < 100000)
+            value = value * 10 + (part.at(i).unicode() - '0');
+        ++i;
+    }
+    const bool hasDigits = i > digitsStart;
+    while (i < part.size() && part.at(i) == QLatin1Char(' '))
+        ++i;
+    if (wholePart)
+        *wholePart = hasDigits && i == part.size();
+    return negative ? -value : value;
+}
+
+} // namespace
+
+CIP::CIP() : CIP(programFile(QStringLiteral("\\mvp.dat")), ServiceConfig::load(programDirectory()).ipPlaceholder) {}
+
+CIP::CIP(const QString& databaseFile, const QString& placeholder)
+    : m_database(QQWryDatabase::forFile(databaseFile)), m_placeholder(placeholder) {}
+
+std::optional<std::uint32_t> CIP::Iptoint(const QString& ip) {
+    const QChar* const text = ip.constData();
+    const qsizetype size = ip.size();
+    std::uint32_t value = 0;
+    int parts = 0;
+    qsizetype begin = 0;
+    for (qsizetype i = 0; parts < 4 && i <= size; ++i) {
+        if (i < size && text[i] != QLatin1Char('.'))
+            continue;
+        bool isNumber = false;
+        std::int64_t n = leadingNumber(QStringView(text + begin, i - begin), &isNumber);
+        if (!isNumber)
+            n = 0;
+        if (n < 0)
+            n = -n;
+        if (n > 255)
+            n = 255;
+        value = value * 256 + std::uint32_t(n);
+        ++parts;
+        begin = i + 1;
+    }
+    if (parts < 4)
+        return std::nullopt;
+    return value;
+}
+
+QString CIP::IntToIP(std::uint32_t value) {
+    std::uint32_t parts[4];
+    for (int i = 3; i > 0; --i) {
+        parts[i] = value % 256;
+        value /= 256;
+    }
+    parts[0] = value;
+    return QStringLiteral("%1.%2.%3.%4").arg(parts[0]).arg(parts[1]).arg(parts[2]).arg(parts[3]);
+}
+
+bool CIP::IsIp(const QString& ip) {
+    const QStringList parts = ip.split(QLatin1Char('.'));
+    if (parts.size() != 4)
+        return false;
+    for (const QString& part : parts) {
+        const std::int64_t n = leadingNumber(part, nullptr);
+        if (n < 0 || n > 255)
+            return false;
+    }
+    return true;
+}
+
+int CIP::QQWry(const QString& dotIp) {
+    const auto ip = Iptoint(dotIp);
+    if (!ip)
+        return Found;
+    const std::shared_ptr<const MappedFile> file = m_database->current();
+    if (!file)
+        return Found;
+    m_data = file->data();
+    m_size = file->size();
+    try {
+        m_firstStartIp = u32At(0);
+        const std::int64_t lastStartIp = u32At(4);
+        const std::int64_t difference = lastStartIp - m_firstStartIp;
+        // Rounded down, also for a header whose last record lies before its first.
+        m_recordCount = difference >= 0 ? difference / 7 : -((-difference + 6) / 7);
+        if (m_recordCount <= 1) {
+            m_country = unknownText();
+            return EmptyDatabase;
+        }
+
+        // The bisection reads records 0 to RecordCount - 1; check once that
+        // they all lie inside the file, then read them directly.
+        if (m_firstStartIp + 7 * m_recordCount > m_size)
+            damaged();
+        const std::uint8_t* const index = m_data + m_firstStartIp;
+        std::int64_t lo = 0;
+        std::int64_t hi = m_recordCount;
+        while (lo < hi - 1) {
+            const std::int64_t mid = (lo + hi) / 2;
+            const std::uint32_t startIp = u32(index + 7 * mid);
+            if (*ip == startIp) {
+                lo = mid;
+                break;
+            }
+            if (*ip > startIp)
+                lo = mid;
+            else
+                hi = mid;
+        }
+        ReadIndexRecord(lo);
+        ReadEndRecord();
+        const int code = m_startIp <= *ip && *ip <= m_endIp ? Found : NotInRange;
+
+        ReadLocation(*ip, m_nextCountry, m_nextLocalStr);
+        m_country.swap(m_nextCountry);
+        m_localStr.swap(m_nextLocalStr);
+        m_data = nullptr;
+        return code;
+    } catch (const DamagedFile&) {
+        m_data = nullptr;
+        return Found;
+    }
+}
+
+inline std::uint8_t CIP::byteAt(std::int64_t offset) const {
+    if (offset < 0 || offset >= m_size) [[unlikely]]
+        damaged();
+    return m_data[offset];
+}
+
+inline std::uint32_t CIP::u24At(std::int64_t offset) const {
+    if (offset < 0 || offset + 3 > m_size) [[unlikely]]
+        damaged();
+    return u24(m_data + offset);
+}
+
+inline std::uint32_t CIP::u32At(std::int64_t offset) const {
+    if (offset < 0 || offset + 4 > m_size) [[unlikely]]
+        damaged();
+    return u32(m_data + offset);
+}
+
+void CIP::ReadIndexRecord(std::int64_t n) {
+    const std::int64_t at = m_firstStartIp + 7 * n;
+    m_startIp = u32At(at);
+    m_endIpOff = u24At(at + 4);
+}
+
+void CIP::ReadEndRecord() {
+    m_endIp = u32At(m_endIpOff);
+    m_countryFlag = byteAt(m_endIpOff + 4);
+}
+
+std::int64_t CIP::ReadArea(std::int64_t offset, QString& out) {
+    out.resize(0);
+    std::int64_t next = offset + 1;
+    for (int hops = 0;; ++hops) {
+        const std::uint8_t mode = byteAt(offset);
+        if (mode != 1 && mode != 2) {
+            next = offset + 1;
+            break;
+        }
+        if (hops == MaxRedirects)
+            damaged();
+        const std::int64_t target = u24At(offset + 1);
+        next = offset + 4;
+        if (mode == 2) {
+            m_countryFlag = 2;
+            m_endIpOff = offset - 4;
+        }
+        offset = target;
+    }
+    if (offset < FirstTextOffset)
+        return next;
+    return ReadText(offset, out);
+}
+
+std::int64_t CIP::ReadText(std::int64_t offset, QString& out) const {
+    if (offset < 0 || offset >= m_size)
+        damaged();
+    const std::uint8_t* const begin = m_data + offset;
+    const std::uint8_t* const fileEnd = m_data + m_size;
+    const std::uint8_t* p = begin;
+    // A byte of 128 or more takes the next byte with it, even a zero byte.
+    while (true) {
+        if (p >= fileEnd)
+            damaged(); // the text runs off the end of the file
+        if (*p == 0)
+            break;
+        if (*p < 0x80) {
+            ++p;
+            continue;
+        }
+        if (p + 1 >= fileEnd)
+            break; // a lead byte at the very end of the file ends the text
+        p += 2;
+    }
+    GbkText::append(out, begin, p);
+    return p < fileEnd ? (p - m_data) + 1 : m_size;
+}
+
+void CIP::ReadLocation(std::uint32_t ip, QString& country, QString& localStr) {
+    const std::uint8_t m = m_countryFlag;
+    const std::int64_t afterCountry = ReadArea(m_endIpOff + 4, country);
+    if (m == 1 || m == 2) {
+        if (m_countryFlag == 1) {
+            ReadArea(afterCountry, localStr);
+            if (ip >= DescriptionFirstIp && ip <= DescriptionLastIp) {
+                // The database's own description record.
+                ReadArea(m_endIpOff + 21, localStr);
+                ReadArea(m_endIpOff + 12, country);
+            }
+        } else {
+            ReadArea(m_endIpOff + 8, localStr);
+        }
+    } else {
+        ReadArea(afterCountry, localStr);
+    }
+    finish(country);
+    finish(localStr);
+}
+
+// Trims blanks; a text holding the publisher's placeholder (which may carry
+// blanks of its own, so it is looked for before trimming) reads as unknown.
+void CIP::finish(QString& text) const {
+    if (!m_placeholder.isEmpty() && text.size() >= m_placeholder.size() && text.contains(m_placeholder)) {
+        text = unknownText();
+        return;
+    }
+    qsizetype end = text.size();
+    while (end > 0 && text.at(end - 1) == QLatin1Char(' '))
+        --end;
+    text.truncate(end);
+    qsizetype begin = 0;
+    while (begin < end && text.at(begin) == QLatin1Char(' '))
+        ++begin;
+    if (begin > 0)
+        text.remove(0, begin);
+}
+
+} // namespace movari

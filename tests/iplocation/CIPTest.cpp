@@ -1,0 +1,260 @@
+#include "IpHome.h"
+
+#include "iplocation/IpArea.h"
+
+#include <QFile>
+
+using movari::CIP;
+using Layout = QQWryBuilder::Layout;
+
+namespace {
+
+// Seven ranges in every record layout, with a gap after 1.0.1.0-1.0.3.255 and
+// after 10.0.0.0/8.
+QByteArray sampleDatabase() {
+    QQWryBuilder b;
+    b.range("1.0.0.0", "1.0.0.255", QStringLiteral("澳大利亚"), QStringLiteral("亚太互联网络信息中心"));
+    b.range("1.0.1.0", "1.0.3.255", QStringLiteral("福建省"), QStringLiteral("电信"), Layout::Mode1);
+    b.range("1.0.8.0", "1.0.15.255", QStringLiteral("广东省广州市"), QStringLiteral("电信"), Layout::Mode2);
+    b.range("10.0.0.0", "10.255.255.255", QStringLiteral("局域网"), QStringLiteral("对方和您在同一内部网"),
+            Layout::Mode1ThenMode2);
+    b.range("58.0.0.0", "58.255.255.255", QStringLiteral("  北京市 "), QStringLiteral(" CZ88.NET"),
+            Layout::LocalRedirect);
+    b.range("255.0.0.0", "255.255.254.255", QStringLiteral("IANA"), QStringLiteral("保留地址"));
+    b.range("255.255.255.0", "255.255.255.255", QStringLiteral("纯真网络"), QStringLiteral("IP数据"));
+    return b.build();
+}
+
+// Header, four bytes, the index records, then the bytes of `tail`; for
+// hand-made damaged files. Record offsets count from the start of the tail.
+QByteArray handMade(const std::vector<std::pair<const char*, std::uint32_t>>& index, const QByteArray& tail) {
+    const std::uint32_t first = 12;
+    const std::uint32_t tailAt = first + 7 * std::uint32_t(index.size());
+    QByteArray file = QQWryBuilder::u32(first) + QQWryBuilder::u32(tailAt - 7) + QByteArray(4, '\0');
+    for (const auto& [start, record] : index)
+        file += QQWryBuilder::u32(QQWryBuilder::ip(start)) + QQWryBuilder::u24(tailAt + record);
+    return file + tail;
+}
+
+QByteArray endIp(const char* dotted) {
+    return QQWryBuilder::u32(QQWryBuilder::ip(dotted));
+}
+
+} // namespace
+
+class CIPTest : public IpHome {};
+
+TEST_F(CIPTest, LooksAddressesUpInEveryRecordLayout) {
+    writeDatabase(sampleDatabase());
+    struct Case {
+        const char* address;
+        int code;
+        const char* country;
+        const char* local;
+    };
+    const Case cases[] = {
+        {"1.0.0.5", CIP::Found, "澳大利亚", "亚太互联网络信息中心"},
+        {"1.0.0.0", CIP::Found, "澳大利亚", "亚太互联网络信息中心"},
+        {"1.0.2.200", CIP::Found, "福建省", "电信"},                // mode 1
+        {"1.0.5.1", CIP::NotInRange, "福建省", "电信"},             // gap: the range below
+        {"1.0.15.255", CIP::Found, "广东省广州市", "电信"},         // mode 2
+        {"10.1.2.3", CIP::Found, "局域网", "对方和您在同一内部网"}, // mode 1 to mode 2
+        {"11.0.0.1", CIP::NotInRange, "局域网", "对方和您在同一内部网"},
+        {"0.0.0.1", CIP::NotInRange, "澳大利亚", "亚太互联网络信息中心"}, // below the first range
+        {"58.300.-4.1", CIP::Found, "北京市", "未知"},                    // 58.255.4.1; placeholder; blanks
+        {"300.1.1.1", CIP::Found, "IANA", "保留地址"},                    // 255.1.1.1
+        {"1.0.0.x", CIP::Found, "澳大利亚", "亚太互联网络信息中心"},      // a part that is no number is 0
+        {"1.0.2.9.77", CIP::Found, "福建省", "电信"},                     // parts after the fourth are ignored
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.address);
+        CIP ip = cip();
+        EXPECT_EQ(ip.QQWry(QString::fromLatin1(c.address)), c.code);
+        EXPECT_EQ(ip.Country(), QString::fromUtf8(c.country));
+        EXPECT_EQ(ip.LocalStr(), QString::fromUtf8(c.local));
+    }
+}
+
+TEST_F(CIPTest, AddressOfFewerThanFourPartsGivesEmptyTexts) {
+    writeDatabase(sampleDatabase());
+    for (const char* address : {"1.2.3", "", "10"}) {
+        CIP ip = cip();
+        EXPECT_EQ(ip.QQWry(QString::fromLatin1(address)), CIP::Found) << address;
+        EXPECT_EQ(ip.Country(), QString());
+        EXPECT_EQ(ip.LocalStr(), QString());
+    }
+}
+
+TEST_F(CIPTest, DatabaseOfOneOrTwoRecordsAnswersUnknown) {
+    QQWryBuilder one;
+    one.range("1.0.0.0", "1.255.255.255", QStringLiteral("甲"), QStringLiteral("乙"));
+    QQWryBuilder two = one;
+    two.range("2.0.0.0", "2.255.255.255", QStringLiteral("丙"), QStringLiteral("丁"));
+    // A header whose last record lies before its first holds no records at all.
+    const QByteArray reversed = QQWryBuilder::u32(40) + QQWryBuilder::u32(12) + QByteArray(40, 'x');
+    for (const QByteArray& file : {one.build(), two.build(), reversed}) {
+        writeDatabase(file);
+        CIP ip = cip();
+        EXPECT_EQ(ip.QQWry(QStringLiteral("1.2.3.4")), CIP::EmptyDatabase);
+        EXPECT_EQ(ip.Country(), QStringLiteral("未知"));
+        EXPECT_EQ(ip.LocalStr(), QString());
+    }
+}
+
+TEST_F(CIPTest, ThreeRecordsAreEnoughToAnswer) {
+    QQWryBuilder b;
+    b.range("1.0.0.0", "1.255.255.255", QStringLiteral("甲"), QStringLiteral("乙"));
+    b.range("2.0.0.0", "2.255.255.255", QStringLiteral("丙"), QStringLiteral("丁"));
+    b.range("3.0.0.0", "3.255.255.255", QStringLiteral("戊"), QStringLiteral("己"));
+    writeDatabase(b.build());
+    CIP ip = cip();
+    EXPECT_EQ(ip.QQWry(QStringLiteral("2.1.1.1")), CIP::Found);
+    EXPECT_EQ(ip.Country() + ip.LocalStr(), QStringLiteral("丙丁"));
+    EXPECT_EQ(ip.RecordCount(), 2);
+}
+
+TEST_F(CIPTest, PlaceholderComesFromTheServiceSettings) {
+    QQWryBuilder b;
+    b.range("1.0.0.0", "1.255.255.255", QStringLiteral("IANA"), QStringLiteral("WWW.EXAMPLE.ORG 的数据"));
+    b.range("2.0.0.0", "2.255.255.255", QStringLiteral("IANA"), QStringLiteral(" CZ88.NET"));
+    b.range("3.0.0.0", "3.255.255.255", QStringLiteral("x"), QStringLiteral("y"));
+    writeDatabase(b.build());
+    writeBytes(QStringLiteral("\\service.ini"), "[service]\nIpPlaceholder=WWW.EXAMPLE.ORG\n");
+
+    CIP ip; // program directory and its settings
+    ip.QQWry(QStringLiteral("1.1.1.1"));
+    EXPECT_EQ(ip.LocalStr(), QStringLiteral("未知"));
+    ip.QQWry(QStringLiteral("2.1.1.1"));
+    EXPECT_EQ(ip.LocalStr(), QStringLiteral("CZ88.NET")); // not this database's placeholder
+    EXPECT_EQ(movari::ipArea(QStringLiteral("1.1.1.1")), QStringLiteral("IANA未知"));
+}
+
+TEST_F(CIPTest, IpAreaJoinsBothTextsOfTheProgramDirectoryDatabase) {
+    writeDatabase(sampleDatabase());
+    EXPECT_EQ(movari::ipArea(QStringLiteral("1.0.9.9")), QStringLiteral("广东省广州市电信"));
+    EXPECT_EQ(movari::ipArea(QStringLiteral("58.1.1.1")), QStringLiteral("北京市未知"));
+    EXPECT_EQ(movari::ipArea(QStringLiteral("1.2.3")), QString());
+    QFile::remove(database());
+    EXPECT_EQ(movari::ipArea(QStringLiteral("1.0.9.9")), QString());
+}
+
+TEST_F(CIPTest, RedirectBelowTwelveIsAnEmptyText) {
+    QQWryBuilder b;
+    const std::uint32_t local = b.text(QStringLiteral("本地"));
+    const std::uint32_t record =
+        b.data(endIp("1.255.255.255") + '\x02' + QQWryBuilder::u24(8) + '\x02' + QQWryBuilder::u24(local));
+    b.index(QQWryBuilder::ip("1.0.0.0"), record);
+    b.range("2.0.0.0", "2.255.255.255", QStringLiteral("x"), QStringLiteral("y"));
+    b.range("3.0.0.0", "3.255.255.255", QStringLiteral("x"), QStringLiteral("y"));
+    writeDatabase(b.build());
+    CIP ip = cip();
+    EXPECT_EQ(ip.QQWry(QStringLiteral("1.1.1.1")), CIP::Found);
+    EXPECT_EQ(ip.Country(), QString());
+    EXPECT_EQ(ip.LocalStr(), QStringLiteral("本地"));
+}
+
+TEST_F(CIPTest, LeadByteAtTheEndOfTheFileEndsTheText) {
+    // The tail holds the country text, then the record: end IP, a mode-2
+    // redirect to the country, and the local text, which is the file's last
+    // bytes and ends in a lone lead byte.
+    const std::uint32_t tailAt = 12 + 7 * 3;
+    const QByteArray country = QQWryBuilder::gbk(QStringLiteral("上海市")) + '\0';
+    const std::uint32_t record = std::uint32_t(country.size());
+    const QByteArray local = "AB" + QQWryBuilder::gbk(QStringLiteral("网")) + '\xB1';
+    writeDatabase(handMade({{"1.0.0.0", record}, {"2.0.0.0", record}, {"3.0.0.0", record}},
+                           country + endIp("3.255.255.255") + '\x02' + QQWryBuilder::u24(tailAt) + local));
+    CIP ip = cip();
+    EXPECT_EQ(ip.QQWry(QStringLiteral("2.2.2.2")), CIP::Found);
+    EXPECT_EQ(ip.Country(), QStringLiteral("上海市"));
+    EXPECT_EQ(ip.LocalStr(), QStringLiteral("AB网"));
+}
+
+TEST_F(CIPTest, DamagedFilesGiveNoAnswer) {
+    const QByteArray text = QQWryBuilder::gbk(QStringLiteral("湖南省")) + '\0';
+    const std::uint32_t tailAt = 12 + 7 * 3;
+    const auto threeRecords = [](std::uint32_t record) -> std::vector<std::pair<const char*, std::uint32_t>> {
+        return {{"1.0.0.0", record}, {"2.0.0.0", record}, {"3.0.0.0", record}};
+    };
+    struct Case {
+        const char* name;
+        QByteArray file;
+    };
+    const Case cases[] = {
+        {"empty file", QByteArray()},
+        {"shorter than its header", QByteArray("\x0c\0\0", 3)},
+        {"index past the end", QQWryBuilder::u32(0xFFFF00) + QQWryBuilder::u32(0xFFFF00 + 70)},
+        {"record past the end",
+         handMade({{"1.0.0.0", 0x100000}, {"2.0.0.0", 0x100000}, {"3.0.0.0", 0x100000}}, QByteArray())},
+        {"redirect to itself", handMade(threeRecords(0), endIp("9.0.0.0") + '\x01' + QQWryBuilder::u24(tailAt + 4))},
+        {"redirects in a circle", handMade(threeRecords(0), endIp("9.0.0.0") + '\x01' + QQWryBuilder::u24(tailAt + 8) +
+                                                                '\x02' + QQWryBuilder::u24(tailAt + 4))},
+        {"redirect past the end", handMade(threeRecords(0), endIp("9.0.0.0") + '\x02' + QQWryBuilder::u24(0xFFFFFF))},
+        {"redirect cut short", handMade(threeRecords(0), endIp("9.0.0.0") + '\x01' + QQWryBuilder::u24(0).left(2))},
+        {"end record cut short", handMade(threeRecords(0), endIp("9.0.0.0").left(3))},
+        {"text without its end", handMade(threeRecords(0), endIp("9.0.0.0") + QByteArray("Beijing"))},
+        {"second text without its end", handMade(threeRecords(0), endIp("9.0.0.0") + text + "Unicom")},
+        {"second text missing", handMade(threeRecords(0), endIp("9.0.0.0") + text)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeDatabase(c.file);
+        CIP fresh = cip();
+        EXPECT_EQ(fresh.QQWry(QStringLiteral("2.0.0.1")), CIP::Found);
+        EXPECT_EQ(fresh.Country(), QString());
+        EXPECT_EQ(fresh.LocalStr(), QString());
+    }
+}
+
+TEST_F(CIPTest, FailedLookupKeepsThePreviousTexts) {
+    writeDatabase(sampleDatabase());
+    CIP ip = cip();
+    ASSERT_EQ(ip.QQWry(QStringLiteral("1.0.2.1")), CIP::Found);
+    EXPECT_EQ(ip.QQWry(QStringLiteral("1.0.2")), CIP::Found);
+    EXPECT_EQ(ip.Country() + ip.LocalStr(), QStringLiteral("福建省电信"));
+
+    writeDatabase(handMade({{"1.0.0.0", 0}, {"2.0.0.0", 0}, {"3.0.0.0", 0}},
+                           endIp("9.0.0.0") + '\x01' + QQWryBuilder::u24(12 + 21 + 4)));
+    EXPECT_EQ(ip.QQWry(QStringLiteral("2.0.0.1")), CIP::Found);
+    EXPECT_EQ(ip.Country() + ip.LocalStr(), QStringLiteral("福建省电信"));
+
+    QFile::remove(database());
+    EXPECT_EQ(ip.QQWry(QStringLiteral("1.0.0.1")), CIP::Found);
+    EXPECT_EQ(ip.Country() + ip.LocalStr(), QStringLiteral("福建省电信"));
+}
+
+TEST(CIPNumbers, Iptoint) {
+    struct Case {
+        const char* text;
+        std::optional<std::uint32_t> value;
+    };
+    const Case cases[] = {
+        {"1.2.3.4", 0x01020304u},
+        {"0.0.0.0", 0u},
+        {"255.255.255.255", 0xFFFFFFFFu},
+        {"300.-4.0.0", 0xFF040000u},
+        {"-300.0.0.1", 0xFF000001u},
+        {"99999999999999999999.1.1.1", 0xFF010101u},
+        {"a.b.c.d", 0u},
+        {"1x.2.3.4", 0x00020304u},
+        {" 7 .8.9.10", 0x0708090Au},
+        {"1.2.3.4.5", 0x01020304u},
+        {"1.2.3", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CIP::Iptoint(QString::fromLatin1(c.text)), c.value) << c.text;
+}
+
+TEST(CIPNumbers, IntToIPAndIsIp) {
+    EXPECT_EQ(CIP::IntToIP(0), QStringLiteral("0.0.0.0"));
+    EXPECT_EQ(CIP::IntToIP(0x01020304), QStringLiteral("1.2.3.4"));
+    EXPECT_EQ(CIP::IntToIP(0xFFFFFFFF), QStringLiteral("255.255.255.255"));
+    EXPECT_EQ(CIP::IntToIP(*CIP::Iptoint(QStringLiteral("192.168.10.200"))), QStringLiteral("192.168.10.200"));
+
+    const std::pair<const char*, bool> cases[] = {
+        {"1.2.3.4", true}, {"255.0.0.255", true}, {"a.b.c.d", true},    {"12abc.0.0.0", true},
+        {"1.2.3", false},  {"1.2.3.4.5", false},  {"256.1.1.1", false}, {"-1.0.0.0", false},
+    };
+    for (const auto& [text, isIp] : cases)
+        EXPECT_EQ(CIP::IsIp(QString::fromLatin1(text)), isIp) << text;
+}

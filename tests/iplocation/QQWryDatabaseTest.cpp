@@ -1,0 +1,121 @@
+#include "IpHome.h"
+
+#include <QFile>
+
+#include <atomic>
+#include <filesystem>
+#include <thread>
+#include <vector>
+
+using movari::CIP;
+using movari::QQWryDatabase;
+
+namespace {
+
+// Three ranges whose first one answers `country` / `local`.
+QByteArray databaseSaying(const QString& country, const QString& local) {
+    QQWryBuilder b;
+    b.range("1.0.0.0", "1.255.255.255", country, local, QQWryBuilder::Layout::Mode1);
+    b.range("2.0.0.0", "2.255.255.255", QStringLiteral("x"), QStringLiteral("y"));
+    b.range("3.0.0.0", "3.255.255.255", QStringLiteral("x"), QStringLiteral("y"));
+    return b.build();
+}
+
+} // namespace
+
+class QQWryDatabaseTest : public IpHome {
+protected:
+    QString answer() {
+        CIP ip = cip();
+        ip.QQWry(QStringLiteral("1.1.1.1"));
+        return ip.Country() + QLatin1Char('/') + ip.LocalStr();
+    }
+    // Writes beside the database and renames over it, as an updater would; the
+    // new file keeps the old one's modification time (as "cp -p" or tar would
+    // leave it), so only its inode tells it apart when the size is the same.
+    void replaceByRename(const QByteArray& bytes) {
+        const QString fresh = path(QStringLiteral("\\mvp.dat.new"));
+        writeBytes(QStringLiteral("\\mvp.dat.new"), bytes);
+        std::error_code error;
+        const auto modified = std::filesystem::last_write_time(database().toStdString(), error);
+        if (!error)
+            std::filesystem::last_write_time(fresh.toStdString(), modified);
+        std::filesystem::rename(fresh.toStdString(), database().toStdString(), error);
+        ASSERT_FALSE(error) << error.message();
+    }
+};
+
+TEST_F(QQWryDatabaseTest, MapsTheFileOnceWhileItIsUnchanged) {
+    writeDatabase(databaseSaying(QStringLiteral("甲"), QStringLiteral("乙")));
+    const auto db = QQWryDatabase::forFile(database());
+    EXPECT_EQ(db, QQWryDatabase::forFile(database()));
+    const auto first = db->current();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(answer(), QStringLiteral("甲/乙"));
+    EXPECT_EQ(db->current(), first);
+}
+
+TEST_F(QQWryDatabaseTest, SeesTheFileReplacedWhileOpen) {
+    writeDatabase(databaseSaying(QStringLiteral("甲"), QStringLiteral("乙")));
+    EXPECT_EQ(answer(), QStringLiteral("甲/乙"));
+    const auto held = QQWryDatabase::forFile(database())->current();
+
+    replaceByRename(databaseSaying(QStringLiteral("丙"), QStringLiteral("丁")));
+    EXPECT_EQ(answer(), QStringLiteral("丙/丁"));
+    // A mapping still held by a lookup in progress keeps the old content.
+    ASSERT_TRUE(held);
+    EXPECT_NE(QByteArray(reinterpret_cast<const char*>(held->data()), int(held->size())),
+              readBytes(QStringLiteral("\\mvp.dat")));
+
+    // Rewritten in place: a larger file, then one of the same size.
+    writeDatabase(databaseSaying(QStringLiteral("长长的名字"), QStringLiteral("丁")));
+    EXPECT_EQ(answer(), QStringLiteral("长长的名字/丁"));
+    writeDatabase(databaseSaying(QStringLiteral("短短的名字"), QStringLiteral("丁")));
+    EXPECT_EQ(answer(), QStringLiteral("短短的名字/丁"));
+
+    ASSERT_TRUE(QFile::remove(database()));
+    EXPECT_EQ(answer(), QStringLiteral("/"));
+    writeDatabase(databaseSaying(QStringLiteral("戊"), QStringLiteral("己")));
+    EXPECT_EQ(answer(), QStringLiteral("戊/己"));
+}
+
+TEST_F(QQWryDatabaseTest, LooksAtTheDiskOnlyOncePerRecheckInterval) {
+    writeDatabase(databaseSaying(QStringLiteral("甲"), QStringLiteral("乙")));
+    EXPECT_EQ(answer(), QStringLiteral("甲/乙"));
+    QQWryDatabase::setRecheckInterval(std::chrono::hours(1));
+    replaceByRename(databaseSaying(QStringLiteral("丙"), QStringLiteral("丁")));
+    EXPECT_EQ(answer(), QStringLiteral("甲/乙"));
+    QQWryDatabase::setRecheckInterval(std::chrono::milliseconds(0));
+    EXPECT_EQ(answer(), QStringLiteral("丙/丁"));
+}
+
+TEST_F(QQWryDatabaseTest, LookupsFromManyThreadsWhileTheFileIsReplaced) {
+    const QByteArray a = databaseSaying(QStringLiteral("甲"), QStringLiteral("乙"));
+    const QByteArray b = databaseSaying(QStringLiteral("丙丙"), QStringLiteral("丁丁"));
+    writeDatabase(a);
+
+    std::atomic<bool> stop{false};
+    std::atomic<int> lookups{0};
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> workers;
+    for (int t = 0; t < 4; ++t) {
+        workers.emplace_back([&] {
+            while (!stop.load()) {
+                CIP ip = cip();
+                ip.QQWry(QStringLiteral("1.2.3.4"));
+                const QString got = ip.Country() + ip.LocalStr();
+                if (got != QStringLiteral("甲乙") && got != QStringLiteral("丙丙丁丁"))
+                    ++wrong;
+                ++lookups;
+            }
+        });
+    }
+    for (int i = 0; i < 200; ++i)
+        replaceByRename(i % 2 ? a : b);
+    stop = true;
+    for (auto& w : workers)
+        w.join();
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_GT(lookups.load(), 0);
+    EXPECT_EQ(answer(), QStringLiteral("甲/乙")); // the last version written
+}
