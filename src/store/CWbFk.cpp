@@ -1,0 +1,238 @@
+#include "store/CWbFk.h"
+
+#include "store/CWbFkChats.h"
+#include "store/CWbTalker.h"
+#include "store/Database.h"
+#include "store/DateTimeText.h"
+#include "store/JsonListText.h"
+#include "store/JsonObjectText.h"
+#include "store/PageWindow.h"
+#include "store/RemoteHooks.h"
+#include "store/RequestMembers.h"
+#include "store/Statement.h"
+#include "store/StoreError.h"
+
+#include <QStringList>
+
+namespace movari {
+
+namespace {
+
+const QString InConversation = QStringLiteral("对话中");
+
+// The whole number of a paging member; absent or not whole counts as 0.
+qint64 pagingValue(const JsonValue& data, const char* name) {
+    const auto text = data.text(QString::fromLatin1(name));
+    if (!text)
+        return 0;
+    return RequestMembers::wholeOf(*text).value_or(0);
+}
+
+// The console's visitor list or the server's reply as an object; nullopt when
+// the text is not one.
+std::optional<JsonValue> parseObject(const QString& text) {
+    auto parsed = JsonReader::parse(text);
+    if (!parsed || !parsed->isObject())
+        return std::nullopt;
+    return parsed;
+}
+
+} // namespace
+
+CWbFk::CWbFk(Database& db, RemoteHooks* hooks) : m_db(db), m_hooks(hooks) {}
+
+QString CWbFk::Actions(const QString& act, const JsonValue& data, const QString& context) {
+    if (act == QLatin1String("add"))
+        return AddWbFk(data);
+    if (act == QLatin1String("Gedit"))
+        return GeditWbFk(data, context);
+    if (act == QLatin1String("OnlineWbFk"))
+        return QString();
+    if (act == QLatin1String("sel"))
+        return SelWbFk(data);
+    if (act == QLatin1String("TBFK"))
+        return TBFK(data);
+    if (act == QLatin1String("QPFK"))
+        return QPFK(data, context);
+    return QString();
+}
+
+QString CWbFk::AddWbFk(const JsonValue& data) {
+    return AddWbFk(RequestMembers(data));
+}
+
+QString CWbFk::AddWbFk(const RequestMembers& m) {
+    // When the count fails the insert is tried all the same.
+    bool stored = false;
+    skipOnFailure([&] {
+        Statement count(m_db, "select count(*) from WbFk where MC=? and MI=? and a=?");
+        stored = count.bind(m.text("Wxuserid")).bind(m.number("Iid")).bind(m.number("a")).scalar() != 0;
+    });
+    if (stored)
+        return QStringLiteral("0");
+    return attemptStep(
+        [&] {
+            // c is written as a number, kept as its text.
+            const QString agent = m.number("c").toString();
+            Statement insert(m_db, "insert into WbFk(a,b,c,d,e,f,g,h,j,k,o,p,q,r,s,t,MC,MI) "
+                                   "values(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
+            insert.bind(m.number("a")).bind(m.text("b")).bind(agent).bind(m.text("d")).bind(m.text("e"));
+            insert.bind(m.text("f")).bind(m.text("g")).bind(m.text("h")).bind(m.text("j")).bind(m.text("k"));
+            insert.bind(m.text("o")).bind(m.dateTime("p")).bind(m.text("q")).bind(m.number("r"));
+            insert.bind(m.number("s")).bind(m.text("t")).bind(m.text("Wxuserid")).bind(m.number("Iid")).run();
+            return QStringLiteral("1");
+        },
+        QString());
+}
+
+bool CWbFk::DelWbFk(const JsonValue& data) {
+    const RequestMembers m(data);
+    return attemptStep(
+        [&] {
+            Statement remove(m_db, "delete from WbFk where MC=? and MI=?");
+            remove.bind(m.text("Wxuserid")).bind(m.number("Iid")).run();
+            return true;
+        },
+        false);
+}
+
+QString CWbFk::QPFK(const JsonValue& data, const QString& KhList) {
+    if (KhList.isEmpty())
+        return QString();
+    const auto list = parseObject(KhList);
+    if (!list)
+        return QString();
+    const JsonValue visitors = list->member(QStringLiteral("datalist"));
+    for (qsizetype i = 0; i < visitors.length() && visitors.isArray(); ++i)
+        AddWbFk(RequestMembers::element(visitors.at(i), data, {"Wxuserid", "Iid"}));
+    return QString();
+}
+
+QString CWbFk::GeditWbFk(const JsonValue& data, const QString& KhList) {
+    if (KhList.isEmpty())
+        return QString();
+    const auto list = parseObject(KhList);
+    if (!list)
+        return QString();
+    const RequestMembers m(data);
+    const QString userid = m.lookup(QStringLiteral("Wxuserid")).value_or(QString());
+    const QString iid = m.lookup(QStringLiteral("Iid")).value_or(QString());
+    const auto ownId = m.lookup(QStringLiteral("IM"));
+    CWbTalker talkers(m_db);
+    QStringList numbers;
+    bool anyNumber = false;
+
+    const JsonValue visitors = list->member(QStringLiteral("datalist"));
+    for (qsizetype i = 0; visitors.isArray() && i < visitors.length(); ++i) {
+        const RequestMembers x = RequestMembers::element(visitors.at(i), data, {});
+        const QString number = x.text("d");
+        const QString state = x.text("j");
+        const QString agent = x.text("o");
+        skipOnFailure([&] {
+            Statement update(m_db, "update WbFk set j=?,c=?,o=?,g=? where d=? and MC=? and MI=?");
+            update.bind(state).bind(agent).bind(agent).bind(x.text("g")).bind(number);
+            update.bind(m.text("Wxuserid")).bind(m.number("Iid")).run();
+        });
+        // Without IM the test fails and the step it guards runs, as everywhere in this class.
+        if ((!ownId || agent == *ownId) && state == InConversation)
+            talkers.AddWbTalkerFk(x.text("s"), x.text("r"), number, x.text("q"), x.text("a"), userid, iid);
+        const qint64 count = talkers.WbTalkerNum(number, userid, iid).value_or(0);
+        if (count > 0 && state != InConversation)
+            talkers.Gedit(number, userid, iid);
+        numbers << number;
+        anyNumber = true;
+    }
+    if (anyNumber)
+        talkers.PlGedit(numbers, userid, iid);
+    return QString();
+}
+
+QString CWbFk::listActive(const JsonValue& data, bool withStateFilter) {
+    const RequestMembers m(data);
+    // Active: the latest activity lies less than tm seconds back.
+    const QVariant seconds = m.number("tm");
+    const QString threshold = DateTimeText::format(m_db.now().addMSecs(-qint64(seconds.toDouble() * 1000.0)));
+
+    enum class Filter { None, Mine, Others, Idle } filter = Filter::None;
+    QString ownId;
+    if (withStateFilter) {
+        const QString types = m.lookup(QStringLiteral("types")).value_or(QString());
+        const auto own = m.lookup(QStringLiteral("I"));
+        if (types == QLatin1String("3"))
+            filter = Filter::Idle;
+        else if (own && types == QLatin1String("0"))
+            filter = Filter::Mine;
+        else if (own && types == QLatin1String("2"))
+            filter = Filter::Others;
+        ownId = own.value_or(QString());
+    }
+    std::string sql = "select a,b,c,d,e,f,g,h,j,k,o,p,q,r,s from WbFk where p>? and MC=? and MI=?";
+    if (filter == Filter::Mine)
+        sql += " and j=? and c=?";
+    else if (filter == Filter::Others)
+        sql += " and j=? and c<>?";
+    else if (filter == Filter::Idle)
+        sql += " and j<>?";
+    sql += " order by q desc,a desc limit ? offset ?";
+
+    const PageWindow page = PageWindow::of(pagingValue(data, "num"), pagingValue(data, "pgsize"));
+    Statement select(m_db, sql);
+    select.bind(threshold).bind(m.text("Wxuserid")).bind(m.number("Iid"));
+    if (filter != Filter::None)
+        select.bind(InConversation);
+    if (filter == Filter::Mine || filter == Filter::Others)
+        select.bind(ownId);
+    select.bind(page.limit).bind(page.offset);
+
+    static const char* const keys[] = {"a", "b", "c", "d", "e", "f", "g", "h", "j", "k", "o", "p", "q", "r", "s"};
+    JsonListText list;
+    while (select.next()) {
+        JsonObjectText object;
+        for (int i = 0; i < 15; ++i)
+            object.add(keys[i], select.utf8(i));
+        list.append(object);
+    }
+    return list.text();
+}
+
+QString CWbFk::SelWbFk(const JsonValue& data) {
+    return attemptStep([&] { return listActive(data, true); }, QString());
+}
+
+QString CWbFk::AllWbFk(const JsonValue& data) {
+    return attemptStep([&] { return listActive(data, false); }, QString());
+}
+
+QString CWbFk::TBFK(const JsonValue& data) {
+    const QString replyText = m_hooks ? m_hooks->GetTalkerInfo(m_db, data) : QString();
+    if (replyText.isEmpty())
+        return QString();
+    // A reply that does not parse changes nothing, like no reply.
+    const auto reply = parseObject(replyText);
+    if (!reply)
+        return QString();
+    const RequestMembers m(data);
+    const QString userid = m.lookup(QStringLiteral("Wxuserid")).value_or(QString());
+    const QString iid = m.lookup(QStringLiteral("Iid")).value_or(QString());
+    auto each = [&](const char* name, auto&& handle) {
+        const JsonValue array = reply->member(QString::fromLatin1(name));
+        for (qsizetype i = 0; array.isArray() && i < array.length(); ++i)
+            handle(RequestMembers::element(array.at(i), data, {"Wxuserid", "Iid"}));
+    };
+
+    CWbTalker talkers(m_db);
+    talkers.DelWbTalker(data);
+    each("TalkerList", [&](const RequestMembers& record) { talkers.AddWbTalker(record); });
+    CWbFkChats chats(m_db);
+    each("Chatslist", [&](const RequestMembers& record) { chats.InTb(record); });
+    DelWbFk(data);
+    each("datalist", [&](const RequestMembers& record) {
+        AddWbFk(record);
+        talkers.WbTalkerFkTb(record.text("q"), record.text("a"), record.text("d"), iid, userid);
+    });
+    // Conversation visitors that received no online record go.
+    talkers.delTalkerFkTb(userid, iid);
+    return AllWbFk(data);
+}
+
+} // namespace movari

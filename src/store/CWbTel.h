@@ -1,0 +1,34 @@
+#pragma once
+
+#include "core/JsonReader.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace movari {
+
+class Database;
+class RequestMembers;
+
+// Call records of the agent (table WbTel), kept by the visitor
+// synchronisation. Each operation ends at its first failing step.
+class CWbTel {
+public:
+    explicit CWbTel(Database& db);
+
+    // "1" when the record (a, b, c, d, e, Wxuserid, Iid) was added, "0" when
+    // its id was stored already; empty text on failure (an empty or
+    // non-numeric c or d, an absent member).
+    QString AddTel(const JsonValue& data);
+    QString AddTel(const RequestMembers& record);
+    bool DelTel(const QString& userid, const QString& Iid);
+    // Call objects of the request's Wxuserid and Iid, largest id first;
+    // nullopt on failure.
+    std::optional<QString> AllTel(const JsonValue& data);
+
+private:
+    Database& m_db;
+};
+
+} // namespace movari

@@ -1,0 +1,178 @@
+#include "store/CWxChats.h"
+
+#include "store/CWxUse.h"
+#include "store/Database.h"
+#include "store/DateTimeText.h"
+#include "store/LikePattern.h"
+#include "store/RemoteHooks.h"
+#include "store/RequestMembers.h"
+#include "store/Statement.h"
+#include "store/StoreError.h"
+
+#include <QStringList>
+
+namespace movari {
+
+CWxChats::CWxChats(Database& db, RemoteHooks* hooks) : m_db(db), m_hooks(hooks) {}
+
+QString CWxChats::Actions(const QString& act, const JsonValue& data, const QString& context) {
+    if (act == QLatin1String("add"))
+        return AddWxChats(data, context);
+    if (act == QLatin1String("del"))
+        return DelWxChats(data);
+    if (act == QLatin1String("sel"))
+        return SelWxChats(data);
+    if (act == QLatin1String("TB"))
+        return YtbWxChats(data, context);
+    return QString();
+}
+
+void CWxChats::storeDay(const JsonValue& data, const QString& timeMember, const QString& content, DayMode mode) {
+    const RequestMembers m(data);
+    const QString userid = m.text("Wxuserid");
+    const QString n = m.text("Wxn");
+    const QString openid = m.text("Wxopenid");
+    const auto time = DateTimeText::parse(m.text(timeMember));
+    if (!time)
+        throw StoreError(QStringLiteral("message time is not a date-time"));
+    const QVariant mi = m.number("Iid");
+
+    qint64 cid = -1;
+    {
+        Statement find(m_db, "select cid from WxMyChats where userid=? and BgFg=? and openid=? "
+                             "and addtime>=? and addtime<? and MI=? limit 1");
+        find.bind(userid).bind(n).bind(openid);
+        find.bind(DateTimeText::dayStart(*time)).bind(DateTimeText::nextDayStart(*time)).bind(mi);
+        if (find.next())
+            cid = find.text(0).toLongLong();
+    }
+    if (cid < 0) {
+        Statement insert(m_db, "insert into WxMyChats(userid,BgFg,openid,content,addtime,MI) values(?,?,?,?,?,?)");
+        insert.bind(userid).bind(n).bind(openid).bind(content).bind(DateTimeText::format(*time)).bind(mi).run();
+    } else if (mode == DayMode::Append) {
+        Statement append(m_db, "update WxMyChats set content=coalesce(content,'')||? where cid=?");
+        append.bind(content).bind(cid).run();
+    } else {
+        Statement replace(m_db, "update WxMyChats set content=? where cid=?");
+        replace.bind(content).bind(cid).run();
+    }
+}
+
+QString CWxChats::AddWxChats(const JsonValue& data, const QString& context) {
+    const RequestMembers m(data);
+    return attemptStep(
+        [&] {
+            storeDay(data, QStringLiteral("Wxaddtime"), context, DayMode::Append);
+            // The message is stored before isload is read: a request without it still stores.
+            if (m.text("isload") == QLatin1String("1")) {
+                CWxUse(m_db, m_hooks).UpdateDhtime(data);
+                if (m_hooks)
+                    m_hooks->YdWx(m_db, data);
+            }
+            return QString();
+        },
+        QString());
+}
+
+QString CWxChats::YtbWxChats(const JsonValue& data, const QString& context) {
+    return attemptStep(
+        [&] {
+            storeDay(data, QStringLiteral("weidutime"), context, DayMode::Replace);
+            return QString();
+        },
+        QString());
+}
+
+bool CWxChats::tbWxChats(const JsonValue& data, const QString& context) {
+    return attemptStep(
+        [&] {
+            storeDay(data, QStringLiteral("weidutime"), context, DayMode::Replace);
+            return true;
+        },
+        false);
+}
+
+QString CWxChats::DelWxChats(const JsonValue& data) {
+    const RequestMembers m(data);
+    return attemptStep(
+        [&] {
+            const QString userid = m.text("userid");
+            const QString cid = m.text("cid");
+            if (userid.isEmpty() || cid.isEmpty())
+                return QStringLiteral("1|参数错误useri或cid为空");
+            QStringList ids;
+            for (const QString& item : cid.split(QLatin1Char(',')))
+                ids << RequestMembers::toNumber(item).toString();
+            // By row ids of the service user, whatever their agent.
+            Statement remove(m_db, "delete from WxMyChats where userid=? and cid in(select value from json_each(?))");
+            remove.bind(userid).bind(QLatin1Char('[') + ids.join(QLatin1Char(',')) + QLatin1Char(']')).run();
+            return QStringLiteral("0");
+        },
+        QString());
+}
+
+QString CWxChats::SelWxChats(const JsonValue& data) {
+    const RequestMembers m(data);
+    return attemptStep(
+        [&] {
+            const QString userid = m.text("userid");
+            if (userid.isEmpty())
+                return QStringLiteral("1|参数错误useri为空");
+            const QVariant mi = m.number("Iid");
+            const QString n = m.text("n");
+            const QString stime = m.text("stime");
+            const QString etime = m.text("eTime");
+            const QString content = m.text("content");
+            const auto num = RequestMembers::wholeOf(m.text("num"));
+            if (!num || *num < 0)
+                throw StoreError(QStringLiteral("bad row count"));
+
+            // The condition's shape depends only on which filters are present;
+            // their values are bound.
+            std::string sql = "select cid,content from WxMyChats where userid=? and MI=?";
+            if (!n.isEmpty())
+                sql += " and BgFg=?";
+            if (!stime.isEmpty())
+                sql += " and addtime>=?";
+            if (!etime.isEmpty())
+                sql += " and addtime<=?";
+            if (!content.isEmpty())
+                sql += " and content like ? escape '\\'";
+            sql += " order by cid asc limit ?";
+
+            Statement select(m_db, sql);
+            select.bind(userid).bind(mi);
+            if (!n.isEmpty())
+                select.bind(n);
+            if (!stime.isEmpty())
+                select.bind(RequestMembers::toDateTime(stime));
+            if (!etime.isEmpty())
+                select.bind(RequestMembers::toDateTime(etime));
+            if (!content.isEmpty())
+                select.bind(LikePattern::contains(content));
+            select.bind(*num);
+
+            QString rows;
+            while (select.next()) {
+                rows +=
+                    QStringLiteral("<tr><td valign='middle' class='yl0'><input type='checkbox' name='Wxc'  value='") +
+                    select.text(0) + QStringLiteral("' /></td><td valign='top' class='yl1'>") + select.text(1) +
+                    QStringLiteral("</td></tr> ");
+            }
+            return rows;
+        },
+        QString());
+}
+
+QString CWxChats::lastchats(const QString& userid, const QString& n, const QString& openid, const QString& Iid) {
+    return attemptStep(
+        [&] {
+            Statement select(m_db, "select content from WxMyChats where userid=? and BgFg=? and openid=? and MI=? "
+                                   "order by addtime desc,cid desc limit 1");
+            select.bind(userid).bind(n).bind(openid).bind(RequestMembers::toNumber(Iid));
+            return select.next() ? select.text(0) : QString();
+        },
+        QString());
+}
+
+} // namespace movari

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "core/JsonReader.h"
+
+#include <QString>
+
+namespace movari {
+
+class Database;
+class RemoteHooks;
+
+// WeChat official accounts of a service user (table WxMyFg): stored and pruned
+// by the account synchronisation, tokens read by the follower refresh and the
+// media upload, and the "VBWxMyFg" requests of the console. An operation ends
+// at its first failing step and then gives empty text.
+class CWxMyFg {
+public:
+    // The accounts need no server; the pointer is taken for a uniform construction.
+    explicit CWxMyFg(Database& db, RemoteHooks* hooks = nullptr);
+
+    QString Actions(const QString& act, const JsonValue& data);
+    // The bridge's common form; this class takes no context.
+    QString Actions(const QString& act, const JsonValue& data, const QString& context);
+
+    // Inserts the account record (Wxid, Wxuserid, Wxn, Wxstyle_name, WxCode,
+    // WxServer, WxZh, MI) or updates the stored one; false when a step failed.
+    bool AddWxMyFg(const JsonValue& data);
+    // Removes the accounts of (Fuserid, MI) whose Fid is not in the
+    // comma-separated Id list, with their followers and messages. "0", or
+    // empty text on failure (an empty list deletes nothing and fails).
+    QString DelWxMyFg(const QString& Id, const QString& Fuserid, const QString& MI);
+    // Account objects of (Wxuserid, n, Iid) / (userid, n, Iid).
+    QString SelWxMyFg(const JsonValue& data);
+    QString SelWxMyFglimt(const JsonValue& data);
+    // The stored access token of the account, or empty text.
+    QString GetToken(const QString& userid, const QString& n, const QString& Iid);
+
+private:
+    QString selectAccounts(const QString& userid, const QString& n, const QString& Iid);
+
+    Database& m_db;
+};
+
+} // namespace movari

@@ -1,0 +1,462 @@
+#include "store/CWxUse.h"
+
+#include "store/CWxMyFg.h"
+#include "store/Database.h"
+#include "store/DateTimeText.h"
+#include "store/JsonListText.h"
+#include "store/JsonObjectText.h"
+#include "store/LikePattern.h"
+#include "store/PageWindow.h"
+#include "store/RemoteHooks.h"
+#include "store/RequestMembers.h"
+#include "store/Statement.h"
+#include "store/StoreError.h"
+
+#include <QStringList>
+
+#include <cmath>
+
+namespace movari {
+
+namespace {
+
+// Columns read for a follower object, in the positions used by followerObject().
+#define FOLLOWER_COLUMNS                                                                                               \
+    "FSheadimgurl,FSnickname,FSBgFg,FSmvkf,FSprovince,FScity,FSdhtime,FSsubscribe_time,FSopenid,FSLMsgState,"          \
+    "FSremark,FSsex,FSuserid"
+
+enum FollowerColumn {
+    HeadImgUrl,
+    Nickname,
+    BgFg,
+    Mvkf,
+    Province,
+    City,
+    DhTime,
+    SubscribeTime,
+    OpenId,
+    MsgState,
+    Remark,
+    Sex,
+    UserId
+};
+
+// The whole number of a paging member; absent or not whole counts as 0.
+qint64 pagingValue(const JsonValue& data, const char* name) {
+    const auto text = data.text(QString::fromLatin1(name));
+    if (!text)
+        return 0;
+    return RequestMembers::wholeOf(*text).value_or(0);
+}
+
+QString optionalText(const JsonValue& data, const char* name) {
+    return data.text(QString::fromLatin1(name)).value_or(QString());
+}
+
+} // namespace
+
+CWxUse::CWxUse(Database& db, RemoteHooks* hooks) : m_db(db), m_hooks(hooks) {}
+
+QString CWxUse::Actions(const QString& act, const JsonValue& data, const QString& context) {
+    if (act == QLatin1String("add"))
+        return AddWxUse(data);
+    if (act == QLatin1String("del"))
+        return DelWxUse(data);
+    if (act == QLatin1String("Gedit"))
+        return GeditWxUse(data);
+    if (act == QLatin1String("sel"))
+        return SelWxUse(data);
+    if (act == QLatin1String("LimitSel"))
+        return LimitSel(data);
+    if (act == QLatin1String("UpdateTypes"))
+        return UpdateTypes(data);
+    if (act == QLatin1String("GetFsInfo"))
+        return GetFsInfo(data);
+    if (act == QLatin1String("UpdateKf"))
+        return UpdateKf(data);
+    if (act == QLatin1String("UpdateBk"))
+        return UpdateBk(data, context);
+    return QString();
+}
+
+QString CWxUse::subscriptionDate(const QString& subscribeTime) const {
+    QDate date;
+    if (const auto seconds = RequestMembers::numberOf(subscribeTime)) {
+        // Seconds since 1970-01-01 00:00:00, shown in China time (UTC+8).
+        const qint64 local = qint64(std::llround(seconds->toDouble())) + 8 * 3600;
+        const qint64 days = local >= 0 ? local / 86400 : -((-local + 86399) / 86400);
+        date = QDate(1970, 1, 1).addDays(days);
+    } else {
+        date = m_db.now().date();
+    }
+    return QString::number(date.year()) + QLatin1Char('-') + QString::number(date.month()) + QLatin1Char('-') +
+           QString::number(date.day());
+}
+
+JsonObjectText CWxUse::followerObject(const Statement& row, const QString& fgname, bool withMsgState) const {
+    JsonObjectText object;
+    object.add("headimgurl", row.utf8(HeadImgUrl)).add("nickname", row.utf8(Nickname)).add("fgname", fgname);
+    object.add("kfname", row.utf8(Mvkf)).add("province", row.utf8(Province)).add("city", row.utf8(City));
+    object.add("WxDhTime", row.utf8(DhTime)).add("lktime", subscriptionDate(row.text(SubscribeTime)));
+    object.add("dlktime", QString()).add("OpenId", row.utf8(OpenId)).add("n", row.utf8(BgFg));
+    object.addRaw("khtype", QStringLiteral("1"));
+    if (withMsgState)
+        object.add("MsgState", row.utf8(MsgState));
+    object.add("Remark", row.utf8(Remark)).add("Sex", row.utf8(Sex));
+    return object;
+}
+
+// The WeChat account name of a follower's account (any agent).
+QString CWxUse::accountName(const QString& fn, const QString& userid) {
+    // Lists show many followers of few accounts: read each name once per request.
+    if (!m_accountNames.isEmpty() && fn == m_lastAccount.first && userid == m_lastAccount.second)
+        return m_lastAccountName;
+    const QString key = fn + QChar(0) + userid;
+    const auto known = m_accountNames.constFind(key);
+    if (known != m_accountNames.constEnd()) {
+        m_lastAccount = {fn, userid};
+        m_lastAccountName = *known;
+        return *known;
+    }
+    const QString name = attemptStep(
+        [&] {
+            Statement select(m_db, "select FWxZh from WxMyFg where Fn=? and Fuserid=? limit 1");
+            select.bind(fn).bind(userid);
+            return select.next() ? select.text(0) : QString();
+        },
+        QString());
+    m_accountNames.insert(key, name);
+    m_lastAccount = {fn, userid};
+    m_lastAccountName = name;
+    return name;
+}
+
+QString CWxUse::AddWxUse(const JsonValue& data) {
+    const RequestMembers m(data);
+    return attemptStep(
+        [&] {
+            const QString userid = m.text("userid");
+            const QString n = m.text("n");
+            const QString openid = m.text("openid");
+            const QVariant mi = m.number("Iid");
+            {
+                Statement find(
+                    m_db, "select FSid from WxMyFenSi where FSuserid=? and FSBgFg=? and FSopenid=? and MI=? limit 1");
+                if (find.bind(userid).bind(n).bind(openid).bind(mi).next())
+                    return QStringLiteral("0");
+            }
+            // An absent member, or a sex that is not a number, leaves its column empty.
+            auto textOrNull = [&](const char* name) {
+                const auto value = data.text(QString::fromLatin1(name));
+                return value ? QVariant(*value) : QVariant();
+            };
+            const auto sexText = data.text(QStringLiteral("sex"));
+            const QVariant sex = sexText ? RequestMembers::numberOf(*sexText).value_or(QVariant()) : QVariant();
+            Statement insert(m_db, "insert into WxMyFenSi(FSuserid,FSBgFg,FSopenid,FSnickname,FSsex,FScity,FSprovince,"
+                                   "FScountry,FSheadimgurl,FSsubscribe_time,FSunionid,FSremark,FSgroupid,FSmvkf,MI) "
+                                   "values(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
+            insert.bind(userid).bind(n).bind(openid).bind(textOrNull("nickname")).bind(sex);
+            insert.bind(textOrNull("city")).bind(textOrNull("province")).bind(textOrNull("country"));
+            insert.bind(textOrNull("headimgurl")).bind(textOrNull("subscribe_time")).bind(textOrNull("unionid"));
+            insert.bind(textOrNull("remark")).bind(textOrNull("groupid")).bind(mi).bind(mi).run();
+            return QStringLiteral("1");
+        },
+        QString());
+}
+
+QString CWxUse::DelWxUse(const JsonValue& data) {
+    const RequestMembers m(data);
+    skipOnFailure([&] {
+        Statement remove(m_db, "delete from WxMyFenSi where FSuserid=? and FSBgFg=? and FSopenid=? and MI=?");
+        remove.bind(m.text("Wxuserid")).bind(m.text("WxBgFg")).bind(m.text("Wxopenid")).bind(m.number("Iid")).run();
+    });
+    return QString();
+}
+
+QString CWxUse::UpdateTypes(const JsonValue& data) {
+    const RequestMembers m(data);
+    skipOnFailure([&] {
+        Statement update(m_db, "update WxMyFenSi set FStypes=1 where FSuserid=? and FSBgFg=? and FSopenid=? and MI=?");
+        update.bind(m.text("Wxuserid")).bind(m.text("Wxn")).bind(m.text("Wxopenid")).bind(m.number("Iid")).run();
+    });
+    return QStringLiteral("0");
+}
+
+QString CWxUse::UpdateKf(const JsonValue& data) {
+    const RequestMembers m(data);
+    skipOnFailure([&] {
+        const QVariant agent = m.number("Wxkd");
+        Statement update(m_db, "update WxMyFenSi set FSmvkf=? where FSuserid=? and FSBgFg=? and FSopenid=? and MI=?");
+        update.bind(agent).bind(m.text("Wxuserid")).bind(m.text("Wxn")).bind(m.text("Wxopenid"));
+        update.bind(m.number("Iid")).run();
+    });
+    return QStringLiteral("0");
+}
+
+QString CWxUse::UpdateBk(const JsonValue& data, const QString& remark) {
+    const RequestMembers m(data);
+    skipOnFailure([&] {
+        Statement update(m_db, "update WxMyFenSi set FSremark=? where FSid=(select FSid from WxMyFenSi where "
+                               "FSuserid=? and FSBgFg=? and FSopenid=? and MI=? limit 1)");
+        update.bind(remark).bind(m.text("Wxuserid")).bind(m.text("Wxn")).bind(m.text("Wxopenid"));
+        update.bind(m.number("Iid")).run();
+    });
+    return QStringLiteral("0");
+}
+
+void CWxUse::UpdateDhtime(const JsonValue& data) {
+    const RequestMembers m(data);
+    skipOnFailure([&] {
+        const QVariant time = m.dateTime("Wxaddtime");
+        Statement update(m_db, "update WxMyFenSi set FSdhtime=?,FStypes=0 where FSuserid=? and FSBgFg=? and "
+                               "FSopenid=? and MI=?");
+        update.bind(time).bind(m.text("Wxuserid")).bind(m.text("Wxn")).bind(m.text("Wxopenid"));
+        update.bind(m.number("Iid")).run();
+    });
+}
+
+bool CWxUse::UpdateDhtimeState(const JsonValue& data) {
+    const RequestMembers m(data);
+    return attemptStep(
+        [&] {
+            const QVariant time = m.dateTime("Wxaddtime");
+            Statement update(m_db, "update WxMyFenSi set FSdhtime=?,FSLMsgState=1 where FSuserid=? and FSBgFg=? and "
+                                   "FSopenid=? and MI=?");
+            update.bind(time).bind(m.text("Wxuserid")).bind(m.text("Wxn")).bind(m.text("Wxopenid"));
+            update.bind(m.number("Iid")).run();
+            return true;
+        },
+        false);
+}
+
+void CWxUse::UpdateLMsgState(const JsonValue& data) {
+    const RequestMembers m(data);
+    skipOnFailure([&] {
+        Statement update(m_db, "update WxMyFenSi set FSLMsgState=0 where FSLMsgState=1 and FSuserid=? and FSBgFg=? "
+                               "and MI=?");
+        update.bind(m.text("Wxuserid")).bind(m.text("Wxn")).bind(m.number("Iid")).run();
+    });
+}
+
+QString CWxUse::GetNewOpenid(const QString& userid, const QString& n, const QString& OpenidList, const QString& Iid) {
+    if (OpenidList.isEmpty())
+        return QString();
+    QString list = QLatin1Char(',') + OpenidList + QLatin1Char(',');
+    skipOnFailure([&] {
+        struct Stored {
+            QString openid;
+            QString types;
+            QString mi;
+        };
+        std::vector<Stored> stored;
+        {
+            Statement select(m_db, "select FSopenid,FStypes,MI from WxMyFenSi where FSuserid=? and FSBgFg=? and MI=?");
+            select.bind(userid).bind(n).bind(RequestMembers::toNumber(Iid));
+            while (select.next())
+                stored.push_back({select.text(0), select.text(1), select.text(2)});
+        }
+        for (const Stored& row : stored) {
+            const QString item = QLatin1Char(',') + row.openid + QLatin1Char(',');
+            skipOnFailure([&] {
+                if (!list.contains(item)) {
+                    Statement update(m_db, "update WxMyFenSi set FStypes=1 where FSuserid=? and FSBgFg=? and "
+                                           "FSopenid=? and MI=?");
+                    update.bind(userid).bind(n).bind(row.openid).bind(RequestMembers::toNumber(row.mi)).run();
+                } else if (row.types == QLatin1String("1")) {
+                    Statement update(m_db, "update WxMyFenSi set FStypes=0 where FSuserid=? and FSBgFg=? and "
+                                           "FSopenid=? and MI=?");
+                    update.bind(userid).bind(n).bind(row.openid).bind(RequestMembers::toNumber(row.mi)).run();
+                }
+            });
+            list.replace(item, QStringLiteral(","));
+        }
+    });
+    return list.mid(1, list.size() - 2);
+}
+
+QString CWxUse::pagedFollowers(const JsonValue& data) {
+    m_accountNames.clear();
+    const RequestMembers m(data);
+    const PageWindow page = PageWindow::of(pagingValue(data, "num"), pagingValue(data, "pgsize"));
+    Statement select(m_db, "select " FOLLOWER_COLUMNS " from WxMyFenSi where FStypes=0 and FSuserid=? and MI=? "
+                           "order by FSdhtime desc,FSsubscribe_time desc,FSid desc limit ? offset ?");
+    select.bind(m.text("Wxuserid")).bind(m.number("Iid")).bind(page.limit).bind(page.offset);
+    JsonListText list;
+    while (select.next())
+        list.append(followerObject(select, accountName(select.text(BgFg), select.text(UserId)), true));
+    return list.text();
+}
+
+QString CWxUse::SelWxUse(const JsonValue& data) {
+    return attemptStep([&] { return pagedFollowers(data); }, QString());
+}
+
+QString CWxUse::LimitSel(const JsonValue& data) {
+    const RequestMembers m(data);
+    return attemptStep(
+        [&] {
+            // An absent filter member counts as no filter.
+            m_accountNames.clear();
+            const QString account = optionalText(data, "keysType");
+            const QString keys = optionalText(data, "keys");
+            std::string sql = "select " FOLLOWER_COLUMNS " from WxMyFenSi where FStypes=0 and FSuserid=? and MI=?";
+            if (!account.isEmpty())
+                sql += " and FSBgFg=?";
+            if (!keys.isEmpty())
+                sql += " and (FSnickname like ? escape '\\' or FSremark like ? escape '\\')";
+            sql += " order by FSdhtime desc,FSid asc";
+            Statement select(m_db, sql);
+            select.bind(m.text("Wxuserid")).bind(m.number("Iid"));
+            if (!account.isEmpty())
+                select.bind(account);
+            if (!keys.isEmpty()) {
+                const QString pattern = LikePattern::contains(keys);
+                select.bind(pattern).bind(pattern);
+            }
+            JsonListText list;
+            while (select.next())
+                list.append(followerObject(select, accountName(select.text(BgFg), select.text(UserId)), true));
+            return list.text();
+        },
+        QString());
+}
+
+QString CWxUse::GetFsInfo(const JsonValue& data) {
+    const RequestMembers m(data);
+    return attemptStep(
+        [&] {
+            QStringList items;
+            for (const QString& openid : m.text("opidlist").split(QLatin1Char(',')))
+                items << QLatin1Char('"') + jsonEscape(openid) + QLatin1Char('"');
+            // By openid and agent, across service users.
+            Statement select(m_db, "select FSopenid,FSnickname,FSremark from WxMyFenSi where FSopenid in(select value "
+                                   "from json_each(?)) and MI=?");
+            select.bind(QLatin1Char('[') + items.join(QLatin1Char(',')) + QLatin1Char(']')).bind(m.number("Iid"));
+            QStringList list;
+            while (select.next()) {
+                JsonObjectText object;
+                object.add("nickname", select.utf8(1)).add("openid", select.utf8(0)).add("remark", select.utf8(2));
+                list << object.text();
+            }
+            return list.join(QLatin1Char(','));
+        },
+        QString());
+}
+
+QString CWxUse::placeholderProfile(const JsonValue& data, const QString& nickname) const {
+    JsonObjectText object;
+    object.add("userid", optionalText(data, "userid")).add("n", optionalText(data, "n"));
+    object.add("openid", optionalText(data, "openid")).add("Iid", optionalText(data, "Iid"));
+    object.add("nickname", nickname).add("sex", QStringLiteral("0"));
+    for (const char* key :
+         {"city", "province", "country", "headimgurl", "subscribe_time", "unionid", "remark", "groupid"})
+        object.add(key, QString());
+    return object.text();
+}
+
+// The platform's profile object with the request's userid, n and Iid added at
+// its end (and an empty unionid when the platform gave none).
+QString CWxUse::profileFromReply(const QString& reply, const JsonValue& data) const {
+    QString profile = reply.trimmed();
+    profile.chop(1);
+    auto pair = [](const char* key, const QString& value) -> QString {
+        return QStringLiteral(",\"") + QLatin1String(key) + QStringLiteral("\":\"") + jsonEscape(value) +
+               QLatin1Char('"');
+    };
+    if (!reply.contains(QLatin1String("unionid")))
+        profile += pair("unionid", QString());
+    profile += pair("userid", optionalText(data, "userid")) + pair("n", optionalText(data, "n")) +
+               pair("Iid", optionalText(data, "Iid")) + QLatin1Char('}');
+    return profile;
+}
+
+QString CWxUse::GeditWxUse(const JsonValue& data) {
+    const auto isload = data.text(QStringLiteral("isload"));
+    const QString userid = optionalText(data, "userid");
+    const QString n = optionalText(data, "n");
+    const QString openid = optionalText(data, "openid");
+    const QString iid = optionalText(data, "Iid");
+
+    // A reply that is not an object counts as no reply.
+    auto ask = [&](const QString& token) -> std::optional<JsonValue> {
+        if (!m_hooks || !data.text(QStringLiteral("openid")))
+            return std::nullopt;
+        const QString reply = m_hooks->WxKhinfo(m_db, token, openid);
+        auto parsed = JsonReader::parse(reply);
+        if (!parsed || !parsed->isObject())
+            return std::nullopt;
+        return parsed;
+    };
+    auto errcodeOf = [](const JsonValue& reply) {
+        return reply.text(QStringLiteral("errcode")).value_or(QString()).trimmed();
+    };
+
+    const QString token = CWxMyFg(m_db).GetToken(userid, n, iid);
+    const auto reply = ask(token);
+    QString e;
+    QString profile;
+    if (reply) {
+        e = errcodeOf(*reply);
+        if (e.isEmpty()) {
+            profile = profileFromReply(reply->toText(), data);
+        } else if (e == QLatin1String("48001")) {
+            profile = placeholderProfile(data, QStringLiteral("未知粉丝") + openid.right(3));
+        } else if (e == QLatin1String("40001") || e == QLatin1String("42001")) {
+            const QString fresh = m_hooks->BkUpdateToken(m_db, data);
+            if (fresh.isEmpty()) {
+                profile = reply->toText();
+            } else if (const auto again = ask(fresh)) {
+                profile = errcodeOf(*again).isEmpty() ? profileFromReply(again->toText(), data) : again->toText();
+            }
+        } else if (e == QLatin1String("40003")) {
+            profile = placeholderProfile(data, openid + QStringLiteral("[无效openid]"));
+        } else {
+            profile = placeholderProfile(data, QStringLiteral("errcode:") +
+                                                   reply->text(QStringLiteral("errcode")).value_or(QString()));
+        }
+    }
+
+    // An absent isload lets the steps it guards run, as a failed test does here.
+    const bool load = !isload || *isload == QLatin1String("1");
+    if (e == QLatin1String("48001") || load) {
+        if (profile.contains(QLatin1String("nickname"))) {
+            skipOnFailure([&] {
+                const auto parsed = JsonReader::parse(profile);
+                if (!parsed)
+                    throw StoreError(QStringLiteral("profile does not parse"));
+                const JsonValue& p = *parsed;
+                if (AddWxUse(p) != QLatin1String("0"))
+                    return;
+                const RequestMembers pm(p);
+                const RequestMembers m(data);
+                Statement update(m_db, "update WxMyFenSi set FSnickname=?,FSsex=?,FScity=?,FSprovince=?,FScountry=?,"
+                                       "FSheadimgurl=?,FSsubscribe_time=?,FSunionid=?,FSremark=?,FSgroupid=?,"
+                                       "FSmvkf=?,FStypes=0 where FSuserid=? and FSBgFg=? and FSopenid=? and MI=?");
+                update.bind(pm.text("nickname")).bind(pm.number("sex")).bind(pm.text("city"));
+                update.bind(pm.text("province")).bind(pm.text("country")).bind(pm.text("headimgurl"));
+                update.bind(pm.text("subscribe_time")).bind(pm.text("unionid")).bind(pm.text("remark"));
+                update.bind(pm.text("groupid")).bind(pm.number("Iid")).bind(pm.text("userid")).bind(pm.text("n"));
+                update.bind(m.text("openid")).bind(m.number("Iid")).run();
+            });
+        }
+        skipOnFailure([&] {
+            const RequestMembers m(data);
+            Statement select(m_db, "select " FOLLOWER_COLUMNS " from WxMyFenSi where FStypes=0 and FSuserid=? and "
+                                   "FSBgFg=? and FSopenid=? and MI=? limit 1");
+            select.bind(m.text("userid")).bind(m.text("n")).bind(m.text("openid")).bind(m.number("Iid"));
+            if (!select.next())
+                return;
+            QString name;
+            skipOnFailure([&] {
+                Statement account(m_db, "select Fstyle_name from WxMyFg where Fuserid=? and Fn=? and MI=? limit 1");
+                account.bind(select.text(UserId)).bind(select.text(BgFg)).bind(m.number("Iid"));
+                if (account.next())
+                    name = account.text(0);
+            });
+            profile = followerObject(select, name, false).text();
+        });
+    }
+    return load ? profile : QString();
+}
+
+} // namespace movari

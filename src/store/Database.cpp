@@ -1,0 +1,125 @@
+#include "store/Database.h"
+
+#include "core/ProgramDirectory.h"
+#include "store/Schema.h"
+#include "store/StoreError.h"
+
+#include <sqlite3.h>
+
+namespace movari {
+
+namespace {
+constexpr int BusyTimeoutMs = 5000;
+}
+
+Database::Database() = default;
+
+Database::~Database() {
+    close();
+}
+
+QString Database::fileIn(const QString& dir) {
+    return programFile(dir, QStringLiteral("\\ldb.dll"));
+}
+
+QString Database::openProgramDatabase(const QString& dir) {
+    return open(fileIn(dir.isEmpty() ? programDirectory() : dir));
+}
+
+QString Database::open(const QString& path) {
+    close();
+    sqlite3* db = nullptr;
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
+    int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString message = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
+        sqlite3_close(db);
+        return message;
+    }
+    m_db = db;
+    m_path = path;
+    sqlite3_busy_timeout(m_db, BusyTimeoutMs);
+    try {
+        // The first access to the file: one that is not a database fails here
+        // with the engine's message.
+        execute("PRAGMA synchronous=NORMAL");
+        Schema::apply(*this);
+    } catch (const StoreError& error) {
+        const QString message = QString::fromStdString(error.what());
+        close();
+        return message;
+    }
+    return QString();
+}
+
+void Database::close() {
+    for (auto& [sql, entry] : m_cache)
+        sqlite3_finalize(entry.stmt);
+    m_cache.clear();
+    if (m_db) {
+        sqlite3_close_v2(m_db);
+        m_db = nullptr;
+    }
+}
+
+QDateTime Database::now() const {
+    return m_clock ? m_clock() : QDateTime::currentDateTime();
+}
+
+void Database::setClock(Clock clock) {
+    m_clock = std::move(clock);
+}
+
+QString Database::lastError() const {
+    return m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("database is not open");
+}
+
+void Database::execute(const char* sql) {
+    if (!m_db)
+        throw StoreError(QStringLiteral("database is not open"));
+    char* error = nullptr;
+    if (sqlite3_exec(m_db, sql, nullptr, nullptr, &error) != SQLITE_OK) {
+        const QString message = QString::fromUtf8(error ? error : sqlite3_errmsg(m_db));
+        sqlite3_free(error);
+        throw StoreError(message);
+    }
+}
+
+sqlite3_stmt* Database::acquire(const std::string& sql, bool* cached) {
+    if (!m_db)
+        throw StoreError(QStringLiteral("database is not open"));
+    auto found = m_cache.find(sql);
+    if (found != m_cache.end() && !found->second.inUse) {
+        found->second.inUse = true;
+        *cached = true;
+        return found->second.stmt;
+    }
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v3(m_db, sql.c_str(), int(sql.size()), SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) != SQLITE_OK)
+        throw StoreError(lastError());
+    if (found == m_cache.end()) {
+        m_cache.emplace(sql, CacheEntry{stmt, true});
+        *cached = true;
+    } else {
+        // The cached one is busy (a nested use of the same statement): use a
+        // one-off statement.
+        *cached = false;
+    }
+    return stmt;
+}
+
+void Database::release(const std::string& sql, sqlite3_stmt* stmt, bool cached) {
+    if (!cached) {
+        sqlite3_finalize(stmt);
+        return;
+    }
+    // A cached statement is finalized by close(); after that there is nothing to give back.
+    auto found = m_cache.find(sql);
+    if (found == m_cache.end() || found->second.stmt != stmt)
+        return;
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    found->second.inUse = false;
+}
+
+} // namespace movari

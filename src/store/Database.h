@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace movari {
+
+// One connection to the local database file "ldb.dll". Each thread that works
+// on the store opens its own Database; nothing here is shared between objects.
+// Opening creates the tables, columns and indexes that are missing.
+class Database {
+public:
+    using Clock = std::function<QDateTime()>;
+
+    Database();
+    ~Database();
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    // Opens (creating when missing) the database at path. Returns empty text on
+    // success, otherwise the engine's message; the object is then closed.
+    QString open(const QString& path);
+    // Opens "\ldb.dll" in the given program directory (programDirectory() when empty).
+    QString openProgramDatabase(const QString& dir = QString());
+    void close();
+    bool isOpen() const { return m_db != nullptr; }
+    QString path() const { return m_path; }
+
+    // The path of the database file in a program directory.
+    static QString fileIn(const QString& dir);
+
+    // Local time as the console's texts are local; replaceable for tests.
+    QDateTime now() const;
+    void setClock(Clock clock);
+
+    sqlite3* handle() const { return m_db; }
+    QString lastError() const;
+
+    // Runs statements without parameters (schema work). Throws StoreError.
+    void execute(const char* sql);
+
+    // Prepared-statement cache used by Statement. acquire() hands out a cached
+    // statement when it is free, or a fresh one; release() takes it back.
+    sqlite3_stmt* acquire(const std::string& sql, bool* cached);
+    void release(const std::string& sql, sqlite3_stmt* stmt, bool cached);
+
+private:
+    struct CacheEntry {
+        sqlite3_stmt* stmt = nullptr;
+        bool inUse = false;
+    };
+
+    sqlite3* m_db = nullptr;
+    QString m_path;
+    Clock m_clock;
+    std::map<std::string, CacheEntry> m_cache;
+};
+
+} // namespace movari

@@ -1,0 +1,155 @@
+#include "StoreFixture.h"
+
+#include "store/DateTimeText.h"
+#include "store/PageWindow.h"
+#include "store/Statement.h"
+#include "store/StoreError.h"
+
+#include "store/CWxChats.h"
+
+#include <QFile>
+#include <QSet>
+
+#include <thread>
+
+using namespace movari;
+
+namespace {
+
+QSet<QString> columnsOf(StoreTest* test, QStringList (StoreTest::*rows)(const QString&), const QString& table) {
+    QSet<QString> names;
+    for (const QString& row : (test->*rows)(QStringLiteral("PRAGMA table_info(%1)").arg(table)))
+        names.insert(row.section(QLatin1Char('|'), 1, 1));
+    return names;
+}
+
+} // namespace
+
+class DatabaseTest : public StoreTest {
+protected:
+    QSet<QString> columns(const QString& table) { return columnsOf(this, &DatabaseTest::rows, table); }
+};
+
+TEST_F(DatabaseTest, OpenCreatesTheFileWithEveryTableAndColumn) {
+    EXPECT_TRUE(QFile::exists(path(QStringLiteral("\\ldb.dll"))));
+    const std::vector<std::pair<QString, QStringList>> expected = {
+        {"WxMyFg",
+         {"Fid", "Fuserid", "Fn", "Fstyle_name", "FWxCode", "FWxAppId", "FWxAppSecret", "FMVServer", "FWxZh", "MI"}},
+        {"WxMyFenSi",
+         {"FSid", "FSuserid", "FSBgFg", "FSopenid", "FSnickname", "FSsex", "FScity", "FSprovince", "FScountry",
+          "FSheadimgurl", "FSsubscribe_time", "FSunionid", "FSremark", "FSgroupid", "FSmvkf", "FStypes", "FSdhtime",
+          "FSLMsgState", "MI"}},
+        {"WxMyChats", {"cid", "userid", "BgFg", "openid", "content", "addtime", "MI"}},
+        {"WbTalker", {"a", "b", "c", "d", "e", "f", "g", "j", "WbFk_q", "WbFk_a", "MC", "MI"}},
+        {"WbFk", {"a", "b", "c", "d", "e", "f", "g", "h", "j", "k", "o", "p", "q", "r", "s", "t", "MC", "MI"}},
+        {"WbFkChats", {"FCa", "FCb", "FCc", "FCd", "FCe", "FCf", "FCg", "FCh", "MC", "MI"}},
+        {"WbTel", {"a", "b", "c", "d", "e", "MC", "MI"}},
+    };
+    for (const auto& [table, names] : expected) {
+        const QSet<QString> present = columns(table);
+        for (const QString& name : names)
+            EXPECT_TRUE(present.contains(name)) << table.toStdString() << "." << name.toStdString();
+    }
+    EXPECT_EQ(value("PRAGMA journal_mode"), "wal");
+}
+
+TEST_F(DatabaseTest, DefaultsAndAutonumbersAreFilledByTheEngine) {
+    exec("insert into WxMyFenSi(FSuserid,MI) values('u',1)");
+    exec("insert into WxMyFenSi(FSuserid,MI) values('u',1)");
+    exec("insert into WbTalker(a,MC,MI) values(1,'u',1)");
+    EXPECT_EQ(rows("select FSid,FStypes,FSLMsgState from WxMyFenSi order by FSid"), (QStringList{"1|0|0", "2|0|0"}));
+    EXPECT_EQ(value("select j,WbFk_a from WbTalker"), "0|0");
+}
+
+TEST_F(DatabaseTest, ReopeningAnOlderFileAddsMissingColumnsAndKeepsRows) {
+    db.close();
+    {
+        Database old;
+        ASSERT_TRUE(old.open(path("old.db")).isEmpty());
+        old.execute("DROP TABLE WbTalker");
+        old.execute("CREATE TABLE WbTalker(a INTEGER, c TEXT, MC TEXT, MI INTEGER)");
+        old.execute("INSERT INTO WbTalker(a,c,MC,MI) VALUES(5,'k5','u',1)");
+        old.execute("PRAGMA user_version=0"); // as in a file made before the stamp
+    }
+    ASSERT_TRUE(db.open(path("old.db")).isEmpty());
+    EXPECT_TRUE(columns("WbTalker").contains("WbFk_a"));
+    EXPECT_EQ(value("select a,c,j,WbFk_a from WbTalker"), "5|k5|0|0");
+}
+
+TEST_F(DatabaseTest, OpenFailureGivesTheEngineMessage) {
+    db.close();
+    writeBytes("\\ldb.dll", QByteArray("this is not a database file, only text that fills the header......"));
+    const QString error = db.openProgramDatabase(dir());
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_FALSE(db.isOpen());
+
+    Database inMissingDir;
+    EXPECT_FALSE(inMissingDir.open(path("no/such/dir/ldb.dll")).isEmpty());
+}
+
+TEST_F(DatabaseTest, StatementsOutliveACloseAndTheCacheWorksAfterReopening) {
+    {
+        Statement count(db, "select count(*) from WbTel");
+        ASSERT_TRUE(count.next());
+        db.close(); // the statement goes after the connection
+    }
+    ASSERT_TRUE(db.openProgramDatabase(dir()).isEmpty());
+    for (int i = 0; i < 3; ++i) {
+        Statement insert(db, "insert into WbTel(a,MC,MI) values(?,?,?)");
+        insert.bind(qint64(i)).bind(QStringLiteral("u")).bind(qint64(7)).run();
+    }
+    EXPECT_EQ(value("select group_concat(a) from WbTel"), "0,1,2");
+    EXPECT_THROW(Statement(db, "select nothing from nowhere"), StoreError);
+}
+
+TEST_F(DatabaseTest, ConnectionsOnSeveralThreadsWriteTheSameFile) {
+    // Each worker has its own connection; writers wait for each other instead of failing.
+    constexpr int Messages = 150;
+    auto worker = [this](const QString& openid, int* stored) {
+        Database own;
+        if (!own.openProgramDatabase(dir()).isEmpty())
+            return;
+        const auto request = JsonReader::parse("{Wxuserid:'u1',Wxn:'gh1',Wxopenid:'" + openid +
+                                               "',Iid:'7',Wxaddtime:'2016-05-06 10:00:00',isload:'0'}");
+        CWxChats chats(own);
+        for (int i = 0; i < Messages; ++i) {
+            chats.Actions("add", *request, QStringLiteral("."));
+            ++*stored;
+        }
+    };
+    int storedA = 0, storedB = 0;
+    std::thread a(worker, QStringLiteral("oa"), &storedA);
+    std::thread b(worker, QStringLiteral("ob"), &storedB);
+    a.join();
+    b.join();
+    EXPECT_EQ(storedA + storedB, 2 * Messages);
+    EXPECT_EQ(rows("select openid||':'||length(content) from WxMyChats order by openid"),
+              (QStringList{QStringLiteral("oa:%1").arg(Messages), QStringLiteral("ob:%1").arg(Messages)}));
+}
+
+TEST(DateTimeTextTest, ReadsTheFormsTheConsoleSends) {
+    const std::vector<std::pair<QString, QString>> cases = {
+        {"2016-5-6 10:21:60", "2016-05-06 10:21:59"},   {"2016/05/06 10:21:59", "2016-05-06 10:21:59"},
+        {"2016-05-06", "2016-05-06 00:00:00"},          {" 2016-5-6 9:5 ", "2016-05-06 09:05:00"},
+        {"2016-05-06T23:59:59", "2016-05-06 23:59:59"}, {"2016-12-31 10:60:00", "2016-12-31 10:59:00"},
+    };
+    for (const auto& [input, stored] : cases)
+        EXPECT_EQ(DateTimeText::normalize(input).value_or("<none>"), stored) << input.toStdString();
+    for (const QString bad : {"", "abc", "2016-13-01", "2016-02-30", "2016-05-06 24:00:00", "2016-05-06 10:21:61",
+                              "2016-05-06' or '1'='1", "06/05/2016"})
+        EXPECT_FALSE(DateTimeText::parse(bad).has_value()) << bad.toStdString();
+}
+
+TEST(PageWindowTest, PagesCountFromOne) {
+    struct Case {
+        qint64 num, pgsize, limit, offset;
+    };
+    for (const Case c : {Case{10, 0, 10, 0}, Case{10, 1, 10, 0}, Case{10, 2, 10, 10}, Case{10, 3, 10, 20},
+                         Case{0, 5, 0, 0}, Case{10, -4, 10, 0}}) {
+        const PageWindow w = PageWindow::of(c.num, c.pgsize);
+        EXPECT_EQ(w.limit, c.limit);
+        EXPECT_EQ(w.offset, c.offset) << c.num << " " << c.pgsize;
+    }
+    EXPECT_THROW(PageWindow::of(-1, 1), StoreError);
+    EXPECT_EQ(PageWindow::of(1000, std::numeric_limits<qint64>::max()).offset, std::numeric_limits<qint64>::max());
+}
