@@ -1,12 +1,31 @@
+#include "app/FrmMain.h"
 #include "core/ProgramDirectory.h"
+#include "core/ServiceConfig.h"
+#include "core/Startup.h"
+#include "store/Database.h"
 
 #include <QApplication>
-#include <QWidget>
+#include <QMessageBox>
 
 int main(int argc, char** argv) {
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
-    QWidget window;
-    window.setWindowTitle(QStringLiteral("MOVARI"));
-    window.show();
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    // Start-up: pending events once, the program directory, the settings
+    // file, the local database, then the main window.
+    QCoreApplication::processEvents();
+    const QString dir = movari::programDirectory();
+    movari::Startup::ensureSettingsFile(dir);
+
+    movari::Database database;
+    const QString failure = database.openProgramDatabase(dir);
+    if (!failure.isEmpty()) {
+        QMessageBox::critical(nullptr, QStringLiteral("movari"), failure);
+        return 1;
+    }
+
+    movari::FrmMain window(dir, movari::ServiceConfig::load(dir));
+    window.start();
     return app.exec();
 }

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <QPoint>
+#include <QRect>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+
+class QLabel;
+class QPushButton;
+
+namespace movari {
+
+// The three small borderless confirmation windows:
+// - tanchu: the client's own question; xuanze is "1" after "确定", "0" after "关闭".
+// - tanchuqueren: the console's confirmation; "确定" runs huidiaotext in the console.
+// - qitaqueren: the same for the secondary browser window; "是" / "否", and "提示" closes.
+class ConfirmationPopup : public QWidget {
+    Q_OBJECT
+public:
+    enum class Kind { Tanchu, Tanchuqueren, Qitaqueren };
+
+    static constexpr int WidthTwips = 3900;
+    static constexpr int HeightTwips = 1800;
+
+    explicit ConfirmationPopup(Kind kind, double dpi = 96.0, QWidget* parent = nullptr);
+
+    Kind kind() const { return m_kind; }
+
+    // tanchuk: the text, placed 1000 twips below and 900 right of the main
+    // window's top-left corner, shown modally; answer gets true after "确定".
+    void tanchuk(const QString& xianshi, const QRect& mainWindow, std::function<void(bool)> answer = {});
+    QString xuanze() const { return m_xuanze; }
+    void resetAnswer() { m_xuanze = QStringLiteral("0"); }
+
+    // querenkuang / WbFrmConfrim / TopConfrim: text and script, shown without blocking.
+    void querenkuang(const QString& neirong, const QString& huidiao, const QRect& parentWindow, bool parentMinimised);
+    QString huidiaotext() const { return m_huidiao; }
+
+    // chuantiweizhi: re-centre on the parent after it moved or was resized.
+    void chuantiweizhi(const QRect& parentWindow);
+
+    // Runs the confirmed script in the console (or the secondary window's page).
+    void setScriptRunner(std::function<void(const QString&)> run) { m_runScript = std::move(run); }
+    // "关闭" of tanchu also stops the cache-cleaning timer of the main window.
+    void setOnDeclined(std::function<void()> declined) { m_onDeclined = std::move(declined); }
+
+    QString text() const;
+
+    // Placement rules, in pixels at the pop-up's DPI.
+    static QPoint tanchukPosition(const QRect& mainWindow, double dpi);
+    // Centred horizontally on the parent, top = parent's top + 2800 twips.
+    static QPoint centredPosition(const QRect& parentWindow, QSize popup, double dpi);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void confirmPressed();
+    void declinePressed();
+    bool hiddenAboveScreen(const QRect& window) const;
+
+    Kind m_kind;
+    double m_dpi;
+    QLabel* m_title = nullptr;        // Label3 "提示"
+    QLabel* m_text = nullptr;         // Label1
+    QLabel* m_handle = nullptr;       // Label2, drag handle
+    QPushButton* m_confirm = nullptr; // Command1
+    QPushButton* m_decline = nullptr; // Command2
+    QString m_xuanze = QStringLiteral("0");
+    QString m_huidiao;
+    std::function<void(const QString&)> m_runScript;
+    std::function<void()> m_onDeclined;
+    std::function<void(bool)> m_answer;
+};
+
+} // namespace movari

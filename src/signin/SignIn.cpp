@@ -1,0 +1,468 @@
+#include "signin/SignIn.h"
+
+#include "core/Gbk.h"
+#include "core/ProgramDirectory.h"
+#include "core/TextCodecs.h"
+#include "platform/Browser.h"
+
+#include <QFile>
+#include <QUrlQuery>
+
+namespace movari {
+
+namespace {
+
+bool accountIsReal(const QString& account) {
+    return !account.isEmpty() && account != SignIn::AccountPlaceholder;
+}
+
+bool passwordIsReal(const QString& password) {
+    return !password.isEmpty() && password != SignIn::PasswordPlaceholder;
+}
+
+// The markup of the browser's own error pages.
+bool isBrowserErrorPage(const QString& markup) {
+    return markup.contains(QStringLiteral("找不到服务器")) || markup.contains(QStringLiteral("无法显示")) ||
+           markup.contains(QStringLiteral("该地址无效"));
+}
+
+} // namespace
+
+SignIn::SignIn(SignInConfig config, SignInHost& host, MessagePresenter& messages, TimerSource& timers, QObject* parent)
+    : QObject(parent), m_config(std::move(config)), m_host(host), m_messages(messages), m_timers(timers) {
+    auto make = [this](int interval, bool singleShot, void (SignIn::*tick)()) {
+        auto timer = m_timers.createTimer(interval, singleShot);
+        timer->onTimeout = [this, tick] { (this->*tick)(); };
+        return timer;
+    };
+    m_timer18 = make(Timer18Interval, false, &SignIn::onTimer18);
+    m_timer10 = make(Timer10Interval, false, &SignIn::onTimer10);
+    m_timer5 = make(Timer5Interval, false, &SignIn::onTimer5);
+    m_timer16 = make(Timer16Interval, false, &SignIn::onTimer16);
+    m_timer6 = make(Timer6Interval, false, &SignIn::onTimer6);
+    m_timer1 = make(Timer1Interval, true, &SignIn::onTimer1);
+}
+
+SignIn::~SignIn() = default;
+
+void SignIn::attachBrowsers(Browser* login, Browser* advertisement, Browser* console) {
+    m_login = login;
+    m_ad = advertisement;
+    m_console = console;
+    if (login) {
+        connect(login, &Browser::documentComplete, this, [this](const QUrl&, bool isTop) {
+            if (isTop && m_loginLoad == LoadState::Loading)
+                m_loginLoad = LoadState::Complete;
+        });
+        connect(login, &Browser::navigationFailed, this, [this](const QUrl&) { m_loginLoad = LoadState::Failed; });
+    }
+    if (advertisement) {
+        connect(advertisement, &Browser::documentComplete, this, [this](const QUrl&, bool isTop) {
+            if (isTop && m_adLoad == LoadState::Loading)
+                m_adLoad = LoadState::Complete;
+        });
+        connect(advertisement, &Browser::navigationFailed, this, [this](const QUrl&) { m_adLoad = LoadState::Failed; });
+    }
+}
+
+void SignIn::setState(State state) {
+    if (m_state == state)
+        return;
+    m_state = state;
+    Q_EMIT stateChanged(state);
+}
+
+QString SignIn::firstStageAddress(const SignInFields& fields) const {
+    const QString account = QString(fields.account).remove(AccountPlaceholder);
+    const QString jobNumber = QString(fields.jobNumber).remove(JobNumberPlaceholder);
+    const QString password = QString(m_encPwd).remove(PasswordPlaceholder);
+    // Values are percent-encoded so that an account holding "&" or "#" cannot
+    // add or cut query keys.
+    QUrlQuery query;
+    auto add = [&query](const QString& key, const QString& value) {
+        query.addQueryItem(key, QString::fromLatin1(QUrl::toPercentEncoding(value)));
+    };
+    add(QStringLiteral("zh"), account);
+    add(QStringLiteral("gh"), jobNumber);
+    add(QStringLiteral("password"), password);
+    add(QStringLiteral("client"), QStringLiteral("vb"));
+    if (fields.conciseMode)
+        add(QStringLiteral("m"), QStringLiteral("1"));
+    else if (fields.workbenchMode)
+        add(QStringLiteral("m"), QStringLiteral("2"));
+    return m_config.loginServer + QStringLiteral("/microsoft-lo.jsp?") + query.query(QUrl::FullyEncoded);
+}
+
+void SignIn::press(PressSource source) {
+    if (source == PressSource::Agent && !m_buttonEnabled)
+        return;
+
+    // Console mode and size for this sign-in.
+    m_modeNo = m_host.setting(QStringLiteral("ms")) == QLatin1String("2") ? 2 : 1;
+    const QString sizeSetting = m_host.setting(QStringLiteral("ckdx"));
+    if (sizeSetting == QLatin1String("1") || sizeSetting == QLatin1String("3"))
+        m_host.prepareConsoleSize(sizeSetting);
+
+    m_signInSent = true;
+    m_showcaidan = 0;
+    m_timer16->start(Timer16Interval);
+    m_buttonEnabled = false;
+    const std::uint64_t generation = ++m_pressGeneration;
+    Q_EMIT pressStarted();
+    setState(State::Validating);
+
+    const SignInFields fields = m_host.readFields();
+    if (accountIsReal(fields.account) && passwordIsReal(fields.password) && m_ad) {
+        m_adLoad = LoadState::Loading;
+        m_ad->navigate(QUrl(m_config.loginServer + QStringLiteral("/ad.jsp")));
+    }
+    m_encPwd = ly_jiami(fields.password, m_config.passwordKey);
+    validateAndSend(fields, generation);
+}
+
+void SignIn::validateAndSend(const SignInFields& fields, std::uint64_t generation) {
+    if (!accountIsReal(fields.account)) {
+        failWithTip(TipNoAccount);
+        finishPress(fields.account);
+        return;
+    }
+    if (!passwordIsReal(fields.password)) {
+        failWithTip(TipNoPassword);
+        Q_EMIT passwordFocusRequested();
+        finishPress(fields.account);
+        return;
+    }
+    auto send = [this, fields, generation] {
+        if (generation != m_pressGeneration)
+            return;
+        sendFirstStage(fields);
+        finishPress(fields.account);
+    };
+    waitMs(m_zidong ? 0 : 100, [this, fields, generation, send] {
+        waitMs(500, [this, fields, generation, send] {
+            if (generation != m_pressGeneration)
+                return;
+            Q_EMIT loginControlsHidden(QStringLiteral("ID:") + fields.account);
+            Q_EMIT tipBarHidden();
+            waitMs(m_zidong ? 2000 : 0, send);
+        });
+    });
+}
+
+void SignIn::sendFirstStage(const SignInFields& fields) {
+    if (m_loginAttempts >= AttemptLimit) {
+        // Nothing more is sent in this run; the window must not stay in "登陆中".
+        failWithTip(TipAttemptLimit);
+        return;
+    }
+    if (!m_login) {
+        failWithTip(TipServerFailed);
+        return;
+    }
+    ++m_loginAttempts;
+    m_loginLoad = LoadState::Loading;
+    m_login->navigate(QUrl(firstStageAddress(fields), QUrl::StrictMode));
+    m_timer18->start(Timer18Interval);
+    setState(State::Requesting);
+}
+
+void SignIn::finishPress(const QString& account) {
+    // The account typed at the last attempt, for support.
+    QFile file(programFile(m_config.programDir, QStringLiteral("\\peizhi.dll")));
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        file.write(toGbk(account) + "\r\n");
+    m_firstStageText.clear();
+}
+
+void SignIn::backToIdle() {
+    m_timer16->stop();
+    m_timer5->stop();
+    m_chushi = 0;
+    m_showcaidan = 1;
+    m_buttonEnabled = true;
+    Q_EMIT loginUiReset();
+    setState(State::Idle);
+}
+
+void SignIn::failWithTip(const QString& text) {
+    Q_EMIT tipShown(text);
+    backToIdle();
+}
+
+void SignIn::waitMs(int ms, std::function<void()> then) {
+    if (ms <= 0) {
+        then();
+        return;
+    }
+    std::erase_if(m_waits, [](const std::unique_ptr<ManagedTimer>& t) { return !t->isActive() && !t->onTimeout; });
+    auto timer = m_timers.createTimer(ms, true);
+    ManagedTimer* raw = timer.get();
+    raw->onTimeout = [raw, then = std::move(then)] {
+        auto run = then;
+        raw->onTimeout = nullptr; // marks the wait as spent
+        run();
+    };
+    m_waits.push_back(std::move(timer));
+    raw->start();
+}
+
+void SignIn::onTimer18() {
+    if (m_readingFirstStage)
+        return;
+    if (m_login && m_loginLoad == LoadState::Loading)
+        return;
+    if (!m_login || m_loginLoad == LoadState::Failed) {
+        handleFirstStageMarkup(QStringLiteral("找不到服务器"));
+        return;
+    }
+    m_readingFirstStage = true;
+    QPointer<SignIn> self(this);
+    m_login->readDocumentHtml([self](const QString& html) {
+        if (!self)
+            return;
+        self->m_readingFirstStage = false;
+        if (self->m_timer18->isActive())
+            self->handleFirstStageMarkup(html);
+    });
+}
+
+void SignIn::handleFirstStageMarkup(const QString& html) {
+    if (isBrowserErrorPage(html)) {
+        m_timer18->stop();
+        failWithTip(TipServerFailed);
+        return;
+    }
+    QString markup = html;
+    markup.remove(QLatin1Char(' ')).remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
+    if (markup.contains(QStringLiteral("系统找不到指定的文件"))) {
+        m_timer18->stop();
+        backToIdle();
+        m_messages.showTimedMessage(TipServerFailed, QStringLiteral("登陆失败"), MessagePresenter::Icon::Exclamation,
+                                    5000);
+        return;
+    }
+
+    const FirstStageAnswer answer = FirstStageAnswer::parse(markup);
+    m_firstStageText = answer.resultText;
+    m_noticeTitle = answer.noticeTitle;
+    m_noticeText = frameNoticeText(answer.noticeText);
+    m_host.noticeReceived(m_noticeTitle, m_noticeText);
+
+    if (!answer.resultText.isEmpty()) {
+        switch (answer.result) {
+        case 1: {
+            m_signInTick = m_timers.tickMs();
+            const bool firstTime = !m_firstStageSeen;
+            m_host.firstStageAccepted(firstTime);
+            m_zhuangTai = 1;
+            m_chushi = 1;
+            m_consoleAddress = answer.url;
+            if (m_login) {
+                m_loginLoad = LoadState::Loading;
+                m_login->navigate(QUrl(answer.url + QStringLiteral("&banbenhao=") + m_config.ownVersion));
+            }
+            // Restarted on every success, not only the first: after a refused
+            // confirmation a later sign-in must be watched and timed out again.
+            if (!m_timer10->isActive())
+                m_timer10->start(Timer10Interval);
+            if (!m_adComplete && !m_timer5->isActive())
+                m_timer5->start(Timer5Interval);
+            m_firstStageSeen = true;
+            setState(State::Confirming);
+            break;
+        }
+        case 0:
+            failWithTip(TipNetwork);
+            break;
+        case 2:
+            failWithTip(TipWrongPassword);
+            Q_EMIT passwordTabStopRestored();
+            break;
+        default:
+            break; // stays "登陆中" until the retry presses again
+        }
+    }
+    m_timer18->stop();
+}
+
+void SignIn::onTimer10() {
+    pollAdvertisement();
+    if (m_dljc == 1) {
+        pollSecondStage();
+    } else if (m_dakai == 1 && m_noticePending) {
+        m_noticePending = false;
+        m_host.showNotice();
+        m_timer10->stop();
+    }
+}
+
+void SignIn::pollAdvertisement() {
+    if (!m_ad || m_adLoad != LoadState::Complete || m_adReading)
+        return;
+    m_adComplete = true;
+    m_adReading = true;
+    QPointer<SignIn> self(this);
+    Page& page = m_ad->page();
+    page.readProperty(QStringLiteral("ad"), QStringLiteral("Delay"), [self, &page](const QString& delay) {
+        if (!self)
+            return;
+        self->m_adDelay = delay;
+        page.readProperty(QStringLiteral("ad"), QStringLiteral("last_version"), [self, &page](const QString& version) {
+            if (!self)
+                return;
+            self->m_lastVersion = version;
+            page.readProperty(QStringLiteral("ad"), QStringLiteral("upgrade_url"), [self](const QString& url) {
+                if (!self)
+                    return;
+                self->m_upgradeUrl = url;
+                self->m_adReading = false;
+                if (!self->m_lastVersion.isEmpty() && self->m_lastVersion != self->m_config.ownVersion &&
+                    !self->m_upgradeAsked) {
+                    self->m_upgradeAsked = true;
+                    self->m_messages.confirm(UpgradeQuestion, [self](bool yes) {
+                        if (self && yes)
+                            self->m_host.upgradeAccepted();
+                    });
+                }
+            });
+        });
+    });
+}
+
+void SignIn::pollSecondStage() {
+    if (!m_login || m_zhuangTai != 1 || m_loginLoad != LoadState::Complete || m_readingSecondStage)
+        return;
+    if (m_state != State::Confirming)
+        return;
+    m_readingSecondStage = true;
+    QPointer<SignIn> self(this);
+    m_login->page().readElementValue(QStringLiteral("islogin"), [self](const QString& islogin) {
+        if (!self)
+            return;
+        self->handleSecondStage(islogin.trimmed());
+    });
+}
+
+void SignIn::handleSecondStage(const QString& islogin) {
+    if (m_state != State::Confirming) {
+        m_readingSecondStage = false;
+        return;
+    }
+    if (islogin == QLatin1String("1")) {
+        m_host.saveSignedInAccount();
+        QPointer<SignIn> self(this);
+        m_login->page().readElementValue(QStringLiteral("url"), [self](const QString& address) {
+            if (!self)
+                return;
+            self->m_readingSecondStage = false;
+            if (self->m_state != State::Confirming)
+                return;
+            const QString target = address.trimmed();
+            if (self->m_login)
+                self->m_login->stop();
+            self->m_consoleAddress = target;
+            self->m_huandizhi = consoleServerNumber(target);
+            self->m_timer5->stop();
+            self->m_timer16->stop();
+            self->m_timer10->stop();
+            if (!self->m_host.openConsole(target) && self->m_console)
+                self->m_console->navigate(QUrl(target));
+            self->setState(State::LoadingConsole);
+            Q_EMIT self->consoleNavigated(target);
+        });
+        return;
+    }
+    m_readingSecondStage = false;
+    if (islogin == QLatin1String("0") || islogin == QLatin1String("2")) {
+        m_timer10->stop();
+        failWithTip(islogin == QLatin1String("0")
+                        ? QStringLiteral("账号异常,请联系") + m_config.webSite + QStringLiteral("官方客服解决;")
+                        : TipAlreadySignedIn);
+        Q_EMIT passwordTabStopRestored();
+    }
+}
+
+void SignIn::onTimer5() {
+    if (m_adComplete)
+        return;
+    m_timer10->stop();
+    failWithTip(TipTimeout);
+}
+
+void SignIn::onTimer16() {
+    press(PressSource::Retry);
+}
+
+void SignIn::startAutoLogin() {
+    m_zidong = true;
+    m_timer6->start(Timer6Interval);
+}
+
+void SignIn::onTimer6() {
+    m_timer6->stop();
+    press(PressSource::AutoLogin);
+}
+
+void SignIn::startConsoleReady() {
+    m_timer1->start(Timer1Interval);
+}
+
+void SignIn::stopConsoleReady() {
+    m_timer1->stop();
+}
+
+void SignIn::runOnConsole(const QString& script) {
+    if (m_console)
+        m_console->page().runScript(script);
+}
+
+void SignIn::sendPresence() {
+    if (m_ynoline == QLatin1String("1") || m_ynoline == QLatin1String("2") || m_ynoline == QLatin1String("0"))
+        runOnConsole(QStringLiteral("chgzt(") + m_ynoline + QLatin1Char(')'));
+}
+
+void SignIn::onTimer1() {
+    sendPresence();
+    m_showcaidan = 1;
+    m_host.injectClient();
+    m_dakai = 1;
+    m_host.bringToFront();
+    m_timer5->stop();
+    m_timer16->stop();
+    m_host.updateOnlineStats();
+    if (m_noticePending) {
+        const int delay = m_adDelay.toInt();
+        m_timer10->start(delay > 0 ? delay : Timer10Interval);
+    }
+    const bool firstTime = m_firstReady;
+    m_firstReady = false;
+    if (firstTime)
+        m_host.moveAccountToTop();
+    m_dljc = 0;
+    if (m_loginPresence == 2)
+        runOnConsole(QStringLiteral("chgzt(2)"));
+    else if (m_loginPresence == 3)
+        runOnConsole(QStringLiteral("chgzt(0)"));
+    m_loginPresence = 0;
+    m_host.applyIdleSetting();
+    if (m_console) {
+        QPointer<SignIn> self(this);
+        m_console->page().readElementValue(QStringLiteral("uname"), [self](const QString& name) {
+            if (self)
+                self->m_displayName = name;
+        });
+    }
+    m_host.injectClient();
+    m_host.readConsoleConfig();
+    m_host.stopCapsLockWatch();
+    sendPresence();
+    m_timer1->stop();
+    if (firstTime)
+        m_host.showConsoleWindow();
+    m_host.consoleMouseDown();
+    m_buttonEnabled = false;
+    setState(State::Ready);
+    Q_EMIT consoleReady();
+}
+
+} // namespace movari

@@ -1,0 +1,217 @@
+#pragma once
+
+#include "signin/FirstStageAnswer.h"
+#include "signin/ManagedTimer.h"
+#include "signin/MessagePresenter.h"
+#include "signin/SignInHost.h"
+#include "signin/TimerSource.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+
+namespace movari {
+
+class Browser;
+
+struct SignInConfig {
+    QString programDir;  // where "\peizhi.dll" is written
+    QString loginServer; // base address of the login server, no trailing slash
+    QString webSite;     // the service's web site (account-anomaly message)
+    std::uint8_t passwordKey = 0;
+    QString ownVersion = QStringLiteral("2.5.9");
+};
+
+// The two-stage sign-in of the login window: the credential check and the
+// confirmation through hidden browsers, the advertisement page with its
+// upgrade prompt, time-out, retries, auto-login and the one-shot console-ready
+// step. It owns the sign-in flags; the login window follows its signals.
+class SignIn : public QObject {
+    Q_OBJECT
+public:
+    enum class State { Idle, Validating, Requesting, Confirming, LoadingConsole, Ready };
+    Q_ENUM(State)
+
+    // Requests sent per run at most: a request goes out only while the
+    // attempt counter (sent requests + 1) is below this.
+    static constexpr int AttemptLimit = 30;
+
+    static constexpr int Timer18Interval = 500;   // first-stage poll
+    static constexpr int Timer10Interval = 500;   // advertisement page, second stage, delayed notice
+    static constexpr int Timer5Interval = 32000;  // time-out after first-stage success
+    static constexpr int Timer16Interval = 15000; // silent retry
+    static constexpr int Timer6Interval = 1000;   // auto-login press
+    static constexpr int Timer1Interval = 200;    // console-ready step
+
+    static inline const QString AccountPlaceholder = QStringLiteral("ID/手机号/邮箱");
+    static inline const QString PasswordPlaceholder = QStringLiteral("密码");
+    static inline const QString JobNumberPlaceholder = QStringLiteral("请输入工号");
+
+    static inline const QString TipNoAccount = QStringLiteral("请输入帐号ID或注册邮箱或手机号!");
+    static inline const QString TipNoPassword = QStringLiteral("请输入您的密码！忘记密码可以点击上方[找回密码]。");
+    static inline const QString TipServerFailed = QStringLiteral("连接服务器失败!请检查网络!");
+    static inline const QString TipNetwork = QStringLiteral("您的网络出小差了,请先检查一下您的网络连接!");
+    static inline const QString TipWrongPassword = QStringLiteral("您输入的账号或密码不正确,忘记可点击找回密码;");
+    static inline const QString TipAlreadySignedIn = QStringLiteral("账号登陆中!设置-系统配置-允许重复登录打勾即可");
+    static inline const QString TipTimeout = QStringLiteral("网络连接超时，请重新登录！");
+    static inline const QString TipAttemptLimit = QStringLiteral("登录尝试次数过多,请重新启动程序后再试!");
+    static inline const QString UpgradeQuestion = QStringLiteral("有新版本,是否升级？");
+
+    SignIn(SignInConfig config, SignInHost& host, MessagePresenter& messages, TimerSource& timers,
+           QObject* parent = nullptr);
+    ~SignIn() override;
+
+    // The hidden login browser (WebBrowser3), the advertisement browser
+    // (WebBrowser4) and the console browser (WebBrowser1). They may arrive
+    // after the window is shown; a press before that fails as a network error.
+    void attachBrowsers(Browser* login, Browser* advertisement, Browser* console);
+
+    // The sign-in button. A press by the agent is taken only while the button
+    // is enabled; retries and auto-login press it regardless.
+    enum class PressSource { Agent, Retry, AutoLogin };
+    void press(PressSource source = PressSource::Agent);
+
+    // Auto-login (started by the saved accounts at load): one press after Timer6.
+    void startAutoLogin();
+    void setZidong(bool on) { m_zidong = on; }
+    bool zidong() const { return m_zidong; }
+
+    // Console document completed at "about:blank" after the first stage: start
+    // the console-ready step; stopConsoleReady cancels a pending one.
+    void startConsoleReady();
+    void stopConsoleReady();
+
+    // Presence (YNOline "1", "2", "0") and the login window's choice (0 none,
+    // 1 online, 2 away, 3 invisible), applied by the console-ready step.
+    void setPresence(const QString& ynoline) { m_ynoline = ynoline; }
+    void setLoginPresence(int choice) { m_loginPresence = choice; }
+    int loginPresence() const { return m_loginPresence; }
+
+    State state() const { return m_state; }
+    bool buttonEnabled() const { return m_buttonEnabled; }
+    int loginAttempts() const { return m_loginAttempts; }
+    bool signInSent() const { return m_signInSent; }         // console completions count from here on
+    bool signInAccepted() const { return m_firstStageSeen; } // first stage succeeded
+    int dljc() const { return m_dljc; }
+    int dakai() const { return m_dakai; }
+    int chushi() const { return m_chushi; }
+    int zhuangTai() const { return m_zhuangTai; }
+    int showcaidan() const { return m_showcaidan; }
+    qint64 signInTick() const { return m_signInTick; }
+    QString huandizhi() const { return m_huandizhi; }
+    QString displayName() const { return m_displayName; } // NaMeNI
+    QString noticeTitle() const { return m_noticeTitle; }
+    QString noticeText() const { return m_noticeText; }
+    QString adDelay() const { return m_adDelay; }
+    QString consoleAddress() const { return m_consoleAddress; }
+    int modeNo() const { return m_modeNo; }
+
+    // Timers, for the window and the tests.
+    ManagedTimer& timer18() { return *m_timer18; }
+    ManagedTimer& timer10() { return *m_timer10; }
+    ManagedTimer& timer5() { return *m_timer5; }
+    ManagedTimer& timer16() { return *m_timer16; }
+    ManagedTimer& timer6() { return *m_timer6; }
+    ManagedTimer& timer1() { return *m_timer1; }
+
+    // The first-stage request for the fields (no navigation).
+    QString firstStageAddress(const SignInFields& fields) const;
+
+Q_SIGNALS:
+    void stateChanged(movari::SignIn::State state);
+    // The press began: boxes disabled, button "登陆中", keyboard hidden.
+    void pressStarted();
+    // Both fields real: the login controls go away and "ID:" + account shows.
+    void loginControlsHidden(const QString& accountLabel);
+    // Back to Idle: ResetLoginUI, login panel shown, the "ID:" label hidden.
+    void loginUiReset();
+    // A message for the tip bar (shown if hidden).
+    void tipShown(const QString& text);
+    // The tip bar goes away when a sign-in starts with both fields filled.
+    void tipBarHidden();
+    void passwordFocusRequested();
+    // The password box goes back into the tab order.
+    void passwordTabStopRestored();
+    // The console browser was sent to the console page.
+    void consoleNavigated(const QString& address);
+    void consoleReady();
+
+private:
+    enum class LoadState { None, Loading, Complete, Failed };
+
+    void setState(State state);
+    void validateAndSend(const SignInFields& fields, std::uint64_t generation);
+    void sendFirstStage(const SignInFields& fields);
+    void finishPress(const QString& account);
+    void backToIdle();
+    void failWithTip(const QString& text);
+    void waitMs(int ms, std::function<void()> then);
+
+    void onTimer18();
+    void handleFirstStageMarkup(const QString& markup);
+    void onTimer10();
+    void pollAdvertisement();
+    void pollSecondStage();
+    void handleSecondStage(const QString& islogin);
+    void onTimer5();
+    void onTimer16();
+    void onTimer6();
+    void onTimer1();
+
+    void runOnConsole(const QString& script);
+    void sendPresence();
+
+    SignInConfig m_config;
+    SignInHost& m_host;
+    MessagePresenter& m_messages;
+    TimerSource& m_timers;
+
+    QPointer<Browser> m_login;
+    QPointer<Browser> m_ad;
+    QPointer<Browser> m_console;
+    LoadState m_loginLoad = LoadState::None;
+    LoadState m_adLoad = LoadState::None;
+
+    std::unique_ptr<ManagedTimer> m_timer18, m_timer10, m_timer5, m_timer16, m_timer6, m_timer1;
+    std::vector<std::unique_ptr<ManagedTimer>> m_waits;
+
+    State m_state = State::Idle;
+    bool m_buttonEnabled = true;
+    std::uint64_t m_pressGeneration = 0;
+    int m_loginAttempts = 1;
+    bool m_zidong = false;
+    QString m_encPwd;
+    int m_dljc = 1;
+    int m_dakai = 0;
+    int m_chushi = 0;
+    int m_zhuangTai = 0;
+    int m_showcaidan = 1;
+    int m_modeNo = 1;
+    bool m_signInSent = false;
+    bool m_firstStageSeen = false;
+    bool m_timer10Started = false;
+    bool m_adComplete = false;
+    bool m_adReading = false;
+    bool m_upgradeAsked = false;
+    bool m_noticePending = true;
+    bool m_firstReady = true;
+    bool m_readingFirstStage = false;
+    bool m_readingSecondStage = false;
+    qint64 m_signInTick = 0;
+    QString m_firstStageText;
+    QString m_consoleAddress;
+    QString m_huandizhi;
+    QString m_displayName;
+    QString m_noticeTitle;
+    QString m_noticeText;
+    QString m_adDelay;
+    QString m_lastVersion;
+    QString m_upgradeUrl;
+    QString m_ynoline = QStringLiteral("1");
+    int m_loginPresence = 0;
+};
+
+} // namespace movari

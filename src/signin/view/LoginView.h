@@ -1,0 +1,148 @@
+#pragma once
+
+#include "core/LoginForm.h"
+#include "signin/CapsLockTracker.h"
+#include "signin/SignInHost.h"
+
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+#include <functional>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QToolButton;
+
+namespace movari {
+
+class KeyboardWindow;
+class SignIn;
+class SignInAnimation;
+
+// The login window: FrmMain's content in its login state. Controls carry the
+// names of the login window's table as object names and sit at its twips
+// positions, converted with the display's DPI. It shows the login form model
+// and forwards input; the sign-in itself is SignIn.
+class LoginView : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int WidthTwips = 5370;
+    static constexpr int HeightTwips = 3495;
+    static constexpr int TipBarTwips = 600;
+
+    LoginView(LoginFormModel& form, double dpi, QWidget* parent = nullptr);
+    ~LoginView() override;
+
+    void bindSignIn(SignIn* signIn);
+    // Where the two links lead (the service web site).
+    void setWebSite(const QString& webSite) { m_webSite = webSite; }
+    // Opens an address in the user's browser (the desktop by default; tests capture it).
+    void setLinkOpener(std::function<void(const QString&)> open) { m_openLink = std::move(open); }
+    // The one picture set drawn for the display class (0 standard, 1 for 120 dpi, 2 for 144 dpi).
+    void setPictureSet(int set);
+    int pictureSet() const { return m_pictureSet; }
+
+    SignInFields fields() const;
+    // ShowPlaceholders / RestorePlaceholders and the form's contents into the boxes.
+    void showPlaceholders();
+    void restorePlaceholders();
+    void syncFromForm();
+    // The concise / workbench icon (mode 1 or 2).
+    void showModeIcon(int mode);
+
+    // Layout operations.
+    void showTipBar(const QString& text);
+    void hideTipBar();
+    bool tipBarShown() const { return m_tipShown; }
+    void hideLoginControls();
+    void resetLoginUI();
+
+    // The presence picked on the login window: YNOline "1"/"2"/"0", choice 1/2/3.
+    QString ynoline() const { return m_ynoline; }
+
+    QLineEdit* passwordBox() const { return m_password; }
+    KeyboardWindow* keyboard() const { return m_keyboard; }
+    int px(int twips) const;
+
+Q_SIGNALS:
+    // The window must grow or shrink by the tip bar (600 twips).
+    void tipBarToggled(bool shown);
+    // Entries of the settings menu ("配置初始化", "清空所有记录", "在线升级", "清理缓存").
+    void settingsCommand(const QString& caption);
+    // "简洁模式" (1) or "工作台模式" (2) chosen in the mode menu.
+    void modeChosen(int mode);
+    // "自动登录" changed by the agent (the tray entry "打开自动登录" follows).
+    void autoLoginChanged(bool on);
+    // "开机启动" changed by the agent.
+    void autoStartChanged(bool on);
+    void presenceChosen(const QString& ynoline, int loginPresence);
+    // An entry of the account list was picked (fill the form with Getlist).
+    void accountPicked(int index);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QRect twips(int left, int top, int width, int height) const;
+    QLabel* makeLink(const QString& name, const QString& text, const QString& tooltip, const QString& path, int left,
+                     int top);
+    QCheckBox* makeCheck(const QString& name, const QString& captionName, const QString& caption, int left, int top);
+    void onAccountEdited(const QString& text);
+    void onPasswordEdited(const QString& text);
+    void onRememberToggled(bool on);
+    void onAutoLoginToggled(bool on);
+    void setPresence(const QString& ynoline, int choice);
+    void toggleKeyboard();
+    void updateCapsWarning();
+    void setGrey(QWidget* box, bool grey);
+    void setLoginControlsVisible(bool visible);
+
+    LoginFormModel& m_form;
+    double m_dpi;
+    int m_pictureSet = 0;
+    QPointer<SignIn> m_signIn;
+    QString m_webSite;
+    std::function<void(const QString&)> m_openLink;
+
+    QWidget* m_frame = nullptr;              // Picture1
+    QComboBox* m_account = nullptr;          // Combo1
+    QLineEdit* m_password = nullptr;         // txtmain
+    QToolButton* m_keyboardButton = nullptr; // Image16
+    QLabel* m_register = nullptr;            // Label10
+    QLabel* m_recover = nullptr;             // Label1
+    QCheckBox* m_remember = nullptr;         // Check1
+    QCheckBox* m_autoLogin = nullptr;        // Check2
+    QCheckBox* m_autoStart = nullptr;        // Check3
+    QList<QWidget*> m_captions;              // Label2..Label4
+    QList<QToolButton*> m_presence;          // online, away, invisible
+    QPushButton* m_loginButton = nullptr;    // LoginCmd
+    QToolButton* m_settings = nullptr;       // Imageshezhi
+    QToolButton* m_modeConcise = nullptr;
+    QToolButton* m_modeWorkbench = nullptr;
+    QLabel* m_capsWarning = nullptr; // Picture3
+    QWidget* m_tipBar = nullptr;     // Image4
+    QLabel* m_tipText = nullptr;     // Label7
+    QLabel* m_idLabel = nullptr;     // Label6_zh
+    QWidget* m_panel = nullptr;      // login panel picture
+    SignInAnimation* m_animation = nullptr;
+    QComboBox* m_jobNumber = nullptr; // Combo2
+    QMenu* m_presenceMenu = nullptr;
+    KeyboardWindow* m_keyboard = nullptr;
+
+    QTimer m_timer3;  // keeps the account box visible while the login controls show
+    QTimer m_timer11; // Caps Lock watch
+    CapsLockTracker m_caps;
+    CapsLockWarning m_capsWarningState;
+    bool m_tipShown = false;
+    bool m_syncing = false;
+    QString m_ynoline = QStringLiteral("1");
+};
+
+} // namespace movari

@@ -1,0 +1,299 @@
+#include "FakeBrowser.h"
+#include "FakeTimerSource.h"
+#include "TempHome.h"
+
+#include "alerts/ConfirmationPopup.h"
+#include "keyboard/KeyboardWindow.h"
+#include "signin/CapsLockTracker.h"
+#include "signin/SignIn.h"
+#include "signin/view/LoginView.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QToolButton>
+
+using namespace movari;
+
+namespace {
+
+class NoMessages final : public MessagePresenter {
+public:
+    void showTimedMessage(const QString&, const QString&, Icon, int) override {}
+    void confirm(const QString&, std::function<void(bool)>) override {}
+};
+
+class ViewHost final : public SignInHost {
+public:
+    explicit ViewHost(LoginView*& view) : m_view(view) {}
+    SignInFields readFields() override { return m_view->fields(); }
+
+private:
+    LoginView*& m_view;
+};
+
+class LoginViewTest : public TempHome {
+protected:
+    void SetUp() override {
+        TempHome::SetUp();
+        SignInConfig config;
+        config.programDir = dir();
+        signIn = std::make_unique<SignIn>(config, host, messages, timers);
+        view = new LoginView(form, 96.0);
+        view->bindSignIn(signIn.get());
+        view->setWebSite(QStringLiteral("http://site.test"));
+        view->setLinkOpener([this](const QString& url) { opened << url; });
+    }
+    void TearDown() override {
+        delete view;
+        TempHome::TearDown();
+    }
+    template <typename T> T* child(const char* name) {
+        T* w = view->findChild<T*>(QString::fromLatin1(name));
+        EXPECT_NE(w, nullptr) << name;
+        return w;
+    }
+
+    LoginFormModel form;
+    LoginView* view = nullptr;
+    ViewHost host{view};
+    NoMessages messages;
+    FakeTimerSource timers;
+    std::unique_ptr<SignIn> signIn;
+    QStringList opened;
+};
+
+TEST_F(LoginViewTest, ControlsSitAtTheirTwipsPlaces) {
+    // At 96 dpi a pixel is 15 twips.
+    EXPECT_EQ(view->size(), QSize(358, 233));
+    const struct {
+        const char* name;
+        QPoint at;
+    } places[] = {{"Combo1", {96, 91}},      {"txtmain", {96, 128}},       {"Image16", {253, 128}},
+                  {"Label10", {285, 92}},    {"Label1", {285, 128}},       {"Check1", {95, 161}},
+                  {"Check2", {174, 160}},    {"Check3", {256, 162}},       {"LoginCmd", {92, 188}},
+                  {"Imageshezhi", {5, 209}}, {"modeConcise", {305, 199}},  {"Picture3", {96, 149}},
+                  {"Label6_zh", {147, 153}}, {"signinAnimation", {30, 83}}};
+    for (const auto& p : places) {
+        auto* w = view->findChild<QWidget*>(QString::fromLatin1(p.name));
+        ASSERT_NE(w, nullptr) << p.name;
+        EXPECT_EQ(w->pos(), p.at) << p.name;
+    }
+    EXPECT_EQ(child<QPushButton>("LoginCmd")->size(), QSize(186, 32));
+    EXPECT_EQ(child<QPushButton>("LoginCmd")->text(), QStringLiteral("登  录"));
+    EXPECT_EQ(child<QWidget>("signinAnimation")->size(), QSize(246, 69));
+}
+
+TEST_F(LoginViewTest, EnlargedDisplayScalesEverything) {
+    LoginView large(form, 120.0); // 12 twips a pixel
+    EXPECT_EQ(large.size(), QSize(448, 291));
+    EXPECT_EQ(large.findChild<QWidget*>(QStringLiteral("LoginCmd"))->geometry(), QRect(115, 235, 232, 40));
+}
+
+TEST_F(LoginViewTest, PlaceholdersAreLightGrey) {
+    auto* account = child<QComboBox>("Combo1");
+    auto* password = child<QLineEdit>("txtmain");
+    EXPECT_EQ(account->lineEdit()->placeholderText(), QStringLiteral("ID/手机号/邮箱"));
+    EXPECT_EQ(password->placeholderText(), QStringLiteral("密码"));
+    EXPECT_EQ(account->toolTip(), QStringLiteral("ID号/手机号/邮箱"));
+    EXPECT_EQ(password->palette().color(QPalette::PlaceholderText), QColor(192, 192, 192));
+    EXPECT_EQ(password->palette().color(QPalette::Text), QColor(Qt::black));
+    EXPECT_EQ(password->echoMode(), QLineEdit::Password);
+}
+
+TEST_F(LoginViewTest, AutoLoginNeedsRealFieldsAndChecksRememberPassword) {
+    auto* remember = child<QCheckBox>("Check1");
+    auto* autoLogin = child<QCheckBox>("Check2");
+    autoLogin->click(); // account and password still empty
+    EXPECT_FALSE(autoLogin->isChecked());
+    EXPECT_FALSE(form.autoLogin);
+
+    form.jobNumber = QStringLiteral("mv");
+    form.account = QStringLiteral("agent");
+    form.password = QStringLiteral("pw");
+    view->syncFromForm();
+    autoLogin->click();
+    EXPECT_TRUE(autoLogin->isChecked());
+    EXPECT_TRUE(remember->isChecked());
+    EXPECT_TRUE(signIn->zidong());
+    EXPECT_TRUE(form.autoLoginMenu);
+
+    remember->click(); // unchecking "记住密码" unchecks "自动登录"
+    EXPECT_FALSE(autoLogin->isChecked());
+    EXPECT_FALSE(signIn->zidong());
+    EXPECT_FALSE(form.autoLoginMenu);
+}
+
+TEST_F(LoginViewTest, TipBarMakesTheWindowTaller) {
+    const int before = view->height();
+    view->showTipBar(SignIn::TipNoAccount);
+    EXPECT_EQ(view->height() - before, 40); // 600 twips
+    EXPECT_EQ(child<QLabel>("Label7")->text(), SignIn::TipNoAccount);
+    view->showTipBar(SignIn::TipNoPassword); // already shown: no second growth
+    EXPECT_EQ(view->height() - before, 40);
+    view->hideTipBar();
+    EXPECT_EQ(view->height(), before);
+}
+
+TEST_F(LoginViewTest, EmptyPressShowsTipAndKeepsTheWindowUsable) {
+    child<QPushButton>("LoginCmd")->click();
+    EXPECT_TRUE(view->tipBarShown());
+    EXPECT_EQ(child<QLabel>("Label7")->text(), SignIn::TipNoAccount);
+    EXPECT_TRUE(child<QPushButton>("LoginCmd")->isEnabled());
+    EXPECT_EQ(child<QPushButton>("LoginCmd")->text(), QStringLiteral("登陆"));
+    EXPECT_TRUE(child<QComboBox>("Combo1")->isEnabled());
+}
+
+TEST_F(LoginViewTest, SigningInHidesTheLoginControls) {
+    FakeBrowser login, ad, console; // loads that never finish
+    signIn->attachBrowsers(&login, &ad, &console);
+    child<QComboBox>("Combo1")->setEditText(QStringLiteral("agent"));
+    child<QLineEdit>("txtmain")->setText(QStringLiteral("pw"));
+    view->show();
+    child<QPushButton>("LoginCmd")->click();
+    EXPECT_EQ(child<QPushButton>("LoginCmd")->text(), QStringLiteral("登陆中"));
+    EXPECT_FALSE(child<QPushButton>("LoginCmd")->isEnabled());
+    timers.advance(600);
+    EXPECT_FALSE(child<QLineEdit>("txtmain")->isVisible());
+    EXPECT_FALSE(child<QWidget>("loginPanel")->isVisible());
+    EXPECT_TRUE(child<QLabel>("Label6_zh")->isVisible());
+    EXPECT_EQ(child<QLabel>("Label6_zh")->text(), QStringLiteral("ID:agent"));
+    EXPECT_EQ(child<QToolButton>("Imageshezhi")->x(), 5 - 200); // moved 3000 twips left
+}
+
+TEST_F(LoginViewTest, SettingsIconComesBackAfterHidingTwice) {
+    view->hideLoginControls(); // auto-login at load
+    view->hideLoginControls(); // and again by the press
+    view->resetLoginUI();      // a failure
+    EXPECT_EQ(child<QToolButton>("Imageshezhi")->pos(), QPoint(5, 209));
+}
+
+TEST_F(LoginViewTest, LinksOpenTheWebSitePages) {
+    view->show();
+    for (const char* name : {"Label1", "Label10"}) {
+        QMouseEvent press(QEvent::MouseButtonRelease, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QCoreApplication::sendEvent(child<QLabel>(name), &press);
+    }
+    EXPECT_EQ(opened, (QStringList{"http://site.test/login/findpwd.html", "http://site.test/login/zhuce.html"}));
+}
+
+TEST_F(LoginViewTest, PresenceChoiceGoesToTheSignIn) {
+    auto* menu = view->findChild<QMenu*>(QStringLiteral("presenceMenu"));
+    ASSERT_NE(menu, nullptr);
+    menu->findChild<QAction*>(QStringLiteral("dlys"))->trigger();
+    EXPECT_EQ(view->ynoline(), QStringLiteral("0"));
+    EXPECT_EQ(signIn->loginPresence(), 3);
+}
+
+TEST_F(LoginViewTest, KeyboardTypesIntoThePasswordBox) {
+    view->show();
+    child<QToolButton>("Image16")->click();
+    KeyboardWindow* keyboard = view->keyboard();
+    ASSERT_TRUE(keyboard->isVisible());
+    EXPECT_EQ(keyboard->pos(), view->window()->geometry().topLeft() + QPoint(40, 180));
+    keyboard->findChild<QPushButton*>(QStringLiteral("key_7"))->click();
+    keyboard->findChild<QPushButton*>(QStringLiteral("key_q"))->click();
+    EXPECT_EQ(view->fields().password, QStringLiteral("7q"));
+    EXPECT_EQ(child<QLineEdit>("txtmain")->displayText(), QStringLiteral("**"));
+    child<QToolButton>("Image16")->click();
+    EXPECT_FALSE(keyboard->isVisible());
+}
+
+TEST(CapsLockTracker, LearnsFromKeys) {
+    const struct {
+        bool capsKey;
+        const char* text;
+        bool shift;
+        int lockBit;
+        bool on;
+    } steps[] = {
+        {false, "a", false, -1, false}, {true, "", false, -1, true},    {false, "A", false, -1, true},
+        {false, "a", true, -1, true},   {false, "a", false, -1, false}, {false, "1", false, 1, true},
+        {false, "x", false, 0, false},  {false, "Q", true, -1, false},
+    };
+    CapsLockTracker tracker;
+    for (const auto& s : steps) {
+        tracker.keyPressed(s.capsKey, QString::fromLatin1(s.text), s.shift, s.lockBit);
+        EXPECT_EQ(tracker.isOn(), s.on) << s.text;
+    }
+}
+
+TEST(CapsLockWarning, ShowsOnceArmedAndHidesWhenOff) {
+    CapsLockWarning warning;
+    EXPECT_FALSE(warning.tick(false));
+    EXPECT_TRUE(warning.tick(true));
+    EXPECT_TRUE(warning.tick(true));
+    EXPECT_FALSE(warning.tick(false));
+    EXPECT_TRUE(warning.tick(true));
+}
+
+TEST(ConfirmationPopup, TanchuAnswersAndPlacesItself) {
+    ConfirmationPopup popup(ConfirmationPopup::Kind::Tanchu, 96.0);
+    EXPECT_EQ(popup.objectName(), QStringLiteral("tanchu"));
+    EXPECT_EQ(popup.size(), QSize(260, 120));
+    int answers = 0;
+    bool last = false;
+    popup.tanchuk(QStringLiteral("有新版本,是否升级？"), QRect(100, -300, 358, 233), [&](bool yes) {
+        ++answers;
+        last = yes;
+    });
+    // Placed 1000 twips below and 900 right of the window, even above the screen edge.
+    EXPECT_EQ(popup.pos(), QPoint(160, -233));
+    EXPECT_EQ(popup.text(), QStringLiteral("有新版本,是否升级？"));
+    popup.findChild<QPushButton*>(QStringLiteral("Command1"))->click();
+    EXPECT_EQ(popup.xuanze(), QStringLiteral("1"));
+    EXPECT_EQ(answers, 1);
+    EXPECT_TRUE(last);
+    EXPECT_FALSE(popup.isVisible());
+
+    bool declined = false;
+    popup.setOnDeclined([&] { declined = true; });
+    popup.tanchuk(QStringLiteral("q"), QRect(0, 0, 100, 100), [&](bool yes) { last = yes; });
+    popup.findChild<QPushButton*>(QStringLiteral("Command2"))->click();
+    EXPECT_EQ(popup.xuanze(), QStringLiteral("0"));
+    EXPECT_FALSE(last);
+    EXPECT_TRUE(declined);
+}
+
+TEST(ConfirmationPopup, ConsoleConfirmationRunsItsScript) {
+    const struct {
+        ConfirmationPopup::Kind kind;
+        const char* name;
+        const char* yes;
+    } kinds[] = {{ConfirmationPopup::Kind::Tanchuqueren, "tanchuqueren", "确定"},
+                 {ConfirmationPopup::Kind::Qitaqueren, "qitaqueren", "是"}};
+    for (const auto& k : kinds) {
+        ConfirmationPopup popup(k.kind, 96.0);
+        EXPECT_EQ(popup.objectName(), QString::fromLatin1(k.name));
+        QStringList run;
+        popup.setScriptRunner([&](const QString& s) { run << s; });
+        auto* yes = popup.findChild<QPushButton*>(QStringLiteral("Command1"));
+        EXPECT_EQ(yes->text(), QString::fromUtf8(k.yes));
+
+        // An empty script keeps the window open.
+        popup.querenkuang(QStringLiteral("确认删除?"), QString(), QRect(100, 100, 700, 600), false);
+        EXPECT_EQ(popup.pos(), QPoint(100 + (700 - 260) / 2, 100 + 187));
+        yes->click();
+        EXPECT_TRUE(popup.isVisible()) << k.name;
+        EXPECT_TRUE(run.isEmpty());
+
+        popup.querenkuang(QStringLiteral("确认删除?"), QStringLiteral("del(3)"), QRect(100, 100, 700, 600), false);
+        yes->click();
+        EXPECT_EQ(run, QStringList{QStringLiteral("del(3)")});
+        EXPECT_FALSE(popup.isVisible());
+
+        // A parent hidden above the screen edge leaves the pop-up where it was.
+        popup.move(5, 5);
+        popup.querenkuang(QStringLiteral("x"), QStringLiteral("y()"), QRect(100, -400, 700, 600), false);
+        EXPECT_EQ(popup.pos(), QPoint(5, 5));
+        popup.close();
+    }
+}
+
+} // namespace

@@ -1,0 +1,182 @@
+#include "TempHome.h"
+
+#include "app/FrmMain.h"
+#include "core/SavedAccounts.h"
+#include "platform/qt/WebEngineBrowser.h"
+#include "service/DemoService.h"
+#include "signin/view/LoginView.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QThread>
+
+using namespace movari;
+
+namespace {
+
+bool waitFor(const std::function<bool()>& condition, int ms) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition()) {
+        if (clock.elapsed() > ms)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(2);
+    }
+    return true;
+}
+
+// The real main window against the demo service on an ephemeral port.
+class SignInEndToEndTest : public TempHome {
+protected:
+    void SetUp() override {
+        TempHome::SetUp();
+        service = std::make_unique<demo::DemoService>(ServiceConfig::defaults());
+        const quint16 port = service->listen(0);
+        ASSERT_NE(port, 0);
+        QFile ini(path(QStringLiteral("\\service.ini")));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write(QStringLiteral("[service]\nLoginServer=%1\nWebSite=%1\n").arg(service->baseUrl()).toUtf8());
+        ini.close();
+        config = ServiceConfig::load(dir());
+    }
+    void TearDown() override {
+        window.reset();
+        service.reset();
+        TempHome::TearDown();
+    }
+
+    void startWindow() {
+        window = std::make_unique<FrmMain>(dir(), config);
+        window->start();
+        ASSERT_TRUE(waitFor([this] { return window->browsersReady(); }, 10000));
+    }
+
+    void typeAndPress(const QString& account, const QString& password) {
+        auto* box = window->findChild<QComboBox*>(QStringLiteral("Combo1"));
+        auto* pwd = window->findChild<QLineEdit*>(QStringLiteral("txtmain"));
+        auto* button = window->findChild<QPushButton*>(QStringLiteral("LoginCmd"));
+        ASSERT_TRUE(box && pwd && button);
+        box->setEditText(account);
+        pwd->setText(password);
+        button->click();
+    }
+
+    std::unique_ptr<demo::DemoService> service;
+    ServiceConfig config;
+    std::unique_ptr<FrmMain> window;
+};
+
+TEST_F(SignInEndToEndTest, ManualSignInReachesTheConsole) {
+    startWindow();
+    typeAndPress(QStringLiteral("demo"), QStringLiteral("demo123"));
+    ASSERT_TRUE(waitFor([this] { return window->signIn().state() == SignIn::State::Ready; }, 60000))
+        << "state " << int(window->signIn().state());
+    EXPECT_EQ(window->signIn().dakai(), 1);
+    EXPECT_TRUE(window->consoleBrowser()->url().host().startsWith(QLatin1String("w1.")));
+    EXPECT_TRUE(window->shared().consoleReached());
+    EXPECT_EQ(window->signIn().huandizhi(), QStringLiteral("1"));
+    EXPECT_TRUE(readBytes(QStringLiteral("\\movari.ini")).contains("[demo]"));
+    EXPECT_TRUE(readBytes(QStringLiteral("\\jilu.ini")).startsWith("00demo+mv%"));
+    EXPECT_EQ(service->requestCount(QStringLiteral("/microsoft-lo.jsp")), 1);
+    EXPECT_TRUE(window->consoleBrowser()->widget()->isVisible());
+
+    // Once the console was reached, closing hides the window instead of ending.
+    QList<int> ends;
+    QObject::connect(window.get(), &FrmMain::endRequested, [&ends](int code) { ends << code; });
+    window->close();
+    EXPECT_TRUE(ends.isEmpty());
+    EXPECT_EQ(window->shared().Unloame, 0);
+    EXPECT_EQ(window->shared().FormStat, SharedState::NotFirstRun);
+}
+
+TEST_F(SignInEndToEndTest, UpgradePromptDeclinedSignInGoesOn) {
+    service->setAdMode(demo::DemoService::AdMode::Upgrade);
+    startWindow();
+    typeAndPress(QStringLiteral("demo"), QStringLiteral("demo123"));
+    QWidget* prompt = nullptr;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->objectName() == QLatin1String("tanchu") && w->isVisible())
+                    prompt = w;
+            return prompt != nullptr;
+        },
+        30000));
+    EXPECT_EQ(prompt->findChild<QLabel*>(QStringLiteral("Label1"))->text(), SignIn::UpgradeQuestion);
+    prompt->findChild<QPushButton*>(QStringLiteral("Command2"))->click(); // "关闭"
+    ASSERT_TRUE(waitFor([this] { return window->signIn().state() == SignIn::State::Ready; }, 60000));
+}
+
+TEST_F(SignInEndToEndTest, ClosingBeforeTheConsoleEndsTheProcess) {
+    window = std::make_unique<FrmMain>(dir(), config);
+    window->start();
+    // The login window is up before the browser engine starts.
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_FALSE(window->browsersReady());
+    ASSERT_TRUE(waitFor([this] { return window->browsersReady(); }, 10000));
+    QList<int> ends;
+    QObject::connect(window.get(), &FrmMain::endRequested, [&ends](int code) { ends << code; });
+    window->close();
+    EXPECT_EQ(ends, QList<int>{0});
+    EXPECT_EQ(window->shared().Unloame, 1);
+}
+
+TEST_F(SignInEndToEndTest, AutomaticSignInReachesTheConsole) {
+    LoginFormModel form;
+    form.account = QStringLiteral("demo2");
+    form.jobNumber = QStringLiteral("mv");
+    form.password = QStringLiteral("demo123");
+    form.rememberPassword = true;
+    form.autoLogin = true;
+    SavedAccounts accounts(dir());
+    accounts.writeini(form);
+    ASSERT_TRUE(accounts.WriteLastLogin(form));
+
+    startWindow();
+    ASSERT_TRUE(waitFor([this] { return window->signIn().state() == SignIn::State::Ready; }, 60000))
+        << "state " << int(window->signIn().state());
+    EXPECT_TRUE(window->signIn().zidong());
+    EXPECT_TRUE(window->shared().consoleReached());
+}
+
+struct RefusalCase {
+    const char* name;
+    const char* account;
+    const char* password;
+    QString tip;
+};
+
+void PrintTo(const RefusalCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class SignInRefusalTest : public SignInEndToEndTest, public ::testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(SignInRefusalTest, TipShownAndWindowUsableAgain) {
+    startWindow();
+    typeAndPress(QString::fromUtf8(GetParam().account), QString::fromUtf8(GetParam().password));
+    auto* tip = window->findChild<QLabel*>(QStringLiteral("Label7"));
+    ASSERT_NE(tip, nullptr);
+    ASSERT_TRUE(waitFor([&] { return tip->isVisible() && !tip->text().isEmpty(); }, 30000));
+    EXPECT_EQ(tip->text(), GetParam().tip);
+    EXPECT_EQ(window->signIn().state(), SignIn::State::Idle);
+    auto* button = window->findChild<QPushButton*>(QStringLiteral("LoginCmd"));
+    EXPECT_TRUE(button->isEnabled());
+    EXPECT_TRUE(window->findChild<QLineEdit*>(QStringLiteral("txtmain"))->isVisible());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Demo, SignInRefusalTest,
+    ::testing::Values(RefusalCase{"WrongPassword", "demo", "nope", SignIn::TipWrongPassword},
+                      RefusalCase{"SignedInElsewhere", "busy", "demo123", SignIn::TipAlreadySignedIn},
+                      RefusalCase{"Unreachable", "unreachable", "demo123", SignIn::TipServerFailed}),
+    [](const ::testing::TestParamInfo<RefusalCase>& info) { return info.param.name; });
+
+} // namespace
