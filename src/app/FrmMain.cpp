@@ -3,7 +3,9 @@
 #include "alerts/ConfirmationPopup.h"
 #include "console/ConsoleClientObject.h"
 #include "console/ConsoleSession.h"
+#include "console/ClientBridgeServices.h"
 #include "console/ScriptBridge.h"
+#include "platform/qt/QtDesktop.h"
 #include "console/TrustedOrigins.h"
 #include "core/DisplayScale.h"
 #include "core/ProgramDirectory.h"
@@ -162,6 +164,9 @@ void FrmMain::createBrowsers() {
 
     m_session = new ConsoleSession(*m_console, m_shared, nullptr, TrustedOrigins::fromConfig(m_config), this);
     m_bridge = new ScriptBridge(*m_console, m_dir, this);
+    m_desktop = std::make_unique<QtDesktop>(this);
+    m_bridgeServices = std::make_unique<ClientBridgeServices>(m_dir, m_config, *m_desktop);
+    m_bridge->setServices(m_bridgeServices.get());
     m_client = new ConsoleClientObject(
         [bridge = QPointer<ScriptBridge>(m_bridge)](const QString& paras, const QString& context) {
             if (bridge)

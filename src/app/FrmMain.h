@@ -24,6 +24,8 @@ class ConsoleClientObject;
 class ConsoleSession;
 class LoginView;
 class ScriptBridge;
+class Desktop;
+class BridgeServices;
 class WebEngineBrowser;
 class WidgetMessagePresenter;
 
@@ -113,6 +115,10 @@ private:
     WebEngineBrowser* m_console = nullptr;      // WebBrowser1
     ConsoleSession* m_session = nullptr;
     ScriptBridge* m_bridge = nullptr;
+    // The bridge's servers and desktop; ~FrmMain deletes the bridge (which
+    // waits for its workers) before these go.
+    std::unique_ptr<Desktop> m_desktop;
+    std::unique_ptr<BridgeServices> m_bridgeServices;
     ConsoleClientObject* m_client = nullptr;
     QPointer<ConfirmationPopup> m_tanchuqueren;
     bool m_consoleLayout = false;

@@ -1,0 +1,40 @@
+#include "console/ClientBridgeServices.h"
+
+#include "core/ProgramDirectory.h"
+#include "platform/Desktop.h"
+
+namespace movari {
+
+ClientBridgeServices::ClientBridgeServices(const QString& programDir, const ServiceConfig& config, Desktop& desktop)
+    : m_remote(config), m_desktop(desktop),
+      m_ip(programFile(programDir, QStringLiteral("\\mvp.dat")), config.ipPlaceholder) {}
+
+bool ClientBridgeServices::isWeChatReachable() {
+    return m_remote.isWeChatReachable();
+}
+
+QString ClientBridgeServices::tongBu(const QString& act, const JsonValue& request, Database& db) {
+    return m_remote.tongBu(act, request, db);
+}
+
+QString ClientBridgeServices::chooseFile() {
+    return m_desktop.chooseFile();
+}
+
+QString ClientBridgeServices::uploadMedia(const JsonValue& jdata, const QString& path, Database& db) {
+    return m_remote.uploadMedia(jdata, path, db);
+}
+
+QString ClientBridgeServices::ipArea(const QString& address) {
+    // A fresh answer per address: the lookup keeps the previous texts when it
+    // finds nothing, which must not leak into the next visitor's area.
+    CIP lookup = m_ip;
+    lookup.QQWry(address);
+    return lookup.Country() + lookup.LocalStr();
+}
+
+void ClientBridgeServices::openUrl(const QString& url) {
+    m_desktop.openUrl(url);
+}
+
+} // namespace movari

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "console/BridgeServices.h"
+#include "core/ServiceConfig.h"
+#include "iplocation/CIP.h"
+#include "remote/RemoteServices.h"
+
+namespace movari {
+
+class Desktop;
+
+// The bridge's servers and desktop as the client runs them: the WeChat and
+// visitor-info clients, the IP database of the program directory, and the
+// desktop's file dialog and browser.
+class ClientBridgeServices final : public BridgeServices {
+public:
+    ClientBridgeServices(const QString& programDir, const ServiceConfig& config, Desktop& desktop);
+
+    bool isWeChatReachable() override;
+    QString tongBu(const QString& act, const JsonValue& request, Database& db) override;
+    QString chooseFile() override;
+    QString uploadMedia(const JsonValue& jdata, const QString& path, Database& db) override;
+    QString ipArea(const QString& address) override;
+    void openUrl(const QString& url) override;
+    RemoteHooks* remoteHooks() override { return &m_remote; }
+
+private:
+    RemoteServices m_remote;
+    Desktop& m_desktop;
+    CIP m_ip; // used on the bridge's thread only
+};
+
+} // namespace movari
