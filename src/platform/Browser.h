@@ -33,6 +33,8 @@ Q_SIGNALS:
     void navigationFailed(const QUrl& url);
     // The page closed its own window (window.close()).
     void windowClosing();
+    // A mouse button was pressed in the page's document.
+    void documentMouseDown();
 };
 
 } // namespace movari

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <functional>
+#include <utility>
 
 namespace movari {
 
@@ -22,6 +23,16 @@ public:
 
     // Reads the value of the element with the given id ("" when absent).
     virtual void readElementValue(const QString& id, std::function<void(QString)> done) = 0;
+
+    // Reads another property of the element with the given id ("innerHTML",
+    // "outerHTML", "className"; "" when absent). Pages that only know values
+    // answer "value" reads and "" for everything else.
+    virtual void readElementProperty(const QString& id, const QString& property, std::function<void(QString)> done) {
+        if (property == QLatin1String("value"))
+            readElementValue(id, std::move(done));
+        else
+            done(QString());
+    }
 
     // Reads window.<object>.<name> ("mvclient", "ad") as text ("" when absent).
     virtual void readProperty(const QString& object, const QString& name, std::function<void(QString)> done) = 0;

@@ -1,0 +1,334 @@
+// Reference console of the demo service. It implements the page side of the
+// client contract: the mvclient object, the functions the client calls, the
+// elements it reads and writes, and the data requests through movarivb.
+'use strict';
+
+var session = window.movariSession || { account: '', uname: '', userid: 'demo', iid: 0, server: '1' };
+
+// Read and written by the client.
+var mvclient = {
+    client: 0,
+    leavetime: '5',
+    hot_key: '8',
+    msg_fs: 2,
+    sound: 1,
+    is_max: 0,
+    clear_sound: function () { log('提示音已停止'); },
+    uploading: function () { log('截图上传中…'); }
+};
+window.mvclient = mvclient;
+
+function $(id) { return document.getElementById(id); }
+function log(text) {
+    var line = document.createElement('div');
+    line.textContent = new Date().toLocaleTimeString() + ' ' + text;
+    var box = $('log');
+    box.insertBefore(line, box.firstChild);
+    while (box.childNodes.length > 4) box.removeChild(box.lastChild);
+}
+function client() { return window.movarivb || null; }
+function callClient(name) {
+    var c = client();
+    if (!c || typeof c[name] !== 'function') return Promise.resolve(undefined);
+    return c[name].apply(c, Array.prototype.slice.call(arguments, 1));
+}
+
+// ---- Data requests -----------------------------------------------------------
+// Each request names a callback of its own; the client calls it with the answer
+// text once the answer has been written into VbData.
+var requestSeq = 0;
+function bridge(tname, act, jdata, context) {
+    return new Promise(function (resolve) {
+        var c = client();
+        if (!c) { resolve(''); return; }
+        var callback = '__mvAnswer' + (++requestSeq);
+        window[callback] = function (answer) {
+            delete window[callback];
+            resolve(answer == null ? '' : String(answer));
+        };
+        var request = {
+            Tname: tname,
+            Act: act,
+            JData: JSON.stringify(jdata || {}),
+            WbData: '1',
+            WbEle: '',
+            Jcontrl: JSON.stringify({ JPra: '1', JFun: callback, JQt: '' })
+        };
+        // The client reads MyData at the moment of the call.
+        $('MyData').value = context || '';
+        c.VBMache(JSON.stringify(request));
+    });
+}
+function parseList(answer) {
+    if (!answer) return [];
+    try { return JSON.parse('[' + answer + ']'); } catch (e) { return []; }
+}
+function renderTable(table, rows, columns) {
+    table.textContent = '';
+    if (!rows.length) {
+        var empty = table.insertRow();
+        empty.insertCell().textContent = '暂无数据';
+        return;
+    }
+    columns = columns || Object.keys(rows[0]);
+    var head = table.createTHead().insertRow();
+    columns.forEach(function (c) { var th = document.createElement('th'); th.textContent = c; head.appendChild(th); });
+    var body = table.createTBody();
+    rows.forEach(function (row) {
+        var tr = body.insertRow();
+        columns.forEach(function (c) {
+            tr.insertCell().textContent = row[c] == null ? '' : String(row[c]).replace(/&nbsp;/g, ' ');
+        });
+    });
+}
+function pad(n) { return (n < 10 ? '0' : '') + n; }
+function now() {
+    var d = new Date();
+    return d.getFullYear() + '-' + pad(d.getMonth() + 1) + '-' + pad(d.getDate()) + ' ' + pad(d.getHours()) + ':' +
+        pad(d.getMinutes()) + ':' + pad(d.getSeconds());
+}
+function escapeHtml(text) {
+    return String(text).replace(/[&<>"']/g, function (c) {
+        return { '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;', "'": '&#39;' }[c];
+    });
+}
+
+// ---- Functions the client calls ------------------------------------------------
+var presenceNames = { '1': '在线', '2': '离开', '0': '隐身' };
+function chgzt(code) {
+    $('presence').value = String(code);
+    log('状态：' + (presenceNames[String(code)] || code));
+}
+function cmessage(mode) {
+    mvclient.msg_fs = Number(mode);
+    var radio = document.querySelector('input[name=msgfs][value="' + mode + '"]');
+    if (radio) radio.checked = true;
+    log('提醒方式已改为 ' + mode);
+}
+function client_quiet(on) {
+    mvclient.sound = Number(on);
+    $('soundOn').checked = Number(on) === 1;
+}
+function chaxunweichuli() {
+    // The agent is looking at the console: nothing is waiting any more.
+    $('stayno').textContent = '0';
+}
+function sendcapture() {
+    if ($('capture').value === '3' && $('capture_url').value)
+        addChat('agent', '[图片] ' + $('capture_url').value);
+    else
+        log('截图已取消');
+    $('capture_url').value = '';
+}
+function sendfile() {
+    addChat('agent', '[文件] ' + $('file_name').value + ' ' + $('capture_url').value);
+    $('capture_url').value = '';
+}
+function Top_MoreNews() { window.open('/ad1.jsp?id=7'); }
+function exit() { log('客户端退出'); }
+function DcReady(source) { log('通知页已就绪 (' + source + ')'); }
+function AddLastChats() { $('wxChats').textContent = '最新消息：' + textOf($('VbData').value); }
+function FkLastChats() { log('访客最新消息：' + textOf($('VbData').value)); }
+function cmsg(id, source) {
+    selectTab(source === 3 ? 'wechat' : 'chats');
+    log('打开会话 ' + id + '（来源 ' + source + '）');
+}
+function textOf(markup) {
+    var doc = new DOMParser().parseFromString('<body>' + markup + '</body>', 'text/html');
+    return doc.body.textContent || '';
+}
+
+// ---- Tabs ------------------------------------------------------------------------
+function selectTab(name) {
+    document.querySelectorAll('nav button').forEach(function (b) { b.classList.toggle('on', b.dataset.tab === name); });
+    document.querySelectorAll('.tab').forEach(function (t) { t.classList.toggle('on', t.id === 'tab-' + name); });
+    $('chating').className = name === 'chats' ? 'f2' : 'f1';
+}
+document.querySelectorAll('nav button').forEach(function (b) {
+    b.addEventListener('click', function () { selectTab(b.dataset.tab); });
+});
+
+// ---- Visitors ------------------------------------------------------------------
+var visitorPage = 1, visitorSeq = 0;
+function loadVisitors() {
+    return bridge('VBWbTalker', 'sel', { Wxuserid: session.userid, Iid: String(session.iid), num: '10',
+                                         pgsize: String(visitorPage) })
+        .then(function (answer) {
+            var rows = parseList(answer);
+            renderTable($('visitorsTable'), rows, ['khbh', 'khname', 'dlsj', 'ip', 'area', 'url']);
+            $('visitorsPage').textContent = String(visitorPage);
+            return rows;
+        });
+}
+var cities = ['广州', '深圳', '上海', '北京', '杭州', '成都'];
+function visitorArrives() {
+    visitorSeq = Date.now() % 100000000;
+    var ip = '113.' + (visitorSeq % 200) + '.' + (visitorSeq % 97) + '.' + (visitorSeq % 251);
+    // a visitor id, b conversation id, c visitor number, f name, g arrival time.
+    var visitor = { a: String(visitorSeq), b: '1', c: 'V' + visitorSeq, d: '', e: '0',
+                    f: cities[visitorSeq % cities.length] + '访客', g: now(), Wxuserid: session.userid,
+                    Iid: String(session.iid) };
+    return bridge('VBWbTalker', 'add', visitor).then(function () {
+        $('fkno').textContent = String(Number($('fkno').textContent) + 1);
+        $('newssjs').value = $('fkno').textContent;
+        callClient('showqipao', $('presence').value, $('fkno').textContent, ip, location.origin + '/');
+        return loadVisitors();
+    });
+}
+$('visitorArrive').addEventListener('click', visitorArrives);
+$('visitorsReload').addEventListener('click', loadVisitors);
+$('visitorsPrev').addEventListener('click', function () { if (visitorPage > 1) { --visitorPage; loadVisitors(); } });
+$('visitorsNext').addEventListener('click', function () { ++visitorPage; loadVisitors(); });
+
+// ---- Conversations ---------------------------------------------------------------
+var greetings = ['你好，请问这个产品支持退换吗？', '我想咨询一下价格', '发货大概需要几天？', '可以开发票吗？'];
+function addChat(who, text) {
+    var line = document.createElement('div');
+    line.className = who;
+    line.textContent = (who === 'agent' ? session.uname : '访客') + '：' + text;
+    $('chatLog').appendChild(line);
+    $('chatLog').scrollTop = $('chatLog').scrollHeight;
+}
+function alertAgent(id, name, text, source) {
+    callClient('xiaoxi_tishi', id, name, '', String(source), text, '0');
+    switch (Number(mvclient.msg_fs)) {
+    case 1: callClient('showform1'); break;
+    case 2: callClient('showtishi1', 1, text); break;
+    case 3: callClient('shanshuo', 1, 1); break;
+    case 4: callClient('showtishi1', 1, text); callClient('shanshuo', 1, 1); break;
+    }
+}
+$('messageArrive').addEventListener('click', function () {
+    var text = greetings[Math.floor(Math.random() * greetings.length)];
+    addChat('visitor', text);
+    $('dhno').textContent = String(Number($('dhno').textContent) + 1);
+    $('stayno').textContent = String(Number($('stayno').textContent) + 1);
+    alertAgent('V' + (visitorSeq || 1), '访客' + (visitorSeq || 1), text, 1);
+});
+$('reply').addEventListener('keydown', function (e) {
+    if (e.key !== 'Enter' || e.shiftKey) return;
+    e.preventDefault();
+    var text = $('reply').value.trim();
+    if (!text) return;
+    addChat('agent', text);
+    $('reply').value = '';
+    callClient('qing_kong');
+});
+$('capture1').addEventListener('click', function () { callClient('jietu1', 1); });
+$('capture2').addEventListener('click', function () { callClient('jietu1', 2); });
+$('sendFile').addEventListener('click', function () {
+    callClient('showupload', location.origin.replace('//w1.', '//') + '/upload.jsp');
+});
+
+// ---- WeChat ----------------------------------------------------------------------
+var wxAccount = 'gh_demo';
+function loadAccounts() {
+    return bridge('VBWxMyFg', 'selall', { Wxuserid: session.userid, n: wxAccount, Iid: String(session.iid) })
+        .then(function (answer) {
+            var accounts = parseList(answer);
+            $('wxAccounts').textContent = accounts.length
+                ? '公众号：' + accounts.map(function (a) { return a.style_name + '（' + a.n + '）'; }).join('，')
+                : '尚未同步公众号';
+        });
+}
+function loadFollowers() {
+    return bridge('VBWxUse', 'sel', { Wxuserid: session.userid, Iid: String(session.iid), num: '20', pgsize: '1' })
+        .then(function (answer) {
+            var rows = parseList(answer);
+            renderTable($('wxFollowers'), rows, ['nickname', 'Remark', 'province', 'city', 'fgname', 'lktime', 'OpenId']);
+            return rows;
+        });
+}
+function storeDemoFollowers() {
+    var names = ['小明', '阿珍', '老王', '李雷', '韩梅梅'];
+    return Promise.all(names.map(function (name, i) {
+        return bridge('VBWxUse', 'add', { userid: session.userid, n: wxAccount, openid: 'o_demo_f' + (i + 1),
+                                          nickname: name, sex: String(i % 2 + 1), city: cities[i], province: '广东',
+                                          country: '中国', headimgurl: '', subscribe_time: '1700000000',
+                                          unionid: '', remark: '', groupid: '0', Iid: String(session.iid) });
+    }));
+}
+function followerMessage() {
+    var openid = 'o_demo_f1';
+    var text = '请问今天有优惠活动吗？';
+    var markup = '<div class="wxmsg"><b>小明</b> ' + escapeHtml(now()) + '<br>' + escapeHtml(text) + '</div>';
+    return bridge('VBWxChats', 'add', { Wxuserid: session.userid, Wxn: wxAccount, Wxopenid: openid,
+                                        Iid: String(session.iid), Wxaddtime: now(), isload: '0' }, markup)
+        .then(function () {
+            alertAgent(openid, '小明', text, 3);
+            // The short form asks for the follower's newest message; the client then calls AddLastChats.
+            var c = client();
+            if (c) c.VBMache('-VBWxChats,,' + session.userid + ',' + session.iid + ',' + wxAccount + ',' + openid);
+        });
+}
+function syncWeChat() {
+    return bridge('VBTongBu', 'TongBu', { Surl: location.origin.replace('//w1.localhost', '//127.0.0.1'),
+                                          Wxuserid: session.userid, Iid: String(session.iid), SFglist: '1' })
+        .then(function () {
+            return bridge('VBTongBu', 'TBNOpenid', { Wxuserid: session.userid, Iid: String(session.iid), Wxn: wxAccount });
+        })
+        .then(function (answer) { log('同步结果：' + (answer || '无应答')); return loadAccounts(); })
+        .then(loadFollowers);
+}
+$('wxSync').addEventListener('click', syncWeChat);
+$('wxReload').addEventListener('click', loadFollowers);
+$('wxMessage').addEventListener('click', followerMessage);
+$('wxSearchGo').addEventListener('click', function () {
+    bridge('VBWxUse', 'LimitSel', { Wxuserid: session.userid, Iid: String(session.iid), keys: $('wxSearch').value,
+                                    keysType: '' })
+        .then(function (answer) {
+            renderTable($('wxFollowers'), parseList(answer), ['nickname', 'Remark', 'province', 'city', 'OpenId']);
+        });
+});
+
+// ---- Settings ------------------------------------------------------------------
+for (var k = 1; k <= 12; ++k) {
+    var option = document.createElement('option');
+    option.value = String(k);
+    option.textContent = 'F' + k;
+    $('hotKey').appendChild(option);
+}
+function showSettings() {
+    var radio = document.querySelector('input[name=msgfs][value="' + mvclient.msg_fs + '"]');
+    if (radio) radio.checked = true;
+    $('soundOn').checked = Number(mvclient.sound) === 1;
+    $('leaveTime').value = mvclient.leavetime;
+    $('hotKey').value = mvclient.hot_key;
+}
+document.querySelectorAll('input[name=msgfs]').forEach(function (r) {
+    r.addEventListener('change', function () {
+        mvclient.msg_fs = Number(r.value);
+        callClient('tishi', Number(r.value));
+    });
+});
+$('soundOn').addEventListener('change', function () {
+    mvclient.sound = $('soundOn').checked ? 1 : 0;
+    callClient('openmusic1', mvclient.sound);
+});
+$('leaveTime').addEventListener('change', function () { mvclient.leavetime = String($('leaveTime').value); });
+$('hotKey').addEventListener('change', function () { mvclient.hot_key = $('hotKey').value; });
+$('presence').addEventListener('change', function () { callClient('gaibianzt', $('presence').value); });
+$('ipGo').addEventListener('click', function () {
+    bridge('VBIpTArea', $('ipText').value, {}).then(function (answer) { $('ipArea').textContent = answer || '未知'; });
+});
+
+// ---- Start -----------------------------------------------------------------------
+showSettings();
+var started = false;
+function start() {
+    if (started || !client()) return;
+    started = true;
+    $('clientState').textContent = '客户端已连接';
+    $('clientState').className = 'ok';
+    loadVisitors()
+        .then(function (rows) { return rows.length ? null : visitorArrives(); })
+        .then(loadAccounts)
+        .then(loadFollowers)
+        .then(function (rows) { return rows.length ? rows : storeDemoFollowers().then(loadFollowers); });
+}
+// The client object is there from the start when the page runs inside the
+// client; the client also sets mvclient.client when it is ready.
+start();
+var waitForClient = setInterval(function () {
+    if (mvclient.client === 1 || client()) { start(); clearInterval(waitForClient); }
+}, 500);

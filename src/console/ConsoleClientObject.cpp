@@ -1,0 +1,192 @@
+#include "ConsoleClientObject.h"
+
+#include <QEvent>
+#include <QMetaMethod>
+
+namespace movari {
+
+ConsoleClientObject::ConsoleClientObject(BridgeEntry bridge, ClientOperations* operations, QObject* parent)
+    : QObject(parent), m_bridge(std::move(bridge)), m_operations(operations) {}
+
+void ConsoleClientObject::setOperations(ClientOperations* operations) {
+    m_operations = operations;
+}
+
+QString ConsoleClientObject::argText(const QVariant& value) {
+    if (!value.isValid() || value.isNull())
+        return QString();
+    if (value.typeId() == QMetaType::Double) {
+        // Whole numbers in their plain form ("1", not "1.0").
+        const double d = value.toDouble();
+        if (d == double(qint64(d)) && d > -1e15 && d < 1e15)
+            return QString::number(qint64(d));
+        return QString::number(d, 'g', 17);
+    }
+    if (value.typeId() == QMetaType::Bool)
+        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    return value.toString();
+}
+
+int ConsoleClientObject::argInt(const QVariant& value) {
+    if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Int ||
+        value.typeId() == QMetaType::LongLong) {
+        const double d = value.toDouble();
+        return d > 2147483647.0 || d < -2147483648.0 ? 0 : int(d);
+    }
+    if (value.typeId() == QMetaType::Bool)
+        return value.toBool() ? 1 : 0;
+    // Text: its leading integer digits, as the original's numeric conversion of page text.
+    const QString text = argText(value).trimmed();
+    qsizetype end = 0;
+    if (end < text.size() && (text[end] == QLatin1Char('-') || text[end] == QLatin1Char('+')))
+        ++end;
+    while (end < text.size() && text[end].isDigit() && text[end].unicode() < 128)
+        ++end;
+    bool ok = false;
+    const int n = text.left(end).toInt(&ok);
+    return ok ? n : 0;
+}
+
+bool ConsoleClientObject::event(QEvent* event) {
+    if (event->type() == QEvent::DeferredDelete)
+        return true;
+    return QObject::event(event);
+}
+
+QStringList ConsoleClientObject::operationNames() {
+    QStringList names;
+    const QMetaObject& meta = staticMetaObject;
+    for (int i = meta.methodOffset(); i < meta.methodCount(); ++i)
+        if (meta.method(i).methodType() == QMetaMethod::Method)
+            names << QString::fromLatin1(meta.method(i).name());
+    return names;
+}
+
+void ConsoleClientObject::VBMache(const QVariant& Paras, const QVariant& MyData) {
+    if (m_bridge)
+        m_bridge(argText(Paras), argText(MyData));
+}
+
+void ConsoleClientObject::tishi(const QVariant& ismsgVB) {
+    ops().tishi(argInt(ismsgVB));
+}
+void ConsoleClientObject::openmusic1(const QVariant& musicopenVB) {
+    ops().openmusic1(argInt(musicopenVB));
+}
+void ConsoleClientObject::showform1() {
+    ops().showform1();
+}
+void ConsoleClientObject::showform2() {
+    ops().showform2();
+}
+void ConsoleClientObject::Zhendong1() {
+    ops().Zhendong1();
+}
+void ConsoleClientObject::showtishi1(const QVariant& ztbj, const QVariant& neirong) {
+    ops().showtishi1(argInt(ztbj), argText(neirong));
+}
+void ConsoleClientObject::shanshuo(const QVariant& shans1, const QVariant& biaojidiejia) {
+    ops().shanshuo(argInt(shans1), argText(biaojidiejia));
+}
+void ConsoleClientObject::xiaoxi_tishi(const QVariant& id, const QVariant& mingcheng, const QVariant& dizhi,
+                                       const QVariant& laiyuan, const QVariant& neirong, const QVariant& if_dangqian) {
+    ops().xiaoxi_tishi(argText(id), argText(mingcheng), argText(dizhi), argText(laiyuan), argText(neirong),
+                       argText(if_dangqian));
+}
+void ConsoleClientObject::showqipao(const QVariant& YNOline1, const QVariant& newssjsVB, const QVariant& newsippVB,
+                                    const QVariant& newsurlVB) {
+    ops().showqipao(argText(YNOline1), argText(newssjsVB), argText(newsippVB), argText(newsurlVB));
+}
+void ConsoleClientObject::qing_kong() {
+    ops().qing_kong();
+}
+void ConsoleClientObject::fankui(const QVariant& id, const QVariant& laiyuan) {
+    ops().fankui(argText(id), argText(laiyuan));
+}
+void ConsoleClientObject::chongfu() {
+    ops().chongfu();
+}
+void ConsoleClientObject::chongfu2() {
+    ops().chongfu2();
+}
+void ConsoleClientObject::querenkuang(const QVariant& neirong, const QVariant& huidiao) {
+    ops().querenkuang(argText(neirong), argText(huidiao));
+}
+void ConsoleClientObject::tanchuk(const QVariant& xianshi) {
+    ops().tanchuk(argText(xianshi));
+}
+void ConsoleClientObject::tuisong(const QVariant& id, const QVariant& leixing) {
+    ops().tuisong(argText(id), argText(leixing));
+}
+void ConsoleClientObject::gaibianzt(const QVariant& YNOline1) {
+    ops().gaibianzt(argText(YNOline1));
+}
+void ConsoleClientObject::pandingwangluo(const QVariant& GetStat) {
+    ops().pandingwangluo(argText(GetStat));
+}
+bool ConsoleClientObject::GetNet() {
+    return ops().GetNet();
+}
+void ConsoleClientObject::change_ms(const QVariant& url, const QVariant& get_ms) {
+    ops().change_ms(argText(url), argText(get_ms));
+}
+bool ConsoleClientObject::ActivationForm() {
+    return ops().ActivationForm();
+}
+void ConsoleClientObject::jietu1(const QVariant& jtzhuangtai) {
+    ops().jietu1(argInt(jtzhuangtai));
+}
+void ConsoleClientObject::closejietu() {
+    ops().closejietu();
+}
+void ConsoleClientObject::showupload(const QVariant& uploadurl2) {
+    ops().showupload(argText(uploadurl2));
+}
+void ConsoleClientObject::ShowWbFrm(const QVariant& WF_caption, const QVariant& WF_t, const QVariant& WF_w,
+                                    const QVariant& WF_h, const QVariant& WF_url) {
+    ops().ShowWbFrm(argText(WF_caption), argInt(WF_t), argInt(WF_w), argInt(WF_h), argText(WF_url));
+}
+void ConsoleClientObject::Showwebdiaoyong(const QVariant& WF_caption, const QVariant& WF_t, const QVariant& WF_w,
+                                          const QVariant& WF_h, const QVariant& WF_url, const QVariant& WF_js) {
+    ops().Showwebdiaoyong(argText(WF_caption), argInt(WF_t), argInt(WF_w), argInt(WF_h), argText(WF_url),
+                          argText(WF_js));
+}
+void ConsoleClientObject::Showwebdiaoyong3(const QVariant& WF_caption, const QVariant& WF_t, const QVariant& WF_w,
+                                           const QVariant& WF_h, const QVariant& WF_url, const QVariant& WF_js) {
+    ops().Showwebdiaoyong3(argText(WF_caption), argInt(WF_t), argInt(WF_w), argInt(WF_h), argText(WF_url),
+                           argText(WF_js));
+}
+void ConsoleClientObject::closeX() {
+    ops().closeX();
+}
+void ConsoleClientObject::gngl_lookdaili(const QVariant& url) {
+    ops().gngl_lookdaili(argText(url));
+}
+void ConsoleClientObject::openliulanqi(const QVariant& openurl) {
+    ops().openliulanqi(argText(openurl));
+}
+void ConsoleClientObject::openmorenliulanqi(const QVariant& openurl) {
+    ops().openmorenliulanqi(argText(openurl));
+}
+void ConsoleClientObject::openieliulanqi(const QVariant& openurl) {
+    ops().openieliulanqi(argText(openurl));
+}
+void ConsoleClientObject::send_error(const QVariant& leixing, const QVariant& wenjian, const QVariant& hang,
+                                     const QVariant& miaoshu) {
+    ops().send_error(argText(leixing), argText(wenjian), argText(hang), argText(miaoshu));
+}
+void ConsoleClientObject::wreg(const QVariant& jianzhi, const QVariant& shuzhi) {
+    ops().wreg(argText(jianzhi), argText(shuzhi));
+}
+QString ConsoleClientObject::rreg(const QVariant& jianzhi) {
+    // Returned with its spaces removed.
+    return ops().rreg(argText(jianzhi)).remove(QLatin1Char(' '));
+}
+bool ConsoleClientObject::DownloadFile(const QVariant& url, const QVariant& LocalFilename) {
+    return ops().DownloadFile(argText(url), argText(LocalFilename));
+}
+void ConsoleClientObject::Getlists() {
+    ops().Getlists();
+}
+
+} // namespace movari

@@ -1,0 +1,241 @@
+#include "ConsoleSession.h"
+
+#include <QElapsedTimer>
+
+#include <optional>
+
+namespace movari {
+
+namespace {
+
+qint64 monotonicMs() {
+    static QElapsedTimer clock = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
+    return clock.elapsed();
+}
+
+QString twoDigits(qint64 n) {
+    return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
+}
+
+// A page value read as an integer: whole-number text, anything else is no value.
+std::optional<int> pageInt(const QString& text) {
+    bool ok = false;
+    const int n = text.trimmed().toInt(&ok);
+    return ok ? std::optional<int>(n) : std::nullopt;
+}
+
+} // namespace
+
+ConsoleSession::ConsoleSession(Browser& console, SharedState& state, ConsoleHost* host, TrustedOrigins origins,
+                               QObject* parent)
+    : QObject(parent), m_browser(console), m_state(state), m_host(host), m_origins(std::move(origins)),
+      m_ticks(monotonicMs) {
+    m_timer17.setSingleShot(true);
+    m_timer17.setInterval(3500);
+    connect(&m_timer17, &QTimer::timeout, this, &ConsoleSession::Timer17_Timer);
+    m_timer20.setInterval(4000);
+    connect(&m_timer20, &QTimer::timeout, this, &ConsoleSession::Timer20_Timer);
+    m_getTim.setInterval(1000);
+    connect(&m_getTim, &QTimer::timeout, this, &ConsoleSession::UpdateOnlineStats);
+
+    connect(&m_browser, &Browser::documentComplete, this, &ConsoleSession::handleDocumentComplete);
+    connect(&m_browser, &Browser::documentMouseDown, this, &ConsoleSession::consoleMouseDown);
+}
+
+std::function<bool(const QUrl&)> ConsoleSession::trustPolicy() const {
+    QPointer<const ConsoleSession> self(this);
+    return [self](const QUrl& url) { return self && self->m_origins.contains(url); };
+}
+
+void ConsoleSession::openConsole(const QUrl& url) {
+    m_origins.add(url);
+    m_browser.navigate(url);
+}
+
+void ConsoleSession::handleDocumentComplete(const QUrl& url, bool isTop) {
+    Q_UNUSED(isTop);
+    if (!m_signInSent)
+        return;
+    m_browser.page().runScript(QStringLiteral(
+        "(function(){try{var s=document.body.style;s.border='0px';s.overflow='hidden';s.margin='0px';}catch(e){}})()"));
+    m_state.ConsoleUrl = m_browser.url().toString();
+    // Every completion reported by this browser belongs to its own document or
+    // one of its frames, so none is turned away here.
+    Q_EMIT saveAccountWithoutPassword();
+    if (!m_signInAccepted)
+        return;
+    Q_EMIT consoleLayoutRequested();
+    // The console page holds a frame that completes at "about:blank": that
+    // completion marks the console as loaded.
+    if (url.toString() == QLatin1String("about:blank"))
+        Q_EMIT consoleLoaded();
+}
+
+void ConsoleSession::InjectClient() {
+    Page& page = m_browser.page();
+    page.runScript(QStringLiteral("(function(){try{if(window.__movariInject)window.__movariInject();}catch(e){}})()"));
+    page.setProperty(QStringLiteral("mvclient"), QStringLiteral("client"), QStringLiteral("1"));
+}
+
+void ConsoleSession::dqconfig() {
+    QPointer<ConsoleSession> self(this);
+    Page& page = m_browser.page();
+    page.readProperty(QStringLiteral("mvclient"), QStringLiteral("msg_fs"), [self](const QString& msgFs) {
+        if (!self)
+            return;
+        self->m_browser.page().readProperty(QStringLiteral("mvclient"), QStringLiteral("sound"),
+                                            [self, msgFs](const QString& sound) {
+                                                if (!self)
+                                                    return;
+                                                self->host().setSoundChecked(pageInt(sound) == 1);
+                                                const std::optional<int> mode = pageInt(msgFs);
+                                                if (mode && *mode >= 1 && *mode <= 4)
+                                                    self->host().setAlertModeChecked(*mode);
+                                            });
+    });
+}
+
+QString ConsoleSession::formatOnlineTime(qint64 seconds) {
+    if (seconds < 0)
+        seconds = 0;
+    const qint64 d = seconds / 86400;
+    const qint64 h = seconds / 3600 % 24;
+    const qint64 m = seconds / 60 % 60;
+    const qint64 s = seconds % 60;
+    if (d > 0)
+        return QStringLiteral("在线:") + QString::number(d) + QStringLiteral("天") + twoDigits(h) +
+               QStringLiteral("时") + twoDigits(m) + QStringLiteral("分") + twoDigits(s) + QStringLiteral("秒");
+    if (h > 0)
+        return QStringLiteral("在线时长:") + twoDigits(h) + QStringLiteral("时") + twoDigits(m) + QStringLiteral("分") +
+               twoDigits(s) + QStringLiteral("秒");
+    if (m > 0)
+        return QStringLiteral("在线时长:") + twoDigits(m) + QStringLiteral("分") + twoDigits(s) + QStringLiteral("秒");
+    return QStringLiteral("在线时长:") + twoDigits(s) + QStringLiteral("秒");
+}
+
+QString ConsoleSession::formatOnlineStats(const QString& visitors, const QString& conversations, const QString& waiting,
+                                          qint64 seconds) {
+    return QStringLiteral("访客:") + visitors + QStringLiteral(" 对话:") + conversations + QStringLiteral(" 等待:") +
+           waiting + QStringLiteral("\r\n") + formatOnlineTime(seconds);
+}
+
+void ConsoleSession::UpdateOnlineStats() {
+    // Rounded to whole seconds; the clock is monotonic, so it never wraps.
+    const qint64 seconds = (tickCount() - SignInTick + 500) / 1000;
+    QPointer<ConsoleSession> self(this);
+    const QString html = QStringLiteral("innerHTML");
+    m_browser.page().readElementProperty(QStringLiteral("fkno"), html, [self, seconds, html](const QString& visitors) {
+        if (!self)
+            return;
+        self->m_browser.page().readElementProperty(
+            QStringLiteral("dhno"), html, [self, seconds, html, visitors](const QString& conversations) {
+                if (!self)
+                    return;
+                self->m_browser.page().readElementProperty(
+                    QStringLiteral("stayno"), html, [self, seconds, visitors, conversations](const QString& waiting) {
+                        if (!self)
+                            return;
+                        self->OnlineStats = formatOnlineStats(visitors, conversations, waiting, seconds);
+                        Q_EMIT self->onlineStatsChanged(self->OnlineStats);
+                    });
+            });
+    });
+}
+
+void ConsoleSession::NoticeReady() {
+    Page& page = m_browser.page();
+    // The original ran this as VBScript; as script it is the same call.
+    page.runScript(QStringLiteral("DcReady('VB_Web')"));
+    QPointer<ConsoleSession> self(this);
+    page.readElementValue(QStringLiteral("kuse"), [self](const QString& kuse) {
+        if (!self)
+            return;
+        self->anniu_iid = kuse;
+        self->m_browser.page().readElementValue(QStringLiteral("use"), [self](const QString& use) {
+            if (!self)
+                return;
+            self->anniu_ghao = use;
+            self->m_browser.page().readElementValue(QStringLiteral("weblgurl"), [self](const QString& url) {
+                if (!self)
+                    return;
+                self->anniu_lxdenglu = url;
+                Q_EMIT self->noticeValuesRead();
+            });
+        });
+    });
+}
+
+void ConsoleSession::consoleMouseDown() {
+    m_browser.page().runScript(QStringLiteral("chaxunweichuli()"));
+    host().closeTipWindow();
+}
+
+void ConsoleSession::readDisplayName(std::function<void(QString)> done) {
+    QPointer<ConsoleSession> self(this);
+    m_browser.page().readElementValue(QStringLiteral("uname"), [self, done = std::move(done)](const QString& name) {
+        if (!self)
+            return;
+        self->NaMeNI = name;
+        if (done)
+            done(name);
+    });
+}
+
+void ConsoleSession::startOnlineClock() {
+    SignInTick = tickCount();
+    m_getTim.start();
+}
+
+void ConsoleSession::startDelayedInjection() {
+    if (m_delayedInjectionStarted)
+        return;
+    m_delayedInjectionStarted = true;
+    m_timer17.start();
+}
+
+void ConsoleSession::Timer17_Timer() {
+    m_timer17.stop();
+    InjectClient();
+    QPointer<ConsoleSession> self(this);
+    m_browser.page().readProperty(
+        QStringLiteral("mvclient"), QStringLiteral("leavetime"), [self](const QString& leave) {
+            if (!self)
+                return;
+            self->m_browser.page().readProperty(
+                QStringLiteral("mvclient"), QStringLiteral("hot_key"), [self, leave](const QString& hotKey) {
+                    if (!self)
+                        return;
+                    self->LeaveMinutes = leave;
+                    self->host().setIdleCaptions(leave + QStringLiteral("分钟无动作自动离开"),
+                                                 leave + QStringLiteral("分钟无动作自动隐身"));
+                    if (!self->HotKeyPending)
+                        return;
+                    self->HotKeyPending = false;
+                    for (int n = 1; n <= 12; ++n) {
+                        if (hotKey == QString::number(n)) {
+                            const QString f = QStringLiteral("F") + QString::number(n);
+                            self->host().registerHotKey(n, QStringLiteral("打开主窗体(") + f + QStringLiteral(")"),
+                                                        QStringLiteral("启用") + f + QStringLiteral("热键"));
+                            break;
+                        }
+                    }
+                });
+        });
+}
+
+void ConsoleSession::startAutoMaximise() {
+    m_timer20.start();
+}
+
+void ConsoleSession::Timer20_Timer() {
+    if (m_browser.isBusy())
+        return;
+    Q_EMIT maximiseRequested();
+    m_timer20.stop();
+}
+
+} // namespace movari

@@ -1,0 +1,135 @@
+#pragma once
+
+// Page polling and injection for the console browser (WebBrowser1): the
+// handling of completed console documents, putting the client object into the
+// page, reading the page's settings and counters.
+//
+// What the caller (the sign-in flow and the app) must do:
+// 1. Create one ConsoleSession for the console browser with the shared state
+//    and a ConsoleHost, after the browser exists. The browser's documentComplete
+//    and documentMouseDown signals are connected here.
+// 2. setSignInSent(true) when a sign-in starts; until then
+//    console completions are ignored. setSignInAccepted(true) at first-stage
+//    success, together with startOnlineClock() (the GetTim timer).
+// 3. At the second stage, call openConsole(url) instead of navigating the
+//    console browser yourself: it trusts the address's origin for movarivb and
+//    navigates.
+// 4. Connect consoleLoaded(): it is the signal to start Timer1 (the one-shot
+//    console-ready step). consoleLayoutRequested() asks for ShowConsoleLayout,
+//    EnableMaximize and the console browser moved into view.
+//    saveAccountWithoutPassword() asks for step 5 of the completion handling
+//    (the login form's state decides whether anything is stored).
+// 5. In the console-ready step call, in the order of the step: InjectClient(),
+//    UpdateOnlineStats(), dqconfig(), readDisplayName(), startDelayedInjection()
+//    (first run only; it runs Timer17 once) and consoleMouseDown().
+// 6. When the delayed notice is due (Timer10, third part), call NoticeReady().
+// Reads are asynchronous: values and captions are applied when the page
+// answers; onlineStatsChanged() carries the new tray text.
+
+#include "console/ConsoleHost.h"
+#include "console/TrustedOrigins.h"
+#include "core/SharedState.h"
+#include "platform/Browser.h"
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+
+#include <functional>
+
+namespace movari {
+
+class ConsoleSession final : public QObject {
+    Q_OBJECT
+public:
+    // Milliseconds of a monotonic clock (the system tick count of the original).
+    using TickSource = std::function<qint64()>;
+
+    ConsoleSession(Browser& console, SharedState& state, ConsoleHost* host, TrustedOrigins origins,
+                   QObject* parent = nullptr);
+
+    void setTickSource(TickSource ticks) { m_ticks = std::move(ticks); }
+    qint64 tickCount() const { return m_ticks(); }
+
+    // The trust policy for WebEngineBrowser::setTrustPolicy.
+    std::function<bool(const QUrl&)> trustPolicy() const;
+    const TrustedOrigins& trustedOrigins() const { return m_origins; }
+
+    // Sign-in flags (the sign-in sets them).
+    void setSignInSent(bool sent) { m_signInSent = sent; }
+    void setSignInAccepted(bool accepted) { m_signInAccepted = accepted; }
+    bool signInAccepted() const { return m_signInAccepted; }
+
+    // Trusts the console address and loads it into the console browser.
+    void openConsole(const QUrl& url);
+
+    // Console document completion (every frame, last the top document).
+    void handleDocumentComplete(const QUrl& url, bool isTop);
+
+    // Puts the client object into the page and its frame "beh_safe_page" and
+    // sets mvclient.client to 1.
+    void InjectClient();
+    // Reads mvclient.msg_fs and mvclient.sound into the tray menu.
+    void dqconfig();
+    // Rebuilds OnlineStats from the counters of the page and the online time.
+    void UpdateOnlineStats();
+    // Tells the page the notice page has loaded and reads the button values.
+    void NoticeReady();
+    // A mouse button was pressed in the console (also the end of the console-ready step).
+    void consoleMouseDown();
+    // Reads the page element "uname" into NaMeNI; done gets the name.
+    void readDisplayName(std::function<void(QString)> done = {});
+
+    // Starts the online clock GetTim (1000 ms) from now.
+    void startOnlineClock();
+    // Timer17: the delayed injection, 3500 ms after the first console-ready step, once.
+    void startDelayedInjection();
+    void Timer17_Timer();
+    // Timer20: maximise once the console browser is no longer busy (window size "3").
+    void startAutoMaximise();
+    void Timer20_Timer();
+
+    // The tray text: "访客:" v " 对话:" c " 等待:" w CR LF + online time.
+    static QString formatOnlineStats(const QString& visitors, const QString& conversations, const QString& waiting,
+                                     qint64 seconds);
+    static QString formatOnlineTime(qint64 seconds);
+
+    // State kept for other components.
+    QString OnlineStats;
+    QString LeaveMinutes = QStringLiteral("1");
+    bool HotKeyPending = true;
+    QString NaMeNI;
+    QString anniu_iid, anniu_ghao, anniu_lxdenglu;
+    qint64 SignInTick = 0;
+
+    QTimer& timer17() { return m_timer17; }
+    QTimer& timer20() { return m_timer20; }
+    QTimer& getTim() { return m_getTim; }
+
+Q_SIGNALS:
+    void consoleLoaded();              // start Timer1, the console-ready step
+    void consoleLayoutRequested();     // ShowConsoleLayout, EnableMaximize, console browser into view
+    void saveAccountWithoutPassword(); // completion handling step 5
+    void onlineStatsChanged(const QString& text);
+    void noticeValuesRead();  // anniu_* are filled
+    void maximiseRequested(); // Timer20
+
+private:
+    Browser& m_browser;
+    SharedState& m_state;
+    ConsoleHost* m_host;
+    ConsoleHost m_noHost;
+    TrustedOrigins m_origins;
+    TickSource m_ticks;
+    bool m_signInSent = false;
+    bool m_signInAccepted = false;
+    bool m_delayedInjectionStarted = false;
+    QTimer m_timer17;
+    QTimer m_timer20;
+    QTimer m_getTim;
+    ConsoleHost& host() { return m_host ? *m_host : m_noHost; }
+};
+
+} // namespace movari

@@ -1,0 +1,135 @@
+#include "ClientBootstrap.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMetaMethod>
+
+namespace movari {
+
+namespace {
+
+// The page-side part. %1: the Qt WebChannel library, %2: {name: argument
+// count} of the client object, or null without one.
+const char* const BootstrapTemplate = R"JS(
+(function () {
+    'use strict';
+    if (window.top !== window || typeof qt === 'undefined' || !qt.webChannelTransport)
+        return;
+    var transport = qt.webChannelTransport;
+    %1
+    var operations = %2;
+    var host = null, remote = null, pending = [];
+    function whenReady(task) {
+        if (host) { try { task(); } catch (e) {} } else pending.push(task);
+    }
+    new QWebChannel(transport, function (channel) {
+        host = channel.objects.movarihost;
+        remote = channel.objects.movarivb || null;
+        var tasks = pending;
+        pending = [];
+        tasks.forEach(function (task) { try { task(); } catch (e) {} });
+    });
+
+    function myData() {
+        try {
+            var e = document.getElementById('MyData');
+            return e && e.value != null ? String(e.value) : '';
+        } catch (e) { return ''; }
+    }
+
+    // Each operation returns a promise of its value and also hands the value
+    // to a function given as the last argument.
+    function operation(name, count) {
+        return function () {
+            var args = Array.prototype.slice.call(arguments);
+            var callback = null;
+            if (args.length && typeof args[args.length - 1] === 'function')
+                callback = args.pop();
+            if (name === 'VBMache')
+                args = [args.length ? args[0] : '', myData()];
+            args = args.slice(0, count);
+            while (args.length < count)
+                args.push(null);
+            for (var i = 0; i < args.length; ++i)
+                if (args[i] === undefined || typeof args[i] === 'function' || typeof args[i] === 'symbol')
+                    args[i] = null;
+            return new Promise(function (resolve) {
+                whenReady(function () {
+                    if (!remote || typeof remote[name] !== 'function') { resolve(undefined); return; }
+                    remote[name].apply(remote, args.concat([function (result) {
+                        if (callback) { try { callback(result); } catch (e) {} }
+                        resolve(result);
+                    }]));
+                });
+            });
+        };
+    }
+
+    if (operations) {
+        var client = {};
+        Object.keys(operations).forEach(function (name) {
+            var count = operations[name];
+            // VBMache takes the request; the context travels as a second argument.
+            client[name] = operation(name, count);
+        });
+        Object.freeze(client);
+        var inject = function () {
+            window.movarivb = client;
+            try {
+                var frame = window.frames['beh_safe_page'];
+                if (!frame) {
+                    var element = document.getElementById('beh_safe_page');
+                    frame = element && element.contentWindow;
+                }
+                if (frame && frame.document)
+                    frame.document.movarivb = client;
+            } catch (e) {}
+        };
+        Object.defineProperty(window, '__movariInject', { value: inject });
+        inject();
+    }
+
+    document.addEventListener('load', function (event) {
+        var target = event.target;
+        if (!target || !target.tagName)
+            return;
+        var tag = String(target.tagName).toUpperCase();
+        if (tag !== 'IFRAME' && tag !== 'FRAME')
+            return;
+        var address = '';
+        try { address = target.contentWindow.location.href; } catch (e) { address = target.src || ''; }
+        whenReady(function () { host.frameLoaded(String(address)); });
+    }, true);
+    document.addEventListener('mousedown', function () {
+        whenReady(function () { host.mouseDown(); });
+    }, true);
+})();
+)JS";
+
+} // namespace
+
+QString ClientBootstrap::webChannelLibrary() {
+    QFile file(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    return QString::fromUtf8(file.readAll());
+}
+
+QString ClientBootstrap::script(const QMetaObject* client) {
+    QString operations = QStringLiteral("null");
+    if (client) {
+        QJsonObject names;
+        for (int i = client->methodOffset(); i < client->methodCount(); ++i) {
+            const QMetaMethod method = client->method(i);
+            if (method.methodType() != QMetaMethod::Method || method.access() != QMetaMethod::Public)
+                continue;
+            names.insert(QString::fromLatin1(method.name()), method.parameterCount());
+        }
+        operations = QString::fromUtf8(QJsonDocument(names).toJson(QJsonDocument::Compact));
+    }
+    static const QString library = webChannelLibrary();
+    return QString::fromUtf8(BootstrapTemplate).arg(library, operations);
+}
+
+} // namespace movari

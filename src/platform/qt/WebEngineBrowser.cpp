@@ -1,0 +1,251 @@
+#include "WebEngineBrowser.h"
+
+#include "ClientBootstrap.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QRegularExpression>
+#include <QWebChannel>
+#include <QWebEngineLoadingInfo>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
+#include <QWebEngineSettings>
+#include <QWebEngineView>
+
+namespace movari {
+
+namespace {
+
+const QString BootstrapName = QStringLiteral("movari-bootstrap");
+// Chromium's net::ERR_ABORTED: a load replaced by another one or stopped.
+constexpr int ErrAborted = -3;
+
+// Text as a JavaScript string literal (JSON string syntax is valid script).
+QString jsQuote(const QString& text) {
+    const QByteArray json = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
+    return QString::fromUtf8(json.mid(1, json.size() - 2));
+}
+
+} // namespace
+
+// The engine's page: decides on every top-level navigation (redirects
+// included) whether the coming document gets the channel, and keeps the
+// engine's own script messages out of the log (the original's Silent).
+class BrowserPage final : public QWebEnginePage {
+public:
+    BrowserPage(WebEngineBrowser* owner, QWebEngineProfile* profile, QObject* parent)
+        : QWebEnginePage(profile, parent), m_owner(owner) {}
+
+protected:
+    bool acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) override {
+        if (isMainFrame)
+            m_owner->updateChannelFor(url);
+        return true;
+    }
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString&, int, const QString&) override {}
+
+private:
+    WebEngineBrowser* m_owner;
+};
+
+// Receives the bootstrap's reports. Registered in the channel as "movarihost".
+class FrameReporter final : public QObject {
+    Q_OBJECT
+public:
+    explicit FrameReporter(WebEngineBrowser* owner) : QObject(owner), m_owner(owner) {}
+    Q_INVOKABLE void frameLoaded(const QString& url) { m_owner->reportFrameLoaded(url); }
+    Q_INVOKABLE void mouseDown() { m_owner->reportMouseDown(); }
+
+protected:
+    // deleteLater is reachable from page script through the channel: refused.
+    bool event(QEvent* event) override {
+        return event->type() == QEvent::DeferredDelete ? true : QObject::event(event);
+    }
+
+private:
+    WebEngineBrowser* m_owner;
+};
+
+QWebEngineProfile* WebEngineBrowser::sharedProfile() {
+    // Off the record: cookies are shared by every browser of this run and kept in memory only.
+    static QPointer<QWebEngineProfile> profile;
+    if (!profile)
+        profile = new QWebEngineProfile(QCoreApplication::instance());
+    return profile;
+}
+
+WebEngineBrowser::WebEngineBrowser(QWidget* parent) : Browser(parent) {
+    m_view = new QWebEngineView(parent);
+    m_page = new BrowserPage(this, sharedProfile(), m_view);
+    m_view->setPage(m_page);
+    m_view->setAcceptDrops(false);
+    m_page->settings()->setAttribute(QWebEngineSettings::ErrorPageEnabled, true);
+
+    m_channel = new QWebChannel(this);
+    m_reporter = new FrameReporter(this);
+    m_channel->registerObject(QStringLiteral("movarihost"), m_reporter);
+
+    QWebEngineScript bootstrap;
+    bootstrap.setName(BootstrapName);
+    bootstrap.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    bootstrap.setWorldId(QWebEngineScript::MainWorld);
+    bootstrap.setRunsOnSubFrames(false);
+    bootstrap.setSourceCode(ClientBootstrap::script(nullptr));
+    m_page->scripts().insert(bootstrap);
+
+    connect(m_page, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& info) {
+        switch (info.status()) {
+        case QWebEngineLoadingInfo::LoadStartedStatus:
+            m_loading = true;
+            break;
+        case QWebEngineLoadingInfo::LoadSucceededStatus:
+            m_loading = false;
+            updateChannelFor(m_page->url());
+            Q_EMIT documentComplete(m_page->url(), true);
+            break;
+        case QWebEngineLoadingInfo::LoadFailedStatus:
+            m_loading = false;
+            updateChannelFor(m_page->url());
+            if (info.errorCode() != ErrAborted)
+                Q_EMIT navigationFailed(info.url());
+            break;
+        case QWebEngineLoadingInfo::LoadStoppedStatus:
+            m_loading = false;
+            break;
+        }
+    });
+    connect(m_page, &QWebEnginePage::windowCloseRequested, this, &Browser::windowClosing);
+}
+
+WebEngineBrowser::~WebEngineBrowser() {
+    // The view (and with it the page) may already be gone with its parent window.
+    QPointer<QWebEngineView> view = m_view;
+    if (view) {
+        if (m_channelAttached)
+            m_page->setWebChannel(nullptr);
+        delete view;
+    }
+}
+
+QWidget* WebEngineBrowser::widget() const {
+    return m_view;
+}
+
+void WebEngineBrowser::setClientObject(QObject* client) {
+    if (m_client)
+        m_channel->deregisterObject(m_client);
+    m_client = client;
+    if (client)
+        m_channel->registerObject(QStringLiteral("movarivb"), client);
+
+    QWebEngineScriptCollection& scripts = m_page->scripts();
+    for (const QWebEngineScript& old : scripts.find(BootstrapName))
+        scripts.remove(old);
+    QWebEngineScript bootstrap;
+    bootstrap.setName(BootstrapName);
+    bootstrap.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    bootstrap.setWorldId(QWebEngineScript::MainWorld);
+    bootstrap.setRunsOnSubFrames(false);
+    bootstrap.setSourceCode(ClientBootstrap::script(client ? client->metaObject() : nullptr));
+    scripts.insert(bootstrap);
+}
+
+void WebEngineBrowser::setTrustPolicy(std::function<bool(const QUrl&)> policy) {
+    m_trust = std::move(policy);
+    updateChannelFor(m_page->url());
+}
+
+bool WebEngineBrowser::isTrusted(const QUrl& url) const {
+    return m_trust && url.isValid() && m_trust(url);
+}
+
+void WebEngineBrowser::updateChannelFor(const QUrl& url) {
+    const bool trusted = isTrusted(url);
+    if (trusted == m_channelAttached)
+        return;
+    m_page->setWebChannel(trusted ? m_channel : nullptr, QWebEngineScript::MainWorld);
+    m_channelAttached = trusted;
+}
+
+void WebEngineBrowser::reportFrameLoaded(const QString& url) {
+    // Only the document that holds the channel can report; it is a trusted one.
+    Q_EMIT documentComplete(QUrl(url), false);
+}
+
+void WebEngineBrowser::reportMouseDown() {
+    Q_EMIT documentMouseDown();
+}
+
+void WebEngineBrowser::navigate(const QUrl& url) {
+    updateChannelFor(url);
+    m_loading = true;
+    m_page->load(url);
+}
+
+void WebEngineBrowser::stop() {
+    m_page->triggerAction(QWebEnginePage::Stop);
+}
+
+QUrl WebEngineBrowser::url() const {
+    return m_page->url();
+}
+
+bool WebEngineBrowser::isBusy() const {
+    return m_loading;
+}
+
+void WebEngineBrowser::evaluate(const QString& script, std::function<void(QString)> done) {
+    m_page->runJavaScript(script, QWebEngineScript::MainWorld, [done = std::move(done)](const QVariant& result) {
+        if (done)
+            done(result.isValid() && !result.isNull() ? result.toString() : QString());
+    });
+}
+
+void WebEngineBrowser::readDocumentHtml(std::function<void(QString)> done) {
+    evaluate(QStringLiteral("(function(){try{return document.documentElement?document.documentElement.outerHTML:'';}"
+                            "catch(e){return '';}})()"),
+             std::move(done));
+}
+
+void WebEngineBrowser::runScript(const QString& script) {
+    m_page->runJavaScript(script, QWebEngineScript::MainWorld);
+}
+
+void WebEngineBrowser::setElementValue(const QString& id, const QString& value) {
+    runScript(QStringLiteral("(function(){try{var e=document.getElementById(%1);if(e)e.value=%2;}catch(x){}})()")
+                  .arg(jsQuote(id), jsQuote(value)));
+}
+
+void WebEngineBrowser::readElementValue(const QString& id, std::function<void(QString)> done) {
+    readElementProperty(id, QStringLiteral("value"), std::move(done));
+}
+
+void WebEngineBrowser::readElementProperty(const QString& id, const QString& property,
+                                           std::function<void(QString)> done) {
+    evaluate(QStringLiteral("(function(){try{var e=document.getElementById(%1);if(!e)return '';var v=e[%2];"
+                            "return v==null?'':String(v);}catch(x){return '';}})()")
+                 .arg(jsQuote(id), jsQuote(property)),
+             std::move(done));
+}
+
+void WebEngineBrowser::readProperty(const QString& object, const QString& name, std::function<void(QString)> done) {
+    evaluate(QStringLiteral("(function(){try{var o=window[%1];if(o==null)return '';var v=o[%2];"
+                            "return v==null?'':String(v);}catch(x){return '';}})()")
+                 .arg(jsQuote(object), jsQuote(name)),
+             std::move(done));
+}
+
+void WebEngineBrowser::setProperty(const QString& object, const QString& name, const QString& value) {
+    static const QRegularExpression smallInteger(QStringLiteral("^-?[0-9]{1,9}$"));
+    const QString literal = smallInteger.match(value).hasMatch() ? QString::number(value.toInt()) : jsQuote(value);
+    runScript(QStringLiteral("(function(){try{var o=window[%1];if(o!=null)o[%2]=%3;}catch(x){}})()")
+                  .arg(jsQuote(object), jsQuote(name), literal));
+}
+
+} // namespace movari
+
+#include "WebEngineBrowser.moc"

@@ -1,0 +1,99 @@
+#pragma once
+
+// One embedded browser on Qt WebEngine: the console browser, the hidden
+// sign-in browsers and later the secondary windows.
+//
+// What the caller must do:
+// - Construct it on the GUI thread after the QApplication exists, with a parent
+//   widget or nullptr (hidden browsers need no window). Every instance uses the
+//   one shared profile (sharedProfile()), so all browsers share cookies.
+// - To show it, put widget() into a layout or window; hidden browsers are never
+//   shown and still load and run pages.
+// - To offer the client object to pages (the console browser only): call
+//   setClientObject(obj) with the page-callable facade and setTrustPolicy(fn).
+//   Pages whose address fn accepts get window.movarivb; every other page gets
+//   no object and no channel at all. Without a policy no page is trusted.
+// - Reads (readElementValue, readProperty, readDocumentHtml, ...) answer
+//   asynchronously on the GUI thread. If the browser is destroyed first, the
+//   callback runs with "" or not at all: guard captured objects (QPointer).
+// - Signals: documentComplete(url, isTop) for every frame load the page's
+//   bootstrap reports (frames of trusted pages only, "about:blank" frames
+//   included) and last for the top document; navigationFailed(url) when the
+//   top document fails to load; windowClosing() on window.close();
+//   documentMouseDown() when a mouse button is pressed in a trusted page.
+
+#include "platform/Browser.h"
+#include "platform/Page.h"
+
+#include <QPointer>
+#include <QUrl>
+
+#include <functional>
+
+class QWebChannel;
+class QWebEngineProfile;
+class QWebEngineView;
+class QWidget;
+
+namespace movari {
+
+class BrowserPage;
+class FrameReporter;
+
+class WebEngineBrowser final : public Browser, public Page {
+    Q_OBJECT
+public:
+    explicit WebEngineBrowser(QWidget* parent = nullptr);
+    ~WebEngineBrowser() override;
+
+    // The one profile of every browser of the client (created on first use).
+    static QWebEngineProfile* sharedProfile();
+
+    // The view to put into a window.
+    QWidget* widget() const;
+    QWebEngineView* view() const { return m_view; }
+
+    // The object page script reaches as window.movarivb (through QWebChannel).
+    // The object must outlive the browser or be removed with nullptr first.
+    void setClientObject(QObject* client);
+    // Decides which page addresses get the client object.
+    void setTrustPolicy(std::function<bool(const QUrl&)> policy);
+    bool isTrusted(const QUrl& url) const;
+
+    // Browser
+    void navigate(const QUrl& url) override;
+    void stop() override;
+    QUrl url() const override;
+    bool isBusy() const override;
+    Page& page() override { return *this; }
+    void readDocumentHtml(std::function<void(QString)> done) override;
+
+    // Page
+    void runScript(const QString& script) override;
+    void setElementValue(const QString& id, const QString& value) override;
+    void readElementValue(const QString& id, std::function<void(QString)> done) override;
+    void readElementProperty(const QString& id, const QString& property, std::function<void(QString)> done) override;
+    void readProperty(const QString& object, const QString& name, std::function<void(QString)> done) override;
+    void setProperty(const QString& object, const QString& name, const QString& value) override;
+
+    // Runs a script and hands its result as text ("" for none or an error).
+    void evaluate(const QString& script, std::function<void(QString)> done);
+
+private:
+    friend class BrowserPage;
+    friend class FrameReporter;
+    void updateChannelFor(const QUrl& url);
+    void reportFrameLoaded(const QString& url);
+    void reportMouseDown();
+
+    QWebEngineView* m_view = nullptr;
+    BrowserPage* m_page = nullptr;
+    QWebChannel* m_channel = nullptr;
+    FrameReporter* m_reporter = nullptr;
+    QPointer<QObject> m_client;
+    std::function<bool(const QUrl&)> m_trust;
+    bool m_loading = false;
+    bool m_channelAttached = false;
+};
+
+} // namespace movari

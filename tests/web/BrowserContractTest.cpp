@@ -1,0 +1,351 @@
+// The client object, page access and document events on the real engine,
+// against the reference console of the demo service.
+
+#include "WebTestSupport.h"
+
+#include "console/ConsoleClientObject.h"
+#include "console/ConsoleSession.h"
+#include "console/ScriptBridge.h"
+#include "console/TrustedOrigins.h"
+#include "core/SharedState.h"
+#include "platform/qt/WebEngineBrowser.h"
+#include "service/DemoService.h"
+
+#include "TempHome.h"
+
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+using namespace movari;
+using movari::webtest::evaluate;
+using movari::webtest::waitFor;
+
+namespace {
+
+struct RecordingOperations : ClientOperations {
+    QStringList calls;
+    bool net = true;
+    void tishi(int mode) override { calls << QStringLiteral("tishi %1").arg(mode); }
+    void showtishi1(int ztbj, const QString& text) override {
+        calls << QStringLiteral("showtishi1 %1 %2").arg(ztbj).arg(text);
+    }
+    void xiaoxi_tishi(const QString& id, const QString& name, const QString&, const QString& source,
+                      const QString& text, const QString&) override {
+        calls << QStringLiteral("xiaoxi_tishi %1 %2 %3 %4").arg(id, name, source, text);
+    }
+    bool GetNet() override {
+        calls << QStringLiteral("GetNet");
+        return net;
+    }
+    QString rreg(const QString& key) override { return QStringLiteral(" value of ") + key + QStringLiteral(" "); }
+};
+
+struct RecordingHost : ConsoleHost {
+    int alertMode = 0;
+    int soundSet = 0; // 1 on, 2 off
+    QString leaveCaption, invisibleCaption;
+    int hotKey = 0;
+    QString openCaption, hooksCaption;
+    int tipClosed = 0;
+    void setSoundChecked(bool on) override { soundSet = on ? 1 : 2; }
+    void setAlertModeChecked(int mode) override { alertMode = mode; }
+    void setIdleCaptions(const QString& a, const QString& b) override {
+        leaveCaption = a;
+        invisibleCaption = b;
+    }
+    void registerHotKey(int n, const QString& open, const QString& hooks) override {
+        hotKey = n;
+        openCaption = open;
+        hooksCaption = hooks;
+    }
+    void closeTipWindow() override { ++tipClosed; }
+};
+
+class BrowserContract : public TempHome {
+protected:
+    void SetUp() override {
+        TempHome::SetUp();
+        m_service = std::make_unique<demo::DemoService>(ServiceConfig::defaults());
+        ASSERT_NE(m_service->listen(0), 0);
+        ServiceConfig config = ServiceConfig::defaults();
+        config.loginServer = config.webSite = m_service->baseUrl();
+        config.pictureServer = m_service->baseUrl() + QStringLiteral("/pic{n}");
+
+        m_browser = std::make_unique<WebEngineBrowser>(nullptr);
+        m_bridge = std::make_unique<ScriptBridge>(*m_browser, dir());
+        m_client = std::make_unique<ConsoleClientObject>(
+            [this](const QString& paras, const QString& context) { m_bridge->VBMache(paras, context); }, &m_ops);
+        m_session = std::make_unique<ConsoleSession>(*m_browser, m_state, &m_host, TrustedOrigins::fromConfig(config));
+        m_browser->setClientObject(m_client.get());
+        m_browser->setTrustPolicy(m_session->trustPolicy());
+        m_session->setSignInSent(true);
+        m_session->setSignInAccepted(true);
+        QObject::connect(m_browser.get(), &Browser::documentComplete,
+                         [this](const QUrl& url, bool isTop) { m_completions << qMakePair(url.toString(), isTop); });
+        QObject::connect(m_session.get(), &ConsoleSession::consoleLoaded, [this] { ++m_loaded; });
+    }
+    void TearDown() override {
+        m_session.reset();
+        m_bridge.reset();
+        m_browser.reset();
+        m_client.reset();
+        m_service.reset();
+        TempHome::TearDown();
+    }
+
+    // Signs in over HTTP and loads the console page; true once its blank frame completed.
+    bool loadConsole() {
+        const QUrl console = webtest::signInOverHttp(*m_service, QStringLiteral("demo"), QStringLiteral("demo123"));
+        if (!console.isValid())
+            return false;
+        m_session->openConsole(console);
+        return waitFor([this] { return m_loaded > 0; }) && waitFor([this] { return !m_browser->isBusy(); });
+    }
+    QString js(const QString& script) { return evaluate(*m_browser, script); }
+    // Waits until the script's value is the expected text.
+    bool jsBecomes(const QString& script, const QString& expected) {
+        return waitFor([&] { return js(script) == expected; });
+    }
+
+    std::unique_ptr<demo::DemoService> m_service;
+    std::unique_ptr<WebEngineBrowser> m_browser;
+    std::unique_ptr<ScriptBridge> m_bridge;
+    std::unique_ptr<ConsoleClientObject> m_client;
+    std::unique_ptr<ConsoleSession> m_session;
+    RecordingOperations m_ops;
+    RecordingHost m_host;
+    SharedState m_state;
+    QList<QPair<QString, bool>> m_completions;
+    int m_loaded = 0;
+};
+
+TEST_F(BrowserContract, ConsoleSeesClientObjectAndInjectionSetsClientFlag) {
+    ASSERT_TRUE(loadConsole());
+    EXPECT_EQ(js(QStringLiteral("typeof window.movarivb")), QStringLiteral("object"));
+    EXPECT_EQ(js(QStringLiteral("typeof movarivb.VBMache + typeof movarivb.showtishi1 + typeof movarivb.Getlists")),
+              QStringLiteral("functionfunctionfunction"));
+    // The page's own value until the client says it is there.
+    EXPECT_EQ(js(QStringLiteral("String(mvclient.client)")), QStringLiteral("0"));
+
+    m_session->InjectClient();
+    EXPECT_TRUE(jsBecomes(QStringLiteral("String(mvclient.client)"), QStringLiteral("1")));
+    EXPECT_EQ(js(QStringLiteral("typeof mvclient.client")), QStringLiteral("number"));
+    EXPECT_EQ(js(QStringLiteral("String(frames['beh_safe_page'].document.movarivb === window.movarivb)")),
+              QStringLiteral("true"));
+
+    // A page that replaced the object gets it back from the next injection.
+    js(QStringLiteral("window.movarivb = null; ''"));
+    m_session->InjectClient();
+    EXPECT_TRUE(jsBecomes(QStringLiteral("typeof window.movarivb.VBMache"), QStringLiteral("function")));
+
+    // Completions: the blank frame (reported by the page's bootstrap) and the top document.
+    EXPECT_TRUE(m_completions.contains(qMakePair(QStringLiteral("about:blank"), false)));
+    EXPECT_TRUE(waitFor([this] {
+        return std::any_of(m_completions.begin(), m_completions.end(), [](const QPair<QString, bool>& c) {
+            return c.second && c.first.contains(QLatin1String("/console/index.html"));
+        });
+    }));
+    EXPECT_TRUE(m_state.consoleReached()) << m_state.ConsoleUrl.toStdString();
+}
+
+TEST_F(BrowserContract, BridgeRequestWritesVbDataAndCallsItsCallback) {
+    ASSERT_TRUE(loadConsole());
+    js(QStringLiteral(R"JS(
+        window.__answers = [];
+        window.gotIt = function (a) { window.__answers.push(a + '|' + document.getElementById('VbData').value); };
+        movarivb.VBMache(JSON.stringify({Tname: 'VBWxMyFg', Act: 'add', WbData: '1', WbEle: '',
+            JData: JSON.stringify({Wxid: '77', Wxuserid: 'u9', Wxn: 'gh_t', Wxstyle_name: "O'Neil 号",
+                                   WxCode: 'tok', WxServer: 'http://relay', WxZh: 'zh', MI: '5'}),
+            Jcontrl: ''}));
+        movarivb.VBMache(JSON.stringify({Tname: 'VBWxMyFg', Act: 'selall', WbData: '1', WbEle: '',
+            JData: JSON.stringify({Wxuserid: 'u9', n: 'gh_t', Iid: '5'}),
+            Jcontrl: JSON.stringify({JPra: '1', JFun: 'gotIt', JQt: ''})}));
+        ''
+    )JS"));
+    ASSERT_TRUE(
+        waitFor([this] { return js(QStringLiteral("String(window.__answers.length)")) == QLatin1String("1"); }));
+    const QString got = js(QStringLiteral("window.__answers[0]"));
+    const QString answer = got.section(QLatin1Char('|'), 0, 0);
+    const QString vbData = got.section(QLatin1Char('|'), 1);
+    // The callback got the answer itself (quote included), VbData the answer in brackets.
+    EXPECT_TRUE(answer.contains(QStringLiteral("\"style_name\":\"O'Neil 号\""))) << answer.toStdString();
+    EXPECT_EQ(vbData, QLatin1Char('[') + answer + QLatin1Char(']'));
+}
+
+TEST_F(BrowserContract, EachRequestKeepsTheContextOfItsOwnCall) {
+    ASSERT_TRUE(loadConsole());
+    // Two requests in a row, MyData changed in between: each must store its own text.
+    js(QStringLiteral(R"JS(
+        window.__rows = null;
+        window.AddLastChats = function () { window.__rows = document.getElementById('VbData').value; };
+        var add = JSON.stringify({Tname: 'VBWxChats', Act: 'add', WbData: '0', Jcontrl: '',
+            JData: JSON.stringify({Wxuserid: 'u1', Wxn: 'gh_1', Wxopenid: 'o1', Iid: '3',
+                                   Wxaddtime: '2026-12-12 10:00:00', isload: '0'})});
+        document.getElementById('MyData').value = '<p>first</p>';
+        movarivb.VBMache(add);
+        document.getElementById('MyData').value = '<p>second</p>';
+        movarivb.VBMache(add);
+        document.getElementById('MyData').value = '';
+        // The short form: the follower's day row into VbData, then AddLastChats.
+        movarivb.VBMache('-VBWxChats,,u1,3,gh_1,o1');
+        ''
+    )JS"));
+    ASSERT_TRUE(
+        waitFor([this] { return js(QStringLiteral("String(window.__rows !== null)")) == QLatin1String("true"); }));
+    const QString rows = js(QStringLiteral("window.__rows"));
+    EXPECT_EQ(rows, QStringLiteral("<p>first</p><p>second</p>"));
+}
+
+TEST_F(BrowserContract, PagesOfOtherHostsGetNoClientObject) {
+    ASSERT_TRUE(loadConsole());
+    const QString other = QStringLiteral("http://other.localhost:%1/ad1.jsp?id=1").arg(m_service->port());
+
+    // The console page itself navigates away.
+    QSignalSpy done(m_browser.get(), &Browser::documentComplete);
+    js(QStringLiteral("location.href = '%1'; ''").arg(other));
+    ASSERT_TRUE(
+        waitFor([&] { return m_browser->url().host() == QLatin1String("other.localhost") && !m_browser->isBusy(); }));
+    EXPECT_EQ(
+        js(QStringLiteral("typeof window.movarivb + '|' + typeof window.qt + '|' + typeof window.__movariInject")),
+        QStringLiteral("undefined|undefined|undefined"));
+
+    // Back on a service page the object is there again.
+    m_browser->navigate(QUrl(m_service->baseUrl() + QStringLiteral("/ad1.jsp?id=2")));
+    ASSERT_TRUE(waitFor([&] { return m_browser->url().host() == QLatin1String("127.0.0.1") && !m_browser->isBusy(); }));
+    EXPECT_TRUE(jsBecomes(QStringLiteral("typeof window.movarivb"), QStringLiteral("object")));
+
+    // And the same address loaded fresh into an untrusted host name gets nothing either.
+    m_browser->navigate(QUrl(other));
+    ASSERT_TRUE(
+        waitFor([&] { return m_browser->url().host() == QLatin1String("other.localhost") && !m_browser->isBusy(); }));
+    EXPECT_EQ(js(QStringLiteral("typeof window.movarivb + '|' + typeof window.qt")),
+              QStringLiteral("undefined|undefined"));
+}
+
+TEST_F(BrowserContract, PageCallsReachTheOperationsAndValuesComeBackAsync) {
+    ASSERT_TRUE(loadConsole());
+    js(QStringLiteral(R"JS(
+        window.__net = 'pending';
+        movarivb.tishi('3');
+        movarivb.showtishi1(2, '新消息');
+        movarivb.xiaoxi_tishi(42, '访客42', '', 3, '你好', '0');
+        movarivb.GetNet().then(function (v) { window.__net = String(v); });
+        movarivb.rreg('color', function (v) { window.__reg = v; });
+        ''
+    )JS"));
+    ASSERT_TRUE(jsBecomes(QStringLiteral("window.__net"), QStringLiteral("true")));
+    EXPECT_TRUE(jsBecomes(QStringLiteral("String(window.__reg)"), QStringLiteral("valueofcolor")));
+    EXPECT_EQ(m_ops.calls.mid(0, 4),
+              (QStringList{QStringLiteral("tishi 3"), QStringLiteral("showtishi1 2 新消息"),
+                           QStringLiteral("xiaoxi_tishi 42 访客42 3 你好"), QStringLiteral("GetNet")}));
+}
+
+TEST_F(BrowserContract, PollingReadsTheConsoleSettingsAndCounters) {
+    ASSERT_TRUE(loadConsole());
+    qint64 now = 100000;
+    m_session->setTickSource([&now] { return now; });
+    m_session->startOnlineClock();
+    m_session->getTim().stop();
+    now += 3661000;
+
+    m_session->dqconfig();
+    m_session->Timer17_Timer();
+    m_session->NoticeReady();
+    QString stats;
+    QObject::connect(m_session.get(), &ConsoleSession::onlineStatsChanged, [&](const QString& s) { stats = s; });
+    js(QStringLiteral(
+        "document.getElementById('dhno').textContent = '2'; document.getElementById('stayno').textContent = '1'; ''"));
+    m_session->UpdateOnlineStats();
+
+    ASSERT_TRUE(
+        waitFor([&] { return !stats.isEmpty() && m_host.hotKey != 0 && !m_session->anniu_lxdenglu.isEmpty(); }));
+    EXPECT_EQ(m_host.alertMode, 2);
+    EXPECT_EQ(m_host.soundSet, 1);
+    EXPECT_EQ(m_host.leaveCaption, QStringLiteral("5分钟无动作自动离开"));
+    EXPECT_EQ(m_host.invisibleCaption, QStringLiteral("5分钟无动作自动隐身"));
+    EXPECT_EQ(m_host.hotKey, 8);
+    EXPECT_EQ(m_host.openCaption, QStringLiteral("打开主窗体(F8)"));
+    EXPECT_EQ(m_host.hooksCaption, QStringLiteral("启用F8热键"));
+    EXPECT_TRUE(stats.endsWith(QStringLiteral(" 对话:2 等待:1\r\n在线时长:01时01分01秒"))) << stats.toStdString();
+    EXPECT_TRUE(stats.startsWith(QStringLiteral("访客:"))) << stats.toStdString();
+    EXPECT_EQ(m_session->anniu_iid, QStringLiteral("1001"));
+    EXPECT_EQ(m_session->anniu_ghao, QStringLiteral("demo"));
+    EXPECT_EQ(m_session->anniu_lxdenglu, QStringLiteral("/login/findpwd.html"));
+
+    // Mouse-down in the console: the page's query function runs and the tip window closes.
+    js(QStringLiteral("document.getElementById('stayno').textContent = '4'; ''"));
+    js(QStringLiteral("document.body.dispatchEvent(new MouseEvent('mousedown', {bubbles: true})); ''"));
+    EXPECT_TRUE(waitFor([&] { return m_host.tipClosed > 0; }));
+    EXPECT_TRUE(jsBecomes(QStringLiteral("document.getElementById('stayno').textContent"), QStringLiteral("0")));
+}
+
+TEST_F(BrowserContract, ReferenceConsoleListsDataThroughTheBridge) {
+    ASSERT_TRUE(loadConsole());
+    // On its first start the reference console stores a visitor and five followers
+    // through the bridge and lists them from the local database.
+    EXPECT_TRUE(waitFor([this] {
+        return js(QStringLiteral("document.getElementById('wxFollowers').textContent"))
+            .contains(QStringLiteral("韩梅梅"));
+    }));
+    EXPECT_TRUE(waitFor([this] {
+        return js(QStringLiteral("document.getElementById('visitorsTable').textContent"))
+            .contains(QStringLiteral("访客"));
+    }));
+    EXPECT_EQ(js(QStringLiteral("document.getElementById('clientState').textContent")), QStringLiteral("客户端已连接"));
+}
+
+TEST_F(BrowserContract, PageCannotDeleteTheClientObject) {
+    ASSERT_TRUE(loadConsole());
+    // What a page speaking the channel protocol itself would see of the client object.
+    js(QStringLiteral(R"JS(
+        window.__methods = null;
+        var transport = qt.webChannelTransport;
+        transport.onmessage = function (m) {
+            var d = JSON.parse(m.data);
+            if (d.type === 10 && d.id === 9999)
+            {
+                window.__raw = d.data.movarivb.methods;
+                window.__methods = JSON.stringify(d.data.movarivb.methods.map(function (x) { return x[0]; }));
+            }
+        };
+        transport.send(JSON.stringify({type: 3, id: 9999}));
+        ''
+    )JS"));
+    ASSERT_TRUE(
+        waitFor([this] { return js(QStringLiteral("String(window.__methods !== null)")) == QLatin1String("true"); }));
+    const QString methods = js(QStringLiteral("window.__methods"));
+    EXPECT_TRUE(methods.contains(QStringLiteral("\"VBMache\""))) << methods.toStdString();
+
+    // The channel offers QObject::deleteLater; calling it must leave the object alive.
+    QPointer<ConsoleClientObject> client(m_client.get());
+    js(QStringLiteral(R"JS(
+        (function () {
+            // A call the same way that does reach the object, then deleteLater.
+            var raw = function (name, args) {
+                var entry = window.__raw.filter(function (x) { return x[0] === name; })[0];
+                qt.webChannelTransport.send(JSON.stringify({type: 6, id: 10000, object: 'movarivb',
+                                                            method: entry[1], args: args}));
+            };
+            raw('tishi', ['4']);
+            raw('deleteLater', []);
+        })(); ''
+    )JS"));
+    waitFor([] { return false; }, 500);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(m_ops.calls.contains(QStringLiteral("tishi 4")));
+    EXPECT_FALSE(client.isNull());
+}
+
+TEST_F(BrowserContract, WindowCloseAndFailedNavigationAreReported) {
+    ASSERT_TRUE(loadConsole());
+    QSignalSpy closing(m_browser.get(), &Browser::windowClosing);
+    js(QStringLiteral("window.close(); ''"));
+    EXPECT_TRUE(waitFor([&] { return closing.count() == 1; }));
+
+    QSignalSpy failed(m_browser.get(), &Browser::navigationFailed);
+    m_browser->navigate(QUrl(QStringLiteral("http://127.0.0.1:9/")));
+    EXPECT_TRUE(waitFor([&] { return failed.count() == 1; }));
+}
+
+} // namespace

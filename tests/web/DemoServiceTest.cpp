@@ -1,0 +1,139 @@
+// The demo service's login server over plain HTTP: what each demo account
+// answers at both stages, the notice page modes and the console page.
+
+#include "WebTestSupport.h"
+
+#include "core/ServiceConfig.h"
+#include "core/TextCodecs.h"
+#include "service/DemoService.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+using namespace movari;
+using movari::webtest::httpGet;
+using movari::webtest::waitFor;
+
+namespace {
+
+class DemoServiceTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_NE(m_service.listen(0), 0); }
+
+    QString firstStage(const QString& account, const QString& password, int* status = nullptr,
+                       QByteArray* location = nullptr) {
+        const QString encoded = ly_jiami(password, ServiceConfig::defaults().loginKey);
+        return QString::fromUtf8(
+            httpGet(QUrl(m_service.baseUrl() + QStringLiteral("/microsoft-lo.jsp?zh=") + account +
+                         QStringLiteral("&gh=mv&password=") + encoded + QStringLiteral("&client=vb&m=1")),
+                    status, location));
+    }
+    static QString member(const QString& page, const QString& key) {
+        const auto m = QRegularExpression(QLatin1Char('"') + key + QStringLiteral("\":\"([^\"]*)\"")).match(page);
+        return m.hasMatch() ? m.captured(1) : QStringLiteral("<none>");
+    }
+    QString secondStage(const QString& firstPage) {
+        QUrl check(member(firstPage, QStringLiteral("url")).remove(QStringLiteral("amp;")) +
+                   QStringLiteral("&banbenhao=2.5.9"));
+        check.setHost(QStringLiteral("127.0.0.1"));
+        const QString page = QString::fromUtf8(httpGet(check));
+        const auto m = QRegularExpression(QStringLiteral("id=\"islogin\" value=\"([^\"]*)\"")).match(page);
+        return m.hasMatch() ? m.captured(1) : QStringLiteral("<none>");
+    }
+
+    demo::DemoService m_service{ServiceConfig::defaults()};
+};
+
+TEST_F(DemoServiceTest, EveryScenarioAccountAnswersItsCodes) {
+    struct Case {
+        const char* account;
+        const char* password;
+        const char* first;  // islogin of the first stage
+        const char* second; // islogin of the second stage ("" when there is none)
+    };
+    const Case cases[] = {
+        {"demo", "demo123", "1", "1"},    {"13800000000", "demo123", "1", "1"}, {"demo", "wrong", "2", ""},
+        {"nobody", "demo123", "2", ""},   {"refused", "demo123", "0", ""},      {"odd", "demo123", "3", ""},
+        {"anomaly", "demo123", "1", "0"}, {"busy", "demo123", "1", "2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.account);
+        const QString page = firstStage(QString::fromUtf8(c.account), QString::fromUtf8(c.password));
+        EXPECT_EQ(member(page, QStringLiteral("islogin")), QString::fromUtf8(c.first));
+        // The client reads the keys in this order.
+        const QStringList keys = {QStringLiteral("\"url\""),     QStringLiteral("\"uname\""),
+                                  QStringLiteral("\"islogin\""), QStringLiteral("\"adtitle\""),
+                                  QStringLiteral("\"adtxt\""),   QStringLiteral("\"adurl\"")};
+        qsizetype at = -1;
+        for (const QString& key : keys) {
+            const qsizetype next = page.indexOf(key);
+            EXPECT_GT(next, at) << key.toStdString();
+            at = next;
+        }
+        if (*c.second) {
+            EXPECT_TRUE(member(page, QStringLiteral("url")).startsWith(QStringLiteral("http://w")));
+            EXPECT_TRUE(member(page, QStringLiteral("url")).contains(QStringLiteral("&amp;")));
+            EXPECT_EQ(secondStage(page), QString::fromUtf8(c.second));
+        }
+    }
+}
+
+TEST_F(DemoServiceTest, ErrorPageScenarios) {
+    EXPECT_TRUE(firstStage(QStringLiteral("nofile"), QStringLiteral("demo123"))
+                    .contains(QStringLiteral("系统找不到指定的文件")));
+    int status = 0;
+    QByteArray location;
+    firstStage(QStringLiteral("unreachable"), QStringLiteral("demo123"), &status, &location);
+    EXPECT_EQ(status, 302);
+    EXPECT_EQ(location, QByteArrayLiteral("http://127.0.0.1:9/"));
+}
+
+TEST_F(DemoServiceTest, NoticePageModes) {
+    const auto version = [this] {
+        const QString page = QString::fromUtf8(httpGet(QUrl(m_service.baseUrl() + QStringLiteral("/ad.jsp"))));
+        const auto m = QRegularExpression(QStringLiteral("\"last_version\":\"([^\"]*)\"")).match(page);
+        return m.hasMatch() ? m.captured(1) : QString();
+    };
+    EXPECT_EQ(version(), demo::DemoService::CurrentVersion);
+    httpGet(QUrl(m_service.baseUrl() + QStringLiteral("/demo/ad?mode=upgrade")));
+    EXPECT_EQ(version(), demo::DemoService::NewerVersion);
+
+    // A held notice request is answered only when the mode changes.
+    m_service.setAdMode(demo::DemoService::AdMode::Hang);
+    QNetworkAccessManager manager;
+    QNetworkReply* reply = manager.get(QNetworkRequest(QUrl(m_service.baseUrl() + QStringLiteral("/ad.jsp"))));
+    waitFor([] { return false; }, 700);
+    EXPECT_FALSE(reply->isFinished());
+    m_service.setAdMode(demo::DemoService::AdMode::Normal);
+    EXPECT_TRUE(waitFor([&] { return reply->isFinished(); }, 5000));
+    EXPECT_TRUE(reply->readAll().contains("var ad = "));
+    delete reply;
+}
+
+TEST_F(DemoServiceTest, ConsolePageNeedsAConfirmedSession) {
+    int status = 0;
+    httpGet(QUrl(m_service.baseUrl() + QStringLiteral("/console/index.html?t=forged")), &status);
+    EXPECT_EQ(status, 403);
+
+    const QUrl console = webtest::signInOverHttp(m_service, QStringLiteral("demo"), QStringLiteral("demo123"));
+    ASSERT_TRUE(console.toString().startsWith(QStringLiteral("http://w1.localhost:")));
+    QUrl local = console;
+    local.setHost(QStringLiteral("127.0.0.1"));
+    const QString page = QString::fromUtf8(httpGet(local, &status));
+    EXPECT_EQ(status, 200);
+    EXPECT_TRUE(page.contains(QStringLiteral("var movariSession = {")));
+    EXPECT_TRUE(page.contains(QStringLiteral("src=\"about:blank\"")));
+    EXPECT_TRUE(page.contains(QStringLiteral("name=\"beh_safe_page\"")));
+    EXPECT_TRUE(page.contains(QStringLiteral("value=\"演示客服\"")));
+
+    // The page's own files, and nothing outside them.
+    httpGet(QUrl(m_service.baseUrl() + QStringLiteral("/console/console.js")), &status);
+    EXPECT_EQ(status, 200);
+    httpGet(QUrl(m_service.baseUrl() + QStringLiteral("/console/..%2Fservice.ini")), &status);
+    EXPECT_EQ(status, 404);
+}
+
+} // namespace
