@@ -81,6 +81,14 @@ FrmMain::FrmMain(QString programDir, ServiceConfig config, QWidget* parent)
     connect(m_signIn.get(), &SignIn::consoleReady, this, [this] {
         if (m_session)
             m_session->readDisplayName();
+        // The hidden sign-in pages have done their work; each keeps a renderer
+        // process alive, so they go once the console is ready.
+        QTimer::singleShot(0, this, [this] {
+            delete m_loginBrowser;
+            m_loginBrowser = nullptr;
+            delete m_adBrowser;
+            m_adBrowser = nullptr;
+        });
     });
 }
 
