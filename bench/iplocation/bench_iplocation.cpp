@@ -1,5 +1,9 @@
 // IP lookups per second over 200,000 random addresses (always the same ones) in the real QQWry
-// database, set against references measured in the same run:
+// database. CipLookup runs the 200,000 addresses round and round, so after the
+// first round every text comes from the shared text cache: that is the steady
+// state of a running client. CipLookupFirstPass is the first round alone, on a
+// mapping and cache of its own (texts decoded on first use). Both are set
+// against references measured in the same run:
 //   - reading the whole file for every lookup (what a lookup costs when nothing
 //     is kept between requests);
 //   - a bare binary search over the mapped index that finds the record and
@@ -17,6 +21,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QString>
+#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -33,6 +38,7 @@ constexpr int AddressCount = 200000;
 constexpr unsigned GeneratorStart = 20240117; // the same addresses on every run
 
 QString g_database;
+QTemporaryDir* g_aliases = nullptr; // links to the database, one per first-pass run
 std::vector<std::uint32_t> g_numbers;
 std::vector<QString> g_addresses;
 
@@ -71,7 +77,8 @@ std::uint32_t readU32(const std::uint8_t* p) {
     return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
 }
 
-// CIP over the shared mapping: address text in, both texts decoded out.
+// CIP over the shared mapping: address text in, both finished texts out (their
+// sizes read; what the caller does with the characters is the caller's cost).
 void BM_CipLookup(benchmark::State& state) {
     movari::CIP cip(g_database, QStringLiteral(" CZ88.NET"));
     std::size_t i = 0;
@@ -84,7 +91,29 @@ void BM_CipLookup(benchmark::State& state) {
 }
 BENCHMARK(BM_CipLookup)->Name("CipLookup");
 
-// The bridge's entry: a fresh CIP per request, reading the program directory's settings.
+// The same lookups, once each, starting from nothing: the file mapped anew
+// (through a link of its own, so that no earlier mapping or cache is shared),
+// every text decoded and stored the first time it is met.
+void BM_CipFirstPass(benchmark::State& state) {
+    static int run = 0;
+    const QString alias = g_aliases->filePath(QStringLiteral("mvp-%1.dat").arg(++run));
+    if (!QFile::link(g_database, alias)) {
+        state.SkipWithError("cannot link the database");
+        return;
+    }
+    movari::CIP cip(alias, QStringLiteral(" CZ88.NET"));
+    std::size_t i = 0;
+    for (auto _ : state) {
+        const QString& address = g_addresses[i++ % AddressCount];
+        benchmark::DoNotOptimize(cip.QQWry(address));
+        benchmark::DoNotOptimize(cip.Country().size() + cip.LocalStr().size());
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_CipFirstPass)->Name("CipLookupFirstPass")->Iterations(AddressCount);
+
+// The bridge's entry: a fresh CIP per request, with the program directory's
+// placeholder setting (kept between calls, service.ini looked at once a second).
 void BM_IpArea(benchmark::State& state) {
     qputenv("MOVARI_HOME", QFile::encodeName(QFileInfo(g_database).absolutePath()));
     std::size_t i = 0;
@@ -252,6 +281,8 @@ int main(int argc, char** argv) {
         return 0;
     }
     prepareAddresses();
+    QTemporaryDir aliases;
+    g_aliases = &aliases;
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();

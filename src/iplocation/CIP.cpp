@@ -1,8 +1,8 @@
 #include "CIP.h"
 
 #include "core/ProgramDirectory.h"
-#include "core/ServiceConfig.h"
 #include "iplocation/GbkText.h"
+#include "iplocation/IpPlaceholder.h"
 
 #include <QStringList>
 
@@ -40,6 +40,47 @@ const QString& unknownText() {
     return text;
 }
 
+const QString& emptyText() {
+    static const QString text;
+    return text;
+}
+
+inline std::uint32_t saturated(std::uint32_t part) {
+    return part > 255 ? 255 : part;
+}
+
+// Addresses nearly always come as four parts of one to three digits and
+// nothing else; those are read here in one pass. Anything else (blanks, signs,
+// empty or long parts, more than four parts) is left to the general reader.
+inline std::optional<std::uint32_t> plainAddress(const QChar* text, qsizetype size) {
+    if (size < 7 || size > 15)
+        return std::nullopt;
+    const QChar* p = text;
+    const QChar* const end = text + size;
+    std::uint32_t value = 0;
+    for (int part = 0; part < 4; ++part) {
+        if (part > 0) {
+            if (p == end || *p != QLatin1Char('.'))
+                return std::nullopt;
+            ++p;
+        }
+        std::uint32_t number = 0;
+        const QChar* const first = p;
+        for (; p != end && p - first < 4; ++p) {
+            const std::uint32_t digit = std::uint32_t(p->unicode()) - '0';
+            if (digit > 9)
+                break;
+            number = number * 10 + digit;
+        }
+        if (p == first || p - first > 3)
+            return std::nullopt;
+        value = value << 8 | saturated(number);
+    }
+    if (p != end)
+        return std::nullopt;
+    return value;
+}
+
 // The number at the start of the part: blanks, an optional sign, digits.
 // Digits beyond any address part's range saturate.
 std::int64_t leadingNumber(QStringView part, bool* wholePart) {
@@ -68,14 +109,24 @@ std::int64_t leadingNumber(QStringView part, bool* wholePart) {
 
 } // namespace
 
-CIP::CIP() : CIP(programFile(QStringLiteral("\\mvp.dat")), ServiceConfig::load(programDirectory()).ipPlaceholder) {}
+// Texts of one lookup that the full text cache could not take, with the cache
+// that holds the others.
+struct CIP::Uncached {
+    std::shared_ptr<QQWryTextCache> texts;
+    QString text[2];
+};
+
+CIP::CIP() : CIP(programFile(QStringLiteral("\\mvp.dat")), ipPlaceholder(programDirectory())) {}
 
 CIP::CIP(const QString& databaseFile, const QString& placeholder)
-    : m_database(QQWryDatabase::forFile(databaseFile)), m_placeholder(placeholder) {}
+    : m_database(QQWryDatabase::forFile(databaseFile)), m_placeholder(placeholder), m_country(&emptyText()),
+      m_localStr(&emptyText()) {}
 
 std::optional<std::uint32_t> CIP::Iptoint(const QString& ip) {
     const QChar* const text = ip.constData();
     const qsizetype size = ip.size();
+    if (const auto plain = plainAddress(text, size))
+        return plain;
     std::uint32_t value = 0;
     int parts = 0;
     qsizetype begin = 0;
@@ -121,15 +172,51 @@ bool CIP::IsIp(const QString& ip) {
     return true;
 }
 
+inline std::uint8_t CIP::byteAt(std::int64_t offset) const {
+    if (offset < 0 || offset >= m_size) [[unlikely]]
+        damaged();
+    return m_data[offset];
+}
+
+inline std::uint32_t CIP::u24At(std::int64_t offset) const {
+    if (offset < 0 || offset + 3 > m_size) [[unlikely]]
+        damaged();
+    return u24(m_data + offset);
+}
+
+inline std::uint32_t CIP::u32At(std::int64_t offset) const {
+    if (offset < 0 || offset + 4 > m_size) [[unlikely]]
+        damaged();
+    return u32(m_data + offset);
+}
+
+inline void CIP::ReadIndexRecord(std::int64_t n) {
+    const std::int64_t at = m_firstStartIp + 7 * n;
+    m_startIp = u32At(at);
+    m_endIpOff = u24At(at + 4);
+}
+
+inline void CIP::ReadEndRecord() {
+    m_endIp = u32At(m_endIpOff);
+    m_countryFlag = byteAt(m_endIpOff + 4);
+}
+
+bool CIP::refreshTexts() {
+    m_texts = m_database->texts(m_placeholder, &m_generation);
+    return m_texts != nullptr;
+}
+
 int CIP::QQWry(const QString& dotIp) {
     const auto ip = Iptoint(dotIp);
     if (!ip)
         return Found;
-    const std::shared_ptr<const MappedFile> file = m_database->current();
-    if (!file)
+    // The mapping and text cache of the last lookup serve until the file is due
+    // to be looked at again or has been seen to change.
+    if ((!m_texts || !m_database->unchangedSince(m_generation)) && !refreshTexts())
         return Found;
-    m_data = file->data();
-    m_size = file->size();
+    m_data = m_texts->file().data();
+    m_size = m_texts->file().size();
+    m_uncached.reset();
     try {
         m_firstStartIp = u32At(0);
         const std::int64_t lastStartIp = u32At(4);
@@ -137,7 +224,8 @@ int CIP::QQWry(const QString& dotIp) {
         // Rounded down, also for a header whose last record lies before its first.
         m_recordCount = difference >= 0 ? difference / 7 : -((-difference + 6) / 7);
         if (m_recordCount <= 1) {
-            m_country = unknownText();
+            m_country = &unknownText();
+            m_data = nullptr;
             return EmptyDatabase;
         }
 
@@ -164,55 +252,28 @@ int CIP::QQWry(const QString& dotIp) {
         ReadEndRecord();
         const int code = m_startIp <= *ip && *ip <= m_endIp ? Found : NotInRange;
 
-        ReadLocation(*ip, m_nextCountry, m_nextLocalStr);
-        m_country.swap(m_nextCountry);
-        m_localStr.swap(m_nextLocalStr);
+        ReadLocation(*ip);
+        m_country = m_nextCountry;
+        m_localStr = m_nextLocalStr;
+        if (m_uncached)
+            m_results = std::move(m_uncached);
+        else if (m_results.get() != m_texts.get())
+            m_results = m_texts;
         m_data = nullptr;
         return code;
     } catch (const DamagedFile&) {
         m_data = nullptr;
+        m_uncached.reset();
         return Found;
     }
 }
 
-inline std::uint8_t CIP::byteAt(std::int64_t offset) const {
-    if (offset < 0 || offset >= m_size) [[unlikely]]
-        damaged();
-    return m_data[offset];
-}
-
-inline std::uint32_t CIP::u24At(std::int64_t offset) const {
-    if (offset < 0 || offset + 3 > m_size) [[unlikely]]
-        damaged();
-    return u24(m_data + offset);
-}
-
-inline std::uint32_t CIP::u32At(std::int64_t offset) const {
-    if (offset < 0 || offset + 4 > m_size) [[unlikely]]
-        damaged();
-    return u32(m_data + offset);
-}
-
-void CIP::ReadIndexRecord(std::int64_t n) {
-    const std::int64_t at = m_firstStartIp + 7 * n;
-    m_startIp = u32At(at);
-    m_endIpOff = u24At(at + 4);
-}
-
-void CIP::ReadEndRecord() {
-    m_endIp = u32At(m_endIpOff);
-    m_countryFlag = byteAt(m_endIpOff + 4);
-}
-
-std::int64_t CIP::ReadArea(std::int64_t offset, QString& out) {
-    out.resize(0);
+CIP::Text CIP::ReadArea(std::int64_t offset, Slot slot) {
     std::int64_t next = offset + 1;
     for (int hops = 0;; ++hops) {
         const std::uint8_t mode = byteAt(offset);
-        if (mode != 1 && mode != 2) {
-            next = offset + 1;
+        if (mode != 1 && mode != 2)
             break;
-        }
         if (hops == MaxRedirects)
             damaged();
         const std::int64_t target = u24At(offset + 1);
@@ -224,8 +285,24 @@ std::int64_t CIP::ReadArea(std::int64_t offset, QString& out) {
         offset = target;
     }
     if (offset < FirstTextOffset)
-        return next;
-    return ReadText(offset, out);
+        return Text{&emptyText(), next};
+    return textAt(offset, slot);
+}
+
+// The finished text at offset: from the cache, or decoded and put there.
+CIP::Text CIP::textAt(std::int64_t offset, Slot slot) {
+    if (const auto cached = m_texts->find(offset))
+        return *cached;
+    QString decoded;
+    const std::int64_t next = ReadText(offset, decoded);
+    finish(decoded);
+    if (const auto stored = m_texts->insert(offset, next, std::move(decoded)))
+        return *stored;
+    if (!m_uncached)
+        m_uncached = std::make_shared<Uncached>(Uncached{m_texts, {}});
+    QString& kept = m_uncached->text[slot];
+    kept = std::move(decoded);
+    return Text{&kept, next};
 }
 
 std::int64_t CIP::ReadText(std::int64_t offset, QString& out) const {
@@ -252,25 +329,26 @@ std::int64_t CIP::ReadText(std::int64_t offset, QString& out) const {
     return p < fileEnd ? (p - m_data) + 1 : m_size;
 }
 
-void CIP::ReadLocation(std::uint32_t ip, QString& country, QString& localStr) {
+void CIP::ReadLocation(std::uint32_t ip) {
     const std::uint8_t m = m_countryFlag;
-    const std::int64_t afterCountry = ReadArea(m_endIpOff + 4, country);
+    Text country = ReadArea(m_endIpOff + 4, CountrySlot);
+    Text local{};
     if (m == 1 || m == 2) {
         if (m_countryFlag == 1) {
-            ReadArea(afterCountry, localStr);
+            local = ReadArea(country.next, LocalSlot);
             if (ip >= DescriptionFirstIp && ip <= DescriptionLastIp) {
                 // The database's own description record.
-                ReadArea(m_endIpOff + 21, localStr);
-                ReadArea(m_endIpOff + 12, country);
+                local = ReadArea(m_endIpOff + 21, LocalSlot);
+                country = ReadArea(m_endIpOff + 12, CountrySlot);
             }
         } else {
-            ReadArea(m_endIpOff + 8, localStr);
+            local = ReadArea(m_endIpOff + 8, LocalSlot);
         }
     } else {
-        ReadArea(afterCountry, localStr);
+        local = ReadArea(country.next, LocalSlot);
     }
-    finish(country);
-    finish(localStr);
+    m_nextCountry = country.text;
+    m_nextLocalStr = local.text;
 }
 
 // Trims blanks; a text holding the publisher's placeholder (which may carry

@@ -12,8 +12,9 @@ namespace movari {
 
 // Looks dotted IPv4 addresses up in a QQWry-format database ("\mvp.dat" in the
 // program directory): Country is the country or province and city, LocalStr the
-// area or network. The file is mapped once per process and shared (see
-// QQWryDatabase); a CIP object itself is meant for one thread at a time.
+// area or network. The file is mapped once per process and shared, and so are
+// its decoded texts (see QQWryDatabase and QQWryTextCache); a CIP object itself
+// is meant for one thread at a time. Copies of a CIP are independent.
 class CIP {
 public:
     enum Code { Found = 0, EmptyDatabase = 2, NotInRange = 3 };
@@ -29,8 +30,8 @@ public:
     // than four parts returns Found and leaves both texts as they were.
     int QQWry(const QString& dotIp);
 
-    const QString& Country() const { return m_country; }
-    const QString& LocalStr() const { return m_localStr; }
+    const QString& Country() const { return *m_country; }
+    const QString& LocalStr() const { return *m_localStr; }
     std::int64_t RecordCount() const { return m_recordCount; }
 
     // a.b.c.d as a * 16777216 + b * 65536 + c * 256 + d; a part that is not a
@@ -42,13 +43,19 @@ public:
     static bool IsIp(const QString& ip);
 
 private:
+    // A finished text and the position after its bytes.
+    using Text = QQWryTextCache::Text;
+    // Which result a text is read for; where it is kept when the cache is full.
+    enum Slot { CountrySlot = 0, LocalSlot = 1 };
+    struct Uncached;
+
+    bool refreshTexts();
     void ReadIndexRecord(std::int64_t n);
     void ReadEndRecord();
-    // Read the text at offset into out (replacing what it held); return the
-    // position after what was read.
-    std::int64_t ReadArea(std::int64_t offset, QString& out);
+    Text ReadArea(std::int64_t offset, Slot slot);
+    Text textAt(std::int64_t offset, Slot slot);
     std::int64_t ReadText(std::int64_t offset, QString& out) const;
-    void ReadLocation(std::uint32_t ip, QString& country, QString& localStr);
+    void ReadLocation(std::uint32_t ip);
     void finish(QString& text) const;
 
     std::uint8_t byteAt(std::int64_t offset) const;
@@ -57,12 +64,16 @@ private:
 
     std::shared_ptr<QQWryDatabase> m_database;
     QString m_placeholder;
-    QString m_country;
-    QString m_localStr;
-    // Where a lookup builds its texts before they become the results; swapped
-    // with the results, so repeated lookups reuse the same buffers.
-    QString m_nextCountry;
-    QString m_nextLocalStr;
+    // The text cache of the mapping last used, and that mapping's number.
+    std::shared_ptr<QQWryTextCache> m_texts;
+    std::uint64_t m_generation = 0;
+
+    // The results point at texts in a cache, at constants, or at texts decoded
+    // when the cache was full; m_results keeps whichever of these alive, so the
+    // results survive a change of mapping and copies of the object share them.
+    const QString* m_country;
+    const QString* m_localStr;
+    std::shared_ptr<const void> m_results;
     std::int64_t m_recordCount = 0;
 
     // State of the lookup in progress.
@@ -73,6 +84,9 @@ private:
     std::uint32_t m_endIp = 0;
     std::int64_t m_endIpOff = 0;
     std::uint8_t m_countryFlag = 0;
+    const QString* m_nextCountry = nullptr;
+    const QString* m_nextLocalStr = nullptr;
+    std::shared_ptr<Uncached> m_uncached; // texts of this lookup that the cache had no room for
 };
 
 } // namespace movari

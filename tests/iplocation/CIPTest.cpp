@@ -245,6 +245,34 @@ TEST(CIPNumbers, Iptoint) {
         EXPECT_EQ(CIP::Iptoint(QString::fromLatin1(c.text)), c.value) << c.text;
 }
 
+// Plain addresses take a quicker path than the others; both must follow the
+// same rules. Every combination of these parts, and each with a flaw.
+TEST(CIPNumbers, IptointOfEveryShapeOfPart) {
+    const std::pair<const char*, std::uint32_t> parts[] = {
+        {"0", 0},     {"7", 7},      {"10", 10}, {"99", 99}, {"007", 7}, {"255", 255}, {"256", 255},
+        {"999", 255}, {"1000", 255}, {"", 0},    {"-4", 4},  {" 5", 5},  {"6x", 0},
+    };
+    int checked = 0;
+    for (const auto& [a, va] : parts) {
+        for (const auto& [b, vb] : parts) {
+            for (const auto& [c, vc] : parts) {
+                for (const auto& [d, vd] : {parts[0], parts[3], parts[5], parts[7], parts[8], parts[9], parts[12]}) {
+                    const QString text =
+                        QStringLiteral("%1.%2.%3.%4")
+                            .arg(QLatin1String(a), QLatin1String(b), QLatin1String(c), QLatin1String(d));
+                    const std::uint32_t value = va << 24 | vb << 16 | vc << 8 | vd;
+                    ASSERT_EQ(CIP::Iptoint(text), value) << qPrintable(text);
+                    ASSERT_EQ(CIP::Iptoint(text + QStringLiteral(".1")), value) << qPrintable(text);
+                    ++checked;
+                }
+            }
+        }
+    }
+    EXPECT_EQ(checked, 13 * 13 * 13 * 7);
+    for (const char* text : {"1.2.3", "1.2.3.", "...", "1..2", "1.2.3.4"})
+        EXPECT_EQ(CIP::Iptoint(QString::fromLatin1(text)).has_value(), QByteArray(text).count('.') >= 3) << text;
+}
+
 TEST(CIPNumbers, IntToIPAndIsIp) {
     EXPECT_EQ(CIP::IntToIP(0), QStringLiteral("0.0.0.0"));
     EXPECT_EQ(CIP::IntToIP(0x01020304), QStringLiteral("1.2.3.4"));
