@@ -5,6 +5,7 @@
 #include "console/ConsoleSession.h"
 #include "console/ClientBridgeServices.h"
 #include "console/ScriptBridge.h"
+#include "platform/WorkingSet.h"
 #include "platform/qt/QtDesktop.h"
 #include "console/TrustedOrigins.h"
 #include "core/DisplayScale.h"
@@ -88,6 +89,7 @@ FrmMain::FrmMain(QString programDir, ServiceConfig config, QWidget* parent)
             m_loginBrowser = nullptr;
             delete m_adBrowser;
             m_adBrowser = nullptr;
+            trimWorkingSet();
         });
     });
 }
@@ -253,6 +255,7 @@ void FrmMain::closeEvent(QCloseEvent* event) {
     case Startup::UnloadPlan::Outcome::HideToTray: {
         event->ignore();
         Startup::hideToTray(m_shared, false);
+        trimWorkingSet();
         // Without a notification area there is no way back to a hidden window.
         if (QSystemTrayIcon::isSystemTrayAvailable())
             hide();
