@@ -177,6 +177,9 @@ void ScriptBridge::dispatch(const QString& tname, const JsonValue& request, cons
 }
 
 void ScriptBridge::runOnWorker(const JsonValue& request, std::function<QString(Database&)> work) {
+    // The kept connection creates a new file and its tables first: two workers
+    // creating them at the same time would make one of their opens fail.
+    localDatabase();
     ++m_pending;
     m_workers.start([this, request, work = std::move(work), path = m_dbPath, setup = m_setup] {
         QString answer;

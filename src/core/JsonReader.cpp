@@ -697,11 +697,18 @@ double JsonValue::toNumber() const {
         return 0;
     case Type::String: {
         // Script conversion: blank text is 0, otherwise the whole trimmed text must be a number.
-        const QString trimmed = m_node->string.trimmed();
+        QString trimmed = m_node->string.trimmed();
         if (trimmed.isEmpty())
             return 0;
-        QString error;
-        const auto parsed = JsonReader::parse(trimmed, &error);
+        // Text is always decimal here (no legacy octal), and a sign never goes with hex.
+        const qsizetype digits = (trimmed.startsWith(u'-') || trimmed.startsWith(u'+')) ? 1 : 0;
+        if (digits == 1 && trimmed.mid(1, 2).compare(QLatin1String("0x"), Qt::CaseInsensitive) == 0)
+            return std::numeric_limits<double>::quiet_NaN();
+        while (trimmed.size() > digits + 1 && trimmed.at(digits) == u'0' && trimmed.at(digits + 1).isDigit())
+            trimmed.remove(digits, 1);
+        if (trimmed.contains(u'/'))
+            return std::numeric_limits<double>::quiet_NaN(); // no comments in a number
+        const auto parsed = JsonReader::parse(trimmed);
         if (parsed && parsed->type() == Type::Number)
             return parsed->m_node->number;
         return std::numeric_limits<double>::quiet_NaN();
@@ -872,100 +879,128 @@ bool isLowSurrogate(char16_t c) {
 
 void appendUnicodeEscape(QString& out, char16_t c) {
     static const char hex[] = "0123456789abcdef";
-    out += QLatin1String("\\u");
-    for (int shift = 12; shift >= 0; shift -= 4)
-        out += QLatin1Char(hex[(c >> shift) & 0xF]);
+    const char escape[6] = {'\\', 'u', hex[(c >> 12) & 0xF], hex[(c >> 8) & 0xF], hex[(c >> 4) & 0xF], hex[c & 0xF]};
+    out.append(QLatin1String(escape, 6));
 }
 
 // True when the UTF-16 unit at i is half of a broken surrogate pair.
-bool isLoneSurrogate(const QString& text, qsizetype i) {
-    const char16_t c = text.at(i).unicode();
+bool isLoneSurrogate(QStringView text, qsizetype i) {
+    const char16_t c = text[i].unicode();
     if (isHighSurrogate(c))
-        return i + 1 >= text.size() || !isLowSurrogate(text.at(i + 1).unicode());
+        return i + 1 >= text.size() || !isLowSurrogate(text[i + 1].unicode());
     if (isLowSurrogate(c))
-        return i == 0 || !isHighSurrogate(text.at(i - 1).unicode());
+        return i == 0 || !isHighSurrogate(text[i - 1].unicode());
     return false;
+}
+
+// Copies text into out, runs of characters that need no escape in one piece;
+// escape(out, c) writes the escape of a character for which needs(c) holds and
+// returns false when the character is to be copied after all.
+template <typename Needs, typename Escape> void escapeInto(QString& out, QStringView text, Needs needs, Escape escape) {
+    qsizetype runStart = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (!needs(c))
+            continue;
+        if (!escape(out, c, i, runStart))
+            continue;
+        runStart = i + 1;
+    }
+    out.append(text.mid(runStart));
+}
+
+// Flushes the pending run [runStart, i) before an escape is written.
+void flushRun(QString& out, QStringView text, qsizetype i, qsizetype runStart) {
+    out.append(text.mid(runStart, i - runStart));
 }
 
 } // namespace
 
 QString jsonEscape(const QString& text) {
     QString out;
-    out.reserve(text.size() + 8);
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t c = text.at(i).unicode();
+    out.reserve(text.size() + 16);
+    const QStringView view(text);
+    const auto needs = [](char16_t c) {
+        return c < 0x20 || c == u'"' || c == u'\\' || c == 0x2028 || c == 0x2029 || (c & 0xF800) == 0xD800;
+    };
+    escapeInto(out, view, needs, [&](QString& o, char16_t c, qsizetype i, qsizetype runStart) {
+        // Valid surrogate pairs stay as they are.
+        if ((c & 0xF800) == 0xD800 && !isLoneSurrogate(view, i))
+            return false;
+        flushRun(o, view, i, runStart);
         switch (c) {
         case u'"':
-            out += QLatin1String("\\\"");
+            o.append(QLatin1String("\\\""));
             break;
         case u'\\':
-            out += QLatin1String("\\\\");
+            o.append(QLatin1String("\\\\"));
             break;
         case u'\n':
-            out += QLatin1String("\\n");
+            o.append(QLatin1String("\\n"));
             break;
         case u'\r':
-            out += QLatin1String("\\r");
+            o.append(QLatin1String("\\r"));
             break;
         case u'\t':
-            out += QLatin1String("\\t");
+            o.append(QLatin1String("\\t"));
             break;
         case u'\b':
-            out += QLatin1String("\\b");
+            o.append(QLatin1String("\\b"));
             break;
         case u'\f':
-            out += QLatin1String("\\f");
+            o.append(QLatin1String("\\f"));
             break;
         default:
-            // Control characters, the two script line separators and broken
-            // surrogate halves as \u escapes, so the result is valid JSON and script.
-            if (c < 0x20 || c == 0x2028 || c == 0x2029 || ((c & 0xF800) == 0xD800 && isLoneSurrogate(text, i)))
-                appendUnicodeEscape(out, c);
-            else
-                out += QChar(c);
+            // Other control characters, the script line separators and
+            // broken surrogate halves, so the result is valid JSON and script.
+            appendUnicodeEscape(o, c);
         }
-    }
+        return true;
+    });
     return out;
 }
 
 QString jsStringLiteral(const QString& text) {
     QString out;
-    out.reserve(text.size() + 10);
-    out += QLatin1Char('\'');
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t c = text.at(i).unicode();
+    out.reserve(text.size() + 16);
+    out.append(QLatin1Char('\''));
+    const QStringView view(text);
+    // Inside single quotes a double quote needs no escape; JSON answers are full of them.
+    const auto needs = [](char16_t c) {
+        if (c < 0x80)
+            return c < 0x20 || c == u'\'' || c == u'\\' || c == u'<' || c == 0x7F;
+        return c == 0x2028 || c == 0x2029 || (c & 0xF800) == 0xD800;
+    };
+    escapeInto(out, view, needs, [&](QString& o, char16_t c, qsizetype i, qsizetype runStart) {
+        if ((c & 0xF800) == 0xD800 && !isLoneSurrogate(view, i))
+            return false;
+        flushRun(o, view, i, runStart);
         switch (c) {
         case u'\'':
-            out += QLatin1String("\\'");
-            break;
-        case u'"':
-            out += QLatin1String("\\\"");
+            o.append(QLatin1String("\\'"));
             break;
         case u'\\':
-            out += QLatin1String("\\\\");
+            o.append(QLatin1String("\\\\"));
             break;
         case u'\n':
-            out += QLatin1String("\\n");
+            o.append(QLatin1String("\\n"));
             break;
         case u'\r':
-            out += QLatin1String("\\r");
+            o.append(QLatin1String("\\r"));
             break;
         case u'\t':
-            out += QLatin1String("\\t");
+            o.append(QLatin1String("\\t"));
             break;
         case u'<':
             // "</script" and "<!--" must not appear when the script sits in a page.
-            out += QLatin1String("\\x3C");
+            o.append(QLatin1String("\\x3C"));
             break;
         default:
-            if (c < 0x20 || c == 0x7F || c == 0x2028 || c == 0x2029 ||
-                ((c & 0xF800) == 0xD800 && isLoneSurrogate(text, i)))
-                appendUnicodeEscape(out, c);
-            else
-                out += QChar(c);
+            appendUnicodeEscape(o, c);
         }
-    }
-    out += QLatin1Char('\'');
+        return true;
+    });
+    out.append(QLatin1Char('\''));
     return out;
 }
 

@@ -225,10 +225,12 @@ TEST(JsonReaderTest, NumbersReadAsScriptNumbers) {
     const struct {
         const char* input;
         double number;
-    } cases[] = {{"'42'", 42}, {"' 7 '", 7}, {"''", 0}, {"true", 1}, {"null", 0}, {"3.5", 3.5}, {"'0x10'", 16}};
+    } cases[] = {{"'42'", 42}, {"' 7 '", 7},   {"''", 0},     {"true", 1},        {"null", 0},
+                 {"3.5", 3.5}, {"'0x10'", 16}, {"'017'", 17}, {"'-007.5'", -7.5}, {"' -Infinity '", -INFINITY}};
     for (const auto& c : cases)
         EXPECT_EQ(JsonReader::parse(QString::fromUtf8(c.input))->toNumber(), c.number) << c.input;
-    EXPECT_TRUE(std::isnan(JsonReader::parse(QStringLiteral("'4a'"))->toNumber()));
+    for (const char* text : {"'4a'", "'-0x10'", "'1 /*c*/'", "'[]'", "'1,2'"})
+        EXPECT_TRUE(std::isnan(JsonReader::parse(QString::fromUtf8(text))->toNumber())) << text;
     EXPECT_TRUE(std::isnan(JsonValue().toNumber()));
 }
 
