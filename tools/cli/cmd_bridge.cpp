@@ -1,7 +1,10 @@
 #include "Command.h"
 
+#include "console/ClientBridgeServices.h"
 #include "console/ScriptBridge.h"
 #include "core/JsonReader.h"
+#include "core/ServiceConfig.h"
+#include "platform/Desktop.h"
 #include "platform/RecordingPage.h"
 
 #include <QEventLoop>
@@ -14,17 +17,34 @@ QString quoted(const QString& text) {
     return QLatin1Char('"') + movari::jsonEscape(text) + QLatin1Char('"');
 }
 
+// No desktop here: the file dialog answers with the --file path given (or
+// nothing), and addresses are not opened.
+class CliDesktop final : public movari::Desktop {
+public:
+    explicit CliDesktop(QString file) : m_file(std::move(file)) {}
+    QString chooseFile() override { return m_file; }
+    bool openUrl(const QString&) override { return false; }
+
+private:
+    QString m_file;
+};
+
 // Runs one bridge request against the database of the program directory and
 // prints what the page would receive, one JSON object per line, in order:
 // {"write": ID, "value": TEXT} per element write, {"script": TEXT} per script.
 int runBridge(const CliContext& ctx) {
     QString context;
+    QString file;
     QStringList rest;
     for (qsizetype i = 0; i < ctx.args.size(); ++i) {
         if (ctx.args[i] == QLatin1String("--context")) {
             if (i + 1 >= ctx.args.size())
                 return cliUsageError(QStringLiteral("--context needs a text"));
             context = ctx.args[++i];
+        } else if (ctx.args[i] == QLatin1String("--file")) {
+            if (i + 1 >= ctx.args.size())
+                return cliUsageError(QStringLiteral("--file needs a path"));
+            file = ctx.args[++i];
         } else {
             rest << ctx.args[i];
         }
@@ -33,7 +53,11 @@ int runBridge(const CliContext& ctx) {
         return cliUsageError(QStringLiteral("bridge needs exactly one REQUEST"));
 
     movari::RecordingPage page;
+    // Servers as named in the program directory's service.ini.
+    CliDesktop desktop(file);
+    movari::ClientBridgeServices services(ctx.home, movari::ServiceConfig::load(ctx.home), desktop);
     movari::ScriptBridge bridge(page, ctx.home);
+    bridge.setServices(&services);
     int exitCode = 0;
     bridge.setOpenFailureHandler([&](const QString& message) {
         std::fprintf(stderr, "movari-cli: cannot open the database: %s\n", message.toUtf8().constData());
@@ -68,6 +92,6 @@ int runBridge(const CliContext& ctx) {
     return exitCode;
 }
 
-CommandRegistration reg("bridge", "bridge [--home DIR] [--context TEXT] REQUEST", runBridge);
+CommandRegistration reg("bridge", "bridge [--context TEXT] [--file PATH] REQUEST", runBridge);
 
 } // namespace
