@@ -17,6 +17,7 @@
 #include "signin/view/WidgetMessagePresenter.h"
 
 #include <QCloseEvent>
+#include <QMessageBox>
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -177,6 +178,12 @@ void FrmMain::createBrowsers() {
     m_desktop = std::make_unique<QtDesktop>(this);
     m_bridgeServices = std::make_unique<ClientBridgeServices>(m_dir, m_config, *m_desktop);
     m_bridge->setServices(m_bridgeServices.get());
+    // The database went missing or broke while running: as at start-up, the
+    // engine's message is shown and the program ends.
+    m_bridge->setOpenFailureHandler([this](const QString& message) {
+        QMessageBox::critical(this, QStringLiteral("movari"), message);
+        QCoreApplication::exit(1);
+    });
     m_client = new ConsoleClientObject(
         [bridge = QPointer<ScriptBridge>(m_bridge)](const QString& paras, const QString& context) {
             if (bridge)
