@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <string>
 
 using namespace movari;
 
@@ -97,6 +98,11 @@ struct Fixture {
                 sqlite3_reset(s);
             }
         sqlite3_finalize(s);
+        check(sqlite3_exec(h,
+                           "insert into WxMyFg(Fid,Fuserid,Fn,Fstyle_name,FWxZh,MI) values(1,'u1','gh1','Shop',"
+                           "'shop_wx',7)",
+                           nullptr, nullptr, nullptr),
+              h);
         check(sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr), h);
         check(sqlite3_exec(h, "ANALYZE", nullptr, nullptr, nullptr), h);
         raw = h;
@@ -115,22 +121,23 @@ JsonValue parse(const char* text) {
     return JsonReader::parse(QString::fromUtf8(text)).value();
 }
 
-// Reads every column of every row as text, as the record classes do.
+// Reads every column of every row as text, as the record classes do
+// (Statement::utf8: the text, then its size).
 int drain(sqlite3_stmt* s) {
     int bytes = 0;
+    const int columns = sqlite3_column_count(s);
     while (sqlite3_step(s) == SQLITE_ROW)
-        for (int i = 0; i < sqlite3_column_count(s); ++i)
-            bytes += sqlite3_column_bytes(s, i) + (sqlite3_column_text(s, i) ? 1 : 0);
+        for (int i = 0; i < columns; ++i)
+            bytes += (sqlite3_column_text(s, i) ? 1 : 0) + sqlite3_column_bytes(s, i);
     sqlite3_reset(s);
     return bytes;
 }
 
-// --- a message appended to the follower's day row -------------------------------
+// --- a message appended to the follower's day row, as the console sends it (no isload)
 
 void Store_WxChatsAdd(benchmark::State& state) {
     Fixture& f = fixture(int(state.range(0)));
-    const JsonValue data =
-        parse("{Wxuserid:'u1',Wxn:'gh1',Wxopenid:'o5',Iid:'7',Wxaddtime:'2016-05-06 10:21:60',isload:'0'}");
+    const JsonValue data = parse("{Wxuserid:'u1',Wxn:'gh1',Wxopenid:'o5',Iid:'7',Wxaddtime:'2016-05-06 10:21:60'}");
     CWxChats chats(f.db);
     for (auto _ : state)
         benchmark::DoNotOptimize(chats.Actions("add", data, QStringLiteral("x")));
@@ -166,65 +173,116 @@ void Raw_WxChatsAdd(benchmark::State& state) {
     sqlite3_exec(f.raw, "update WxMyChats set content='<p>message</p>'", nullptr, nullptr, nullptr);
 }
 
-// --- a page of 20 followers, page 5 ------------------------------------------------
+// --- a page of 20 followers ----------------------------------------------------
+// The store reads the account name once per list for each account it meets
+// (one account here); the raw twin runs the same lookup as often.
 
-void Store_WxUseSel(benchmark::State& state) {
-    Fixture& f = fixture(int(state.range(0)));
-    const JsonValue data = parse("{Wxuserid:'u1',Iid:'7',num:'20',pgsize:'5'}");
-    CWxUse use(f.db);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(use.Actions("sel", data, QString()));
+[[gnu::noinline]] QString storeFollowerPage(CWxUse& use, const QString& act, const JsonValue& data) {
+    return use.Actions(act, data, QString());
 }
 
-void Raw_WxUseSel(benchmark::State& state) {
+[[gnu::noinline]] int rawFollowerPage(sqlite3_stmt* page, sqlite3_stmt* name, int offset) {
+    int bytes = 0;
+    std::string lastFn, lastUserid;
+    bool looked = false;
+    sqlite3_bind_text(page, 1, "u1", -1, SQLITE_STATIC);
+    sqlite3_bind_int(page, 2, 7);
+    sqlite3_bind_int(page, 3, 20);
+    sqlite3_bind_int(page, 4, offset);
+    while (sqlite3_step(page) == SQLITE_ROW) {
+        for (int i = 0; i < 13; ++i)
+            bytes += (sqlite3_column_text(page, i) ? 1 : 0) + sqlite3_column_bytes(page, i);
+        const auto* fn = reinterpret_cast<const char*>(sqlite3_column_text(page, 2));
+        const auto* userid = reinterpret_cast<const char*>(sqlite3_column_text(page, 12));
+        if (!looked || lastFn != fn || lastUserid != userid) {
+            sqlite3_bind_text(name, 1, fn, -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(name, 2, userid, -1, SQLITE_TRANSIENT);
+            bytes += drain(name);
+            lastFn = fn;
+            lastUserid = userid;
+            looked = true;
+        }
+    }
+    sqlite3_reset(page);
+    return bytes;
+}
+
+void storeFollowers(benchmark::State& state, const char* request) {
+    Fixture& f = fixture(int(state.range(0)));
+    const JsonValue data = parse(request);
+    const QString act = QStringLiteral("sel");
+    CWxUse use(f.db);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(storeFollowerPage(use, act, data));
+}
+
+void rawFollowers(benchmark::State& state, int offset) {
     Fixture& f = fixture(int(state.range(0)));
     sqlite3_stmt *page = nullptr, *name = nullptr;
     sqlite3_prepare_v3(f.raw,
                        "select FSheadimgurl,FSnickname,FSBgFg,FSmvkf,FSprovince,FScity,FSdhtime,FSsubscribe_time,"
-                       "FSopenid,FSLMsgState,FSremark,FSsex,FSuserid from WxMyFenSi where FStypes=0 and FSuserid=?1 "
-                       "and MI=?2 order by FSdhtime desc,FSsubscribe_time desc,FSid desc limit 20 offset 80",
+                       "FSopenid,FSLMsgState,FSremark,FSsex,FSuserid from WxMyFenSi where FStypes=0 and FSuserid=? "
+                       "and MI=? order by FSdhtime desc,FSsubscribe_time desc,FSid desc limit ? offset ?",
                        -1, SQLITE_PREPARE_PERSISTENT, &page, nullptr);
-    sqlite3_prepare_v3(f.raw, "select FWxZh from WxMyFg where Fn=?1 and Fuserid=?2 limit 1", -1,
+    sqlite3_prepare_v3(f.raw, "select FWxZh from WxMyFg where Fn=? and Fuserid=? limit 1", -1,
                        SQLITE_PREPARE_PERSISTENT, &name, nullptr);
-    for (auto _ : state) {
-        sqlite3_bind_text(page, 1, "u1", -1, SQLITE_STATIC);
-        sqlite3_bind_int(page, 2, 7);
-        while (sqlite3_step(page) == SQLITE_ROW) {
-            for (int i = 0; i < 13; ++i)
-                benchmark::DoNotOptimize(sqlite3_column_text(page, i));
-            sqlite3_bind_text(name, 1, "gh1", -1, SQLITE_STATIC);
-            sqlite3_bind_text(name, 2, "u1", -1, SQLITE_STATIC);
-            benchmark::DoNotOptimize(drain(name));
-        }
-        sqlite3_reset(page);
-    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(rawFollowerPage(page, name, offset));
     sqlite3_finalize(page);
     sqlite3_finalize(name);
 }
 
+// Page 5 of 20.
+void Store_WxUseSel(benchmark::State& state) {
+    storeFollowers(state, "{Wxuserid:'u1',Iid:'7',num:'20',pgsize:'5'}");
+}
+
+void Raw_WxUseSel(benchmark::State& state) {
+    rawFollowers(state, 80);
+}
+
+// Page 500 of 20: the same statement skips 9,980 rows first.
+void Store_WxUseSel500(benchmark::State& state) {
+    storeFollowers(state, "{Wxuserid:'u1',Iid:'7',num:'20',pgsize:'500'}");
+}
+
+void Raw_WxUseSel500(benchmark::State& state) {
+    rawFollowers(state, 9980);
+}
+
 // --- online visitors active in the last 10 minutes, first page of 20 ----------------
+
+[[gnu::noinline]] QString storeOnlinePage(CWbFk& online, const QString& act, const JsonValue& data) {
+    return online.Actions(act, data, QString());
+}
+
+[[gnu::noinline]] int rawOnlinePage(sqlite3_stmt* s) {
+    sqlite3_bind_text(s, 1, "2016-05-06 11:50:00", -1, SQLITE_STATIC);
+    sqlite3_bind_text(s, 2, "u1", -1, SQLITE_STATIC);
+    sqlite3_bind_int(s, 3, 7);
+    sqlite3_bind_int(s, 4, 20);
+    sqlite3_bind_int(s, 5, 0);
+    return drain(s);
+}
 
 void Store_WbFkSel(benchmark::State& state) {
     Fixture& f = fixture(int(state.range(0)));
     const JsonValue data = parse("{Wxuserid:'u1',Iid:'7',tm:'600',types:'8',num:'20',pgsize:'1'}");
+    const QString act = QStringLiteral("sel");
     CWbFk online(f.db);
     for (auto _ : state)
-        benchmark::DoNotOptimize(online.Actions("sel", data, QString()));
+        benchmark::DoNotOptimize(storeOnlinePage(online, act, data));
 }
 
 void Raw_WbFkSel(benchmark::State& state) {
     Fixture& f = fixture(int(state.range(0)));
     sqlite3_stmt* s = nullptr;
     sqlite3_prepare_v3(f.raw,
-                       "select a,b,c,d,e,f,g,h,j,k,o,p,q,r,s from WbFk where p>?1 and MC=?2 and MI=?3 "
-                       "order by q desc,a desc limit 20 offset 0",
+                       "select a,b,c,d,e,f,g,h,j,k,o,p,q,r,s from WbFk where p>? and MC=? and MI=? "
+                       "order by q desc,a desc limit ? offset ?",
                        -1, SQLITE_PREPARE_PERSISTENT, &s, nullptr);
-    for (auto _ : state) {
-        sqlite3_bind_text(s, 1, "2016-05-06 11:50:00", -1, SQLITE_STATIC);
-        sqlite3_bind_text(s, 2, "u1", -1, SQLITE_STATIC);
-        sqlite3_bind_int(s, 3, 7);
-        benchmark::DoNotOptimize(drain(s));
-    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(rawOnlinePage(s));
     sqlite3_finalize(s);
 }
 
@@ -293,10 +351,16 @@ void Raw_OpenLookup(benchmark::State& state) {
 #define STORE_PAIR(name)                                                                                               \
     BENCHMARK(Store_##name)->Arg(1000)->Arg(100000);                                                                   \
     BENCHMARK(Raw_##name)->Arg(1000)->Arg(100000)
+// Lists also at a million rows: the cost of a page should not grow with the table.
+#define LIST_PAIR(name)                                                                                                \
+    BENCHMARK(Store_##name)->Arg(1000)->Arg(100000)->Arg(1000000);                                                     \
+    BENCHMARK(Raw_##name)->Arg(1000)->Arg(100000)->Arg(1000000)
 
 STORE_PAIR(WxChatsAdd);
-STORE_PAIR(WxUseSel);
-STORE_PAIR(WbFkSel);
+LIST_PAIR(WxUseSel);
+BENCHMARK(Store_WxUseSel500)->Arg(100000)->Arg(1000000);
+BENCHMARK(Raw_WxUseSel500)->Arg(100000)->Arg(1000000);
+LIST_PAIR(WbFkSel);
 STORE_PAIR(FkLastChats);
 STORE_PAIR(OpenLookup);
 

@@ -5,7 +5,6 @@
 #include "store/Database.h"
 #include "store/DateTimeText.h"
 #include "store/JsonListText.h"
-#include "store/JsonObjectText.h"
 #include "store/PageWindow.h"
 #include "store/RemoteHooks.h"
 #include "store/RequestMembers.h"
@@ -151,7 +150,12 @@ QString CWbFk::listActive(const JsonValue& data, bool withStateFilter) {
     const RequestMembers m(data);
     // Active: the latest activity lies less than tm seconds back.
     const QVariant seconds = m.number("tm");
-    const QString threshold = DateTimeText::format(m_db.now().addMSecs(-qint64(seconds.toDouble() * 1000.0)));
+    // Wall-clock arithmetic on the local time's fields, as the stored times are
+    // wall-clock texts: no time-zone conversion (each costs a look at the zone
+    // file, a system call, per list).
+    const QDateTime now = m_db.now();
+    const QDateTime wallClock(now.date(), now.time(), Qt::UTC);
+    const QString threshold = DateTimeText::format(wallClock.addMSecs(-qint64(seconds.toDouble() * 1000.0)));
 
     enum class Filter { None, Mine, Others, Idle } filter = Filter::None;
     QString ownId;
@@ -184,13 +188,26 @@ QString CWbFk::listActive(const JsonValue& data, bool withStateFilter) {
         select.bind(ownId);
     select.bind(page.limit).bind(page.offset);
 
-    static const char* const keys[] = {"a", "b", "c", "d", "e", "f", "g", "h", "j", "k", "o", "p", "q", "r", "s"};
+    // The visitor object: each column under its own name, in column order.
     JsonListText list;
     while (select.next()) {
-        JsonObjectText object;
-        for (int i = 0; i < 15; ++i)
-            object.add(keys[i], select.utf8(i));
-        list.append(object);
+        list.beginObject();
+        list.add("a", select.utf8(0));
+        list.add("b", select.utf8(1));
+        list.add("c", select.utf8(2));
+        list.add("d", select.utf8(3));
+        list.add("e", select.utf8(4));
+        list.add("f", select.utf8(5));
+        list.add("g", select.utf8(6));
+        list.add("h", select.utf8(7));
+        list.add("j", select.utf8(8));
+        list.add("k", select.utf8(9));
+        list.add("o", select.utf8(10));
+        list.add("p", select.utf8(11));
+        list.add("q", select.utf8(12));
+        list.add("r", select.utf8(13));
+        list.add("s", select.utf8(14));
+        list.endObject();
     }
     return list.text();
 }

@@ -63,8 +63,13 @@ QString CWxChats::AddWxChats(const JsonValue& data, const QString& context) {
     return attemptStep(
         [&] {
             storeDay(data, QStringLiteral("Wxaddtime"), context, DayMode::Append);
-            // The message is stored before isload is read: a request without it still stores.
-            if (m.text("isload") == QLatin1String("1")) {
+            // The message is stored before isload is read: a request without it
+            // still stores, and then ends there (read as an absent member, without
+            // the cost of a thrown failure: the console sends no isload).
+            const auto isload = m.lookup(QStringLiteral("isload"));
+            if (!isload)
+                return QString();
+            if (*isload == QLatin1String("1")) {
                 CWxUse(m_db, m_hooks).UpdateDhtime(data);
                 if (m_hooks)
                     m_hooks->YdWx(m_db, data);

@@ -14,7 +14,10 @@
 
 #include <QStringList>
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <optional>
 
 namespace movari {
 
@@ -40,6 +43,43 @@ enum FollowerColumn {
     Sex,
     UserId
 };
+
+struct CivilDate {
+    int year = 0;
+    int month = 0;
+    int day = 0;
+};
+
+// Days from 1970-01-01 to 0001-01-01 and to 9999-12-31. Between them the
+// proleptic Gregorian calendar below and QDate agree (QDate has no year 0).
+constexpr qint64 FirstDayOfYear1 = -719162;
+constexpr qint64 LastDayOfYear9999 = 2932896;
+
+// The Gregorian date of a day counted from 1970-01-01, by whole 400-year eras
+// (the "civil from days" method).
+CivilDate civilDate(qint64 days) {
+    const qint64 z = days + 719468; // counted from 0000-03-01
+    const qint64 era = (z >= 0 ? z : z - 146096) / 146097;
+    const qint64 dayOfEra = z - era * 146097;
+    const qint64 yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const qint64 dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const qint64 monthFromMarch = (5 * dayOfYear + 2) / 153;
+    CivilDate date;
+    date.day = int(dayOfYear - (153 * monthFromMarch + 2) / 5 + 1);
+    date.month = int(monthFromMarch < 10 ? monthFromMarch + 3 : monthFromMarch - 9);
+    date.year = int(yearOfEra + era * 400 + (date.month <= 2 ? 1 : 0));
+    return date;
+}
+
+// Year, month and day as plain numbers joined by "-" (2016-5-6).
+QByteArrayView formatDate(char* buffer, const CivilDate& date) {
+    char* out = std::to_chars(buffer, buffer + 12, date.year).ptr;
+    *out++ = '-';
+    out = std::to_chars(out, out + 12, date.month).ptr;
+    *out++ = '-';
+    out = std::to_chars(out, out + 12, date.day).ptr;
+    return QByteArrayView(buffer, out - buffer);
+}
 
 // The whole number of a paging member; absent or not whole counts as 0.
 qint64 pagingValue(const JsonValue& data, const char* name) {
@@ -79,56 +119,93 @@ QString CWxUse::Actions(const QString& act, const JsonValue& data, const QString
     return QString();
 }
 
-QString CWxUse::subscriptionDate(const QString& subscribeTime) const {
-    QDate date;
-    if (const auto seconds = RequestMembers::numberOf(subscribeTime)) {
-        // Seconds since 1970-01-01 00:00:00, shown in China time (UTC+8).
-        const qint64 local = qint64(std::llround(seconds->toDouble())) + 8 * 3600;
-        const qint64 days = local >= 0 ? local / 86400 : -((-local + 86399) / 86400);
-        date = QDate(1970, 1, 1).addDays(days);
-    } else {
-        date = m_db.now().date();
-    }
-    return QString::number(date.year()) + QLatin1Char('-') + QString::number(date.month()) + QLatin1Char('-') +
-           QString::number(date.day());
+void CWxUse::startList() {
+    m_accountNames.clear();
+    m_hasLastAccount = false;
+    m_today = QDate();
 }
 
-JsonObjectText CWxUse::followerObject(const Statement& row, const QString& fgname, bool withMsgState) const {
-    JsonObjectText object;
-    object.add("headimgurl", row.utf8(HeadImgUrl)).add("nickname", row.utf8(Nickname)).add("fgname", fgname);
-    object.add("kfname", row.utf8(Mvkf)).add("province", row.utf8(Province)).add("city", row.utf8(City));
-    object.add("WxDhTime", row.utf8(DhTime)).add("lktime", subscriptionDate(row.text(SubscribeTime)));
-    object.add("dlktime", QString()).add("OpenId", row.utf8(OpenId)).add("n", row.utf8(BgFg));
-    object.addRaw("khtype", QStringLiteral("1"));
+QByteArrayView CWxUse::subscriptionDate(QByteArrayView subscribeTime, char* buffer) {
+    // Seconds since 1970-01-01 00:00:00. Plain digits, as the platform sends
+    // them, are read here; any other text goes through the general number
+    // reading. Up to 15 digits are exact as a double, so both ways agree.
+    std::optional<qint64> seconds;
+    if (!subscribeTime.isEmpty() && subscribeTime.size() <= 15 &&
+        std::all_of(subscribeTime.begin(), subscribeTime.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        qint64 value = 0;
+        for (char c : subscribeTime)
+            value = value * 10 + (c - '0');
+        seconds = value;
+    } else if (const auto number = RequestMembers::numberOf(QString::fromUtf8(subscribeTime))) {
+        seconds = qint64(std::llround(number->toDouble()));
+    }
+    QDate date;
+    if (seconds) {
+        // Shown in China time (UTC+8), days counted down for times before
+        // 1970. The seconds are split first so that adding 8 hours cannot
+        // overflow: floor((q * 86400 + r + 28800) / 86400) = q + floor((r + 28800) / 86400).
+        const qint64 rest = *seconds % 86400 + 8 * 3600;
+        const qint64 days = *seconds / 86400 + (rest < 0 ? -1 : rest / 86400);
+        if (days >= FirstDayOfYear1 && days <= LastDayOfYear9999)
+            return formatDate(buffer, civilDate(days));
+        date = QDate(1970, 1, 1).addDays(days);
+    } else {
+        if (!m_today.isValid())
+            m_today = m_db.now().date();
+        date = m_today;
+    }
+    CivilDate civil;
+    date.getDate(&civil.year, &civil.month, &civil.day);
+    return formatDate(buffer, civil);
+}
+
+void CWxUse::appendFollower(JsonListText& list, const Statement& row, QByteArrayView fn, QByteArrayView fgname,
+                            bool withMsgState) {
+    char date[40];
+    list.beginObject();
+    list.add("headimgurl", row.utf8(HeadImgUrl));
+    list.add("nickname", row.utf8(Nickname));
+    list.add("fgname", fgname);
+    list.add("kfname", row.utf8(Mvkf));
+    list.add("province", row.utf8(Province));
+    list.add("city", row.utf8(City));
+    list.add("WxDhTime", row.utf8(DhTime));
+    list.add("lktime", subscriptionDate(row.utf8(SubscribeTime), date));
+    list.add("dlktime", QByteArrayView());
+    list.add("OpenId", row.utf8(OpenId));
+    list.add("n", fn);
+    list.addRaw("khtype", "1");
     if (withMsgState)
-        object.add("MsgState", row.utf8(MsgState));
-    object.add("Remark", row.utf8(Remark)).add("Sex", row.utf8(Sex));
-    return object;
+        list.add("MsgState", row.utf8(MsgState));
+    list.add("Remark", row.utf8(Remark));
+    list.add("Sex", row.utf8(Sex));
+    list.endObject();
 }
 
 // The WeChat account name of a follower's account (any agent).
-QString CWxUse::accountName(const QString& fn, const QString& userid) {
-    // Lists show many followers of few accounts: read each name once per request.
-    if (!m_accountNames.isEmpty() && fn == m_lastAccount.first && userid == m_lastAccount.second)
+const QByteArray& CWxUse::accountName(QByteArrayView fn, QByteArrayView userid) {
+    // Lists show many followers of few accounts: read each name once per list.
+    if (m_hasLastAccount && fn == m_lastFn && userid == m_lastUserid)
         return m_lastAccountName;
-    const QString key = fn + QChar(0) + userid;
-    const auto known = m_accountNames.constFind(key);
-    if (known != m_accountNames.constEnd()) {
-        m_lastAccount = {fn, userid};
-        m_lastAccountName = *known;
-        return *known;
+    QByteArray key;
+    key.reserve(fn.size() + userid.size() + 1);
+    key.append(fn).append('\0').append(userid);
+    auto known = m_accountNames.constFind(key);
+    if (known == m_accountNames.constEnd()) {
+        const QByteArray name = attemptStep(
+            [&] {
+                Statement select(m_db, "select FWxZh from WxMyFg where Fn=? and Fuserid=? limit 1");
+                select.bindUtf8(fn).bindUtf8(userid);
+                return select.next() ? select.utf8(0).toByteArray() : QByteArray();
+            },
+            QByteArray());
+        known = m_accountNames.insert(key, name);
     }
-    const QString name = attemptStep(
-        [&] {
-            Statement select(m_db, "select FWxZh from WxMyFg where Fn=? and Fuserid=? limit 1");
-            select.bind(fn).bind(userid);
-            return select.next() ? select.text(0) : QString();
-        },
-        QString());
-    m_accountNames.insert(key, name);
-    m_lastAccount = {fn, userid};
-    m_lastAccountName = name;
-    return name;
+    m_hasLastAccount = true;
+    m_lastFn = fn.toByteArray();
+    m_lastUserid = userid.toByteArray();
+    m_lastAccountName = *known;
+    return m_lastAccountName;
 }
 
 QString CWxUse::AddWxUse(const JsonValue& data) {
@@ -275,15 +352,17 @@ QString CWxUse::GetNewOpenid(const QString& userid, const QString& n, const QStr
 }
 
 QString CWxUse::pagedFollowers(const JsonValue& data) {
-    m_accountNames.clear();
+    startList();
     const RequestMembers m(data);
     const PageWindow page = PageWindow::of(pagingValue(data, "num"), pagingValue(data, "pgsize"));
     Statement select(m_db, "select " FOLLOWER_COLUMNS " from WxMyFenSi where FStypes=0 and FSuserid=? and MI=? "
                            "order by FSdhtime desc,FSsubscribe_time desc,FSid desc limit ? offset ?");
     select.bind(m.text("Wxuserid")).bind(m.number("Iid")).bind(page.limit).bind(page.offset);
     JsonListText list;
-    while (select.next())
-        list.append(followerObject(select, accountName(select.text(BgFg), select.text(UserId)), true));
+    while (select.next()) {
+        const QByteArrayView fn = select.utf8(BgFg);
+        appendFollower(list, select, fn, accountName(fn, select.utf8(UserId)), true);
+    }
     return list.text();
 }
 
@@ -296,7 +375,7 @@ QString CWxUse::LimitSel(const JsonValue& data) {
     return attemptStep(
         [&] {
             // An absent filter member counts as no filter.
-            m_accountNames.clear();
+            startList();
             const QString account = optionalText(data, "keysType");
             const QString keys = optionalText(data, "keys");
             std::string sql = "select " FOLLOWER_COLUMNS " from WxMyFenSi where FStypes=0 and FSuserid=? and MI=?";
@@ -314,8 +393,10 @@ QString CWxUse::LimitSel(const JsonValue& data) {
                 select.bind(pattern).bind(pattern);
             }
             JsonListText list;
-            while (select.next())
-                list.append(followerObject(select, accountName(select.text(BgFg), select.text(UserId)), true));
+            while (select.next()) {
+                const QByteArrayView fn = select.utf8(BgFg);
+                appendFollower(list, select, fn, accountName(fn, select.utf8(UserId)), true);
+            }
             return list.text();
         },
         QString());
@@ -453,7 +534,10 @@ QString CWxUse::GeditWxUse(const JsonValue& data) {
                 if (account.next())
                     name = account.text(0);
             });
-            profile = followerObject(select, name, false).text();
+            startList();
+            JsonListText follower;
+            appendFollower(follower, select, select.utf8(BgFg), name.toUtf8(), false);
+            profile = follower.text();
         });
     }
     return load ? profile : QString();

@@ -1,16 +1,17 @@
 #pragma once
 
 #include "core/JsonReader.h"
-#include "store/JsonObjectText.h"
 
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QDate>
 #include <QHash>
 #include <QString>
-
-#include <utility>
 
 namespace movari {
 
 class Database;
+class JsonListText;
 class RemoteHooks;
 class Statement;
 
@@ -50,18 +51,30 @@ public:
     QString GetNewOpenid(const QString& userid, const QString& n, const QString& OpenidList, const QString& Iid);
 
 private:
-    JsonObjectText followerObject(const Statement& row, const QString& fgname, bool withMsgState) const;
-    QString subscriptionDate(const QString& subscribeTime) const;
-    QString accountName(const QString& fn, const QString& userid);
+    // Appends the follower object of a row read with the follower columns
+    // (fn: its account key, read once for the name and the object).
+    void appendFollower(JsonListText& list, const Statement& row, QByteArrayView fn, QByteArrayView fgname,
+                        bool withMsgState);
+    // Writes the subscription date into buffer (room for 40 bytes) and returns it.
+    QByteArrayView subscriptionDate(QByteArrayView subscribeTime, char* buffer);
+    // The name (FWxZh) of the account fn of user userid, as UTF-8.
+    const QByteArray& accountName(QByteArrayView fn, QByteArrayView userid);
+    // Forgets what one list read: account names and today's date.
+    void startList();
     QString profileFromReply(const QString& reply, const JsonValue& data) const;
     QString placeholderProfile(const JsonValue& data, const QString& nickname) const;
     QString pagedFollowers(const JsonValue& data);
 
     Database& m_db;
     RemoteHooks* m_hooks;
-    QHash<QString, QString> m_accountNames; // account names read during one list
-    std::pair<QString, QString> m_lastAccount;
-    QString m_lastAccountName;
+    // Account names read during one list, by account key and user id; the
+    // last one asked for is kept apart, as rows of one account come together.
+    QHash<QByteArray, QByteArray> m_accountNames;
+    bool m_hasLastAccount = false;
+    QByteArray m_lastFn;
+    QByteArray m_lastUserid;
+    QByteArray m_lastAccountName;
+    QDate m_today; // read from the clock once per list, when a row needs it
 };
 
 } // namespace movari

@@ -27,7 +27,9 @@ std::optional<QDateTime> DateTimeText::parse(const QString& text) {
     const QTime time(hour, minute, second);
     if (!time.isValid())
         return std::nullopt;
-    return QDateTime(date, time);
+    // A wall-clock text, kept as its fields: no time-zone conversion (which
+    // would move times in a daylight-saving gap and costs a zone lookup each time).
+    return QDateTime(date, time, Qt::UTC);
 }
 
 std::optional<QString> DateTimeText::normalize(const QString& text) {
@@ -38,7 +40,31 @@ std::optional<QString> DateTimeText::normalize(const QString& text) {
 }
 
 QString DateTimeText::format(const QDateTime& value) {
-    return value.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    // Written digit by digit for four-digit years (list statements format a
+    // threshold on every call); the general formatting for anything else.
+    const QDate date = value.date();
+    const QTime time = value.time();
+    int year = 0, month = 0, day = 0;
+    date.getDate(&year, &month, &day);
+    if (!value.isValid() || year < 1000 || year > 9999)
+        return value.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    char16_t text[19];
+    auto put = [&text](int at, int number, int digits) {
+        for (int i = digits - 1; i >= 0; --i, number /= 10)
+            text[at + i] = char16_t(u'0' + number % 10);
+    };
+    put(0, year, 4);
+    text[4] = u'-';
+    put(5, month, 2);
+    text[7] = u'-';
+    put(8, day, 2);
+    text[10] = u' ';
+    put(11, time.hour(), 2);
+    text[13] = u':';
+    put(14, time.minute(), 2);
+    text[16] = u':';
+    put(17, time.second(), 2);
+    return QString(reinterpret_cast<const QChar*>(text), 19);
 }
 
 QString DateTimeText::dayStart(const QDateTime& value) {

@@ -15,7 +15,8 @@ public:
     // Reads year-month-day with "-" or "/", optionally followed by a blank (or
     // "T") and hour:minute[:second]. A second or minute of 60, which the
     // console sends at the turn of a minute, counts as 59. nullopt when the
-    // text is not a date-time.
+    // text is not a date-time. The result holds the text's fields as they are
+    // (time spec UTC: no time-zone conversion).
     static std::optional<QDateTime> parse(const QString& text);
     // The stored form of a parsed text; nullopt when it does not parse.
     static std::optional<QString> normalize(const QString& text);

@@ -1,28 +1,9 @@
 #include "store/JsonObjectText.h"
 
 #include "core/JsonReader.h"
+#include "store/JsonStringEscape.h"
 
 namespace movari {
-
-namespace {
-
-// True when UTF-8 text holds a character that JSON strings must escape: a
-// control character, a quote, a backslash, or U+2028/U+2029 (E2 80 A8/A9),
-// which script parsers take as line ends.
-bool needsEscape(QByteArrayView utf8) {
-    const auto* bytes = reinterpret_cast<const unsigned char*>(utf8.data());
-    const qsizetype n = utf8.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const unsigned char c = bytes[i];
-        if (c < 0x20 || c == '"' || c == '\\')
-            return true;
-        if (c == 0xE2 && i + 2 < n && bytes[i + 1] == 0x80 && (bytes[i + 2] == 0xA8 || bytes[i + 2] == 0xA9))
-            return true;
-    }
-    return false;
-}
-
-} // namespace
 
 JsonObjectText& JsonObjectText::add(const char* key, const QString& value) {
     startPair(key);
@@ -34,12 +15,13 @@ JsonObjectText& JsonObjectText::add(const char* key, const QString& value) {
 
 JsonObjectText& JsonObjectText::add(const char* key, QByteArrayView utf8) {
     startPair(key);
-    m_pairs += '"';
-    if (needsEscape(utf8))
-        m_pairs += jsonEscape(QString::fromUtf8(utf8)).toUtf8();
-    else
-        m_pairs += utf8;
-    m_pairs += '"';
+    const qsizetype escaped = JsonStringEscape::escapedSize(utf8);
+    const qsizetype start = m_pairs.size();
+    m_pairs.resize(start + escaped + 2);
+    char* out = m_pairs.data() + start;
+    *out++ = '"';
+    out = JsonStringEscape::write(out, utf8);
+    *out = '"';
     return *this;
 }
 

@@ -140,9 +140,16 @@ const char* const indexes[] = {
     "CREATE INDEX IF NOT EXISTS WbTalker_number ON WbTalker(MC, MI, c)",
     "CREATE INDEX IF NOT EXISTS WbFk_id ON WbFk(MC, MI, a)",
     "CREATE INDEX IF NOT EXISTS WbFk_number ON WbFk(MC, MI, d)",
-    "CREATE INDEX IF NOT EXISTS WbFk_list ON WbFk(MC, MI, q, a)",
+    // The online list walks this index in q order and tests each visitor's
+    // activity time and state on the index entry, without reading the row.
+    "CREATE INDEX IF NOT EXISTS WbFk_active ON WbFk(MC, MI, q, a, p, j, c)",
     "CREATE INDEX IF NOT EXISTS WbFkChats_day ON WbFkChats(MC, MI, FCc, FCh)",
     "CREATE INDEX IF NOT EXISTS WbTel_id ON WbTel(MC, MI, a)",
+};
+
+// Indexes of older versions that later ones replace.
+const char* const obsoleteIndexes[] = {
+    "DROP INDEX IF EXISTS WbFk_list",
 };
 
 QSet<QString> existingColumns(Database& db, const char* table) {
@@ -184,6 +191,8 @@ void create(Database& db) {
             db.execute(alter.c_str());
         }
     }
+    for (const char* index : obsoleteIndexes)
+        db.execute(index);
     for (const char* index : indexes)
         db.execute(index);
     db.execute(("PRAGMA user_version=" + std::to_string(Schema::Version)).c_str());

@@ -10,7 +10,8 @@ class Database;
 class Schema {
 public:
     // Stamped into the file (user_version) once every table, column and index exists.
-    static constexpr int Version = 1;
+    // 2: the online-visitor list index covers the activity time and state.
+    static constexpr int Version = 2;
 
     static void apply(Database& db);
 };

@@ -46,6 +46,12 @@ Statement& Statement::bindNull() {
     return *this;
 }
 
+Statement& Statement::bindUtf8(QByteArrayView utf8) {
+    // A null pointer would bind NULL; an empty value is empty text.
+    sqlite3_bind_text(m_stmt, ++m_index, utf8.isEmpty() ? "" : utf8.data(), int(utf8.size()), SQLITE_TRANSIENT);
+    return *this;
+}
+
 bool Statement::next() {
     const int rc = sqlite3_step(m_stmt);
     if (rc == SQLITE_ROW)

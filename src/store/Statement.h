@@ -27,6 +27,8 @@ public:
     Statement& bind(qint64 value);
     Statement& bind(const QVariant& value);
     Statement& bindNull();
+    // Binds UTF-8 bytes as text (a value read from another row).
+    Statement& bindUtf8(QByteArrayView utf8);
 
     // Steps to the next row; false at the end.
     bool next();

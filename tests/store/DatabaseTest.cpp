@@ -2,6 +2,7 @@
 
 #include "store/DateTimeText.h"
 #include "store/PageWindow.h"
+#include "store/Schema.h"
 #include "store/Statement.h"
 #include "store/StoreError.h"
 
@@ -74,6 +75,31 @@ TEST_F(DatabaseTest, ReopeningAnOlderFileAddsMissingColumnsAndKeepsRows) {
     ASSERT_TRUE(db.open(path("old.db")).isEmpty());
     EXPECT_TRUE(columns("WbTalker").contains("WbFk_a"));
     EXPECT_EQ(value("select a,c,j,WbFk_a from WbTalker"), "5|k5|0|0");
+}
+
+TEST_F(DatabaseTest, AFileOfTheFirstVersionGetsTheOnlineListIndexThatItsStatementsUse) {
+    db.close();
+    {
+        Database old;
+        ASSERT_TRUE(old.open(path("v1.db")).isEmpty());
+        old.execute("DROP INDEX WbFk_active");
+        old.execute("CREATE INDEX WbFk_list ON WbFk(MC, MI, q, a)");
+        old.execute("PRAGMA user_version=1");
+    }
+    ASSERT_TRUE(db.open(path("v1.db")).isEmpty());
+    EXPECT_EQ(rows("select name from sqlite_master where type='index' and tbl_name='WbFk' order by name"),
+              (QStringList{"WbFk_active", "WbFk_id", "WbFk_number"}));
+    EXPECT_EQ(value("PRAGMA user_version"), QString::number(Schema::Version));
+    // Every filter of the list reads its order from the index: no sorting step.
+    for (const char* filter : {"", " and j=? and c=?", " and j=? and c<>?", " and j<>?"}) {
+        const QStringList plan =
+            rows(QStringLiteral("EXPLAIN QUERY PLAN select a,b,c,d,e,f,g,h,j,k,o,p,q,r,s from WbFk "
+                                "where p>? and MC=? and MI=?%1 order by q desc,a desc limit ? "
+                                "offset ?")
+                     .arg(QLatin1String(filter)));
+        EXPECT_EQ(plan.filter("USING INDEX WbFk_active").size(), 1) << filter << plan.join("; ").toStdString();
+        EXPECT_TRUE(plan.filter("TEMP B-TREE").isEmpty()) << filter;
+    }
 }
 
 TEST_F(DatabaseTest, OpenFailureGivesTheEngineMessage) {
