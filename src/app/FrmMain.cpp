@@ -1,26 +1,26 @@
 #include "app/FrmMain.h"
 
 #include "alerts/ConfirmationPopup.h"
+#include "console/ClientBridgeServices.h"
 #include "console/ConsoleClientObject.h"
 #include "console/ConsoleSession.h"
-#include "console/ClientBridgeServices.h"
 #include "console/ScriptBridge.h"
-#include "platform/WorkingSet.h"
-#include "platform/qt/QtDesktop.h"
 #include "console/TrustedOrigins.h"
 #include "core/DisplayScale.h"
 #include "core/ProgramDirectory.h"
 #include "core/SettingsFile.h"
 #include "core/Startup.h"
+#include "platform/WorkingSet.h"
+#include "platform/qt/QtDesktop.h"
 #include "platform/qt/WebEngineBrowser.h"
 #include "signin/view/LoginView.h"
 #include "signin/view/WidgetMessagePresenter.h"
 
 #include <QCloseEvent>
-#include <QMessageBox>
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QMessageBox>
 #include <QProcess>
 #include <QScreen>
 #include <QStackedLayout>
@@ -192,6 +192,19 @@ void FrmMain::createBrowsers() {
         &m_operations, this);
     m_console->setClientObject(m_client);
     m_console->setTrustPolicy(m_session->trustPolicy());
+
+    // The client object's state fields follow the components that own them.
+    m_client->setYNOline(m_login->ynoline());
+    connect(m_login, &LoginView::presenceChosen, m_client,
+            [client = m_client](const QString& ynoline, int) { client->setYNOline(ynoline); });
+    connect(m_session, &ConsoleSession::displayNameRead, m_client, &ConsoleClientObject::setNaMeNI);
+    connect(m_session, &ConsoleSession::noticeValuesRead, m_client, [client = m_client, session = m_session] {
+        client->setAnniuIid(session->anniu_iid);
+        client->setAnniuGhao(session->anniu_ghao);
+        client->setAnniuLxdenglu(session->anniu_lxdenglu);
+    });
+    connect(m_signIn.get(), &SignIn::consoleNavigated, m_client,
+            [this] { m_client->setHuandizhi(m_signIn->huandizhi()); });
 
     connect(m_session, &ConsoleSession::consoleLoaded, m_signIn.get(), &SignIn::startConsoleReady);
     connect(m_session, &ConsoleSession::consoleLayoutRequested, this, &FrmMain::showConsoleLayout);

@@ -52,6 +52,7 @@ public:
     SharedState& shared() { return m_shared; }
     WebEngineBrowser* consoleBrowser() const { return m_console; }
     ConsoleSession* session() const { return m_session; }
+    ConsoleClientObject* clientObject() const { return m_client; }
     double dpi() const { return m_dpi; }
     int px(int twips) const;
 

@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QMetaMethod>
+#include <QMetaProperty>
 
 namespace movari {
 
@@ -60,6 +61,49 @@ QStringList ConsoleClientObject::operationNames() {
         if (meta.method(i).methodType() == QMetaMethod::Method)
             names << QString::fromLatin1(meta.method(i).name());
     return names;
+}
+
+QStringList ConsoleClientObject::propertyNames() {
+    QStringList names;
+    const QMetaObject& meta = staticMetaObject;
+    for (int i = meta.propertyOffset(); i < meta.propertyCount(); ++i)
+        names << QString::fromLatin1(meta.property(i).name());
+    return names;
+}
+
+void ConsoleClientObject::assign(QString& field, const QString& value, void (ConsoleClientObject::*changed)()) {
+    if (field == value)
+        return;
+    field = value;
+    Q_EMIT(this->*changed)();
+}
+
+void ConsoleClientObject::setYNOline(const QString& value) {
+    assign(m_YNOline, value, &ConsoleClientObject::YNOlineChanged);
+}
+void ConsoleClientObject::setNaMeNI(const QString& value) {
+    assign(m_NaMeNI, value, &ConsoleClientObject::NaMeNIChanged);
+}
+void ConsoleClientObject::setLiaotianNeirong(const QString& value) {
+    assign(m_liaotian_neirong, value, &ConsoleClientObject::liaotian_neirongChanged);
+}
+void ConsoleClientObject::setAnniuIid(const QString& value) {
+    assign(m_anniu_iid, value, &ConsoleClientObject::anniu_iidChanged);
+}
+void ConsoleClientObject::setAnniuGhao(const QString& value) {
+    assign(m_anniu_ghao, value, &ConsoleClientObject::anniu_ghaoChanged);
+}
+void ConsoleClientObject::setAnniuLxdenglu(const QString& value) {
+    assign(m_anniu_lxdenglu, value, &ConsoleClientObject::anniu_lxdengluChanged);
+}
+void ConsoleClientObject::setAdUrl(const QString& value) {
+    assign(m_ad_url, value, &ConsoleClientObject::ad_urlChanged);
+}
+void ConsoleClientObject::setMoreUrl(const QString& value) {
+    assign(m_more_url, value, &ConsoleClientObject::more_urlChanged);
+}
+void ConsoleClientObject::setHuandizhi(const QString& value) {
+    assign(m_Huandizhi, value, &ConsoleClientObject::HuandizhiChanged);
 }
 
 void ConsoleClientObject::VBMache(const QVariant& Paras, const QVariant& MyData) {

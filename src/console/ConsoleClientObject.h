@@ -15,6 +15,13 @@
 // Values reach the page asynchronously: an operation that returns something
 // (GetNet, ActivationForm, rreg, DownloadFile) hands it to the promise or
 // callback of the page's call.
+//
+// It also carries the client's public state fields as read-only properties
+// (YNOline, NaMeNI, liaotian_neirong, anniu_*, ad_url, more_url, Huandizhi).
+// The page reads them synchronously: the web channel keeps their values in the
+// page and refreshes them on each change signal. The components that own a
+// value keep it current through the set* functions; nothing here reads them
+// back, the client never depends on the page reading them.
 
 #include "console/ClientOperations.h"
 
@@ -28,6 +35,15 @@ namespace movari {
 
 class ConsoleClientObject final : public QObject {
     Q_OBJECT
+    Q_PROPERTY(QString YNOline READ YNOline NOTIFY YNOlineChanged)
+    Q_PROPERTY(QString NaMeNI READ NaMeNI NOTIFY NaMeNIChanged)
+    Q_PROPERTY(QString liaotian_neirong READ liaotian_neirong NOTIFY liaotian_neirongChanged)
+    Q_PROPERTY(QString anniu_iid READ anniu_iid NOTIFY anniu_iidChanged)
+    Q_PROPERTY(QString anniu_ghao READ anniu_ghao NOTIFY anniu_ghaoChanged)
+    Q_PROPERTY(QString anniu_lxdenglu READ anniu_lxdenglu NOTIFY anniu_lxdengluChanged)
+    Q_PROPERTY(QString ad_url READ ad_url NOTIFY ad_urlChanged)
+    Q_PROPERTY(QString more_url READ more_url NOTIFY more_urlChanged)
+    Q_PROPERTY(QString Huandizhi READ Huandizhi NOTIFY HuandizhiChanged)
 public:
     // The script bridge: VBMache(paras, context).
     using BridgeEntry = std::function<void(const QString& paras, const QString& context)>;
@@ -91,6 +107,46 @@ public:
 
     // The operation names the bootstrap script offers on window.movarivb.
     static QStringList operationNames();
+    // The state fields offered as properties of window.movarivb.
+    static QStringList propertyNames();
+
+    // State fields. YNOline: presence "1" online, "2" away, "0" invisible
+    // (starts "1"); NaMeNI: the agent's display name (page element "uname");
+    // liaotian_neirong: the last message text shown in the conversation panel;
+    // anniu_iid, anniu_ghao, anniu_lxdenglu: the page elements "kuse", "use",
+    // "weblgurl"; ad_url, more_url: the links of the shown notice; Huandizhi:
+    // the server tag of the console address.
+    QString YNOline() const { return m_YNOline; }
+    QString NaMeNI() const { return m_NaMeNI; }
+    QString liaotian_neirong() const { return m_liaotian_neirong; }
+    QString anniu_iid() const { return m_anniu_iid; }
+    QString anniu_ghao() const { return m_anniu_ghao; }
+    QString anniu_lxdenglu() const { return m_anniu_lxdenglu; }
+    QString ad_url() const { return m_ad_url; }
+    QString more_url() const { return m_more_url; }
+    QString Huandizhi() const { return m_Huandizhi; }
+
+    // Not invokable: the page reads these fields, it does not set them.
+    void setYNOline(const QString& value);
+    void setNaMeNI(const QString& value);
+    void setLiaotianNeirong(const QString& value);
+    void setAnniuIid(const QString& value);
+    void setAnniuGhao(const QString& value);
+    void setAnniuLxdenglu(const QString& value);
+    void setAdUrl(const QString& value);
+    void setMoreUrl(const QString& value);
+    void setHuandizhi(const QString& value);
+
+Q_SIGNALS:
+    void YNOlineChanged();
+    void NaMeNIChanged();
+    void liaotian_neirongChanged();
+    void anniu_iidChanged();
+    void anniu_ghaoChanged();
+    void anniu_lxdengluChanged();
+    void ad_urlChanged();
+    void more_urlChanged();
+    void HuandizhiChanged();
 
 protected:
     // The web channel offers every slot, QObject::deleteLater included, to page
@@ -100,10 +156,22 @@ protected:
 
 private:
     ClientOperations& ops() { return m_operations ? *m_operations : m_none; }
+    // Stores a field and signals only a real change (each signal is a message to the page).
+    void assign(QString& field, const QString& value, void (ConsoleClientObject::*changed)());
 
     BridgeEntry m_bridge;
     ClientOperations* m_operations = nullptr;
     ClientOperations m_none;
+
+    QString m_YNOline = QStringLiteral("1");
+    QString m_NaMeNI;
+    QString m_liaotian_neirong;
+    QString m_anniu_iid;
+    QString m_anniu_ghao;
+    QString m_anniu_lxdenglu;
+    QString m_ad_url;
+    QString m_more_url;
+    QString m_Huandizhi;
 };
 
 } // namespace movari

@@ -180,6 +180,7 @@ void ConsoleSession::readDisplayName(std::function<void(QString)> done) {
         if (!self)
             return;
         self->NaMeNI = name;
+        Q_EMIT self->displayNameRead(name);
         if (done)
             done(name);
     });

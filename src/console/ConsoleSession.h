@@ -113,8 +113,9 @@ Q_SIGNALS:
     void consoleLayoutRequested();     // ShowConsoleLayout, EnableMaximize, console browser into view
     void saveAccountWithoutPassword(); // completion handling step 5
     void onlineStatsChanged(const QString& text);
-    void noticeValuesRead();  // anniu_* are filled
-    void maximiseRequested(); // Timer20
+    void displayNameRead(const QString& name); // NaMeNI is filled
+    void noticeValuesRead();                   // anniu_* are filled
+    void maximiseRequested();                  // Timer20
 
 private:
     Browser& m_browser;

@@ -2,6 +2,9 @@
 
 #include "console/ConsoleClientObject.h"
 
+#include <QMetaProperty>
+#include <QSignalSpy>
+
 #include <gtest/gtest.h>
 
 using namespace movari;
@@ -106,6 +109,54 @@ TEST(ConsoleClientObject, DelegatesWithConvertedArguments) {
     bare.VBMache(QVariant(QStringLiteral("x")), QVariant());
     EXPECT_FALSE(bare.GetNet());
     EXPECT_EQ(bare.rreg(QVariant(QStringLiteral("k"))), QString());
+}
+
+TEST(ConsoleClientObject, StateFieldsAreReadOnlyPropertiesThatSignalRealChanges) {
+    ConsoleClientObject client(nullptr, nullptr);
+    using Setter = void (ConsoleClientObject::*)(const QString&);
+    const struct {
+        const char* name;
+        Setter set;
+        const char* initial;
+    } fields[] = {
+        {"YNOline", &ConsoleClientObject::setYNOline, "1"},
+        {"NaMeNI", &ConsoleClientObject::setNaMeNI, ""},
+        {"liaotian_neirong", &ConsoleClientObject::setLiaotianNeirong, ""},
+        {"anniu_iid", &ConsoleClientObject::setAnniuIid, ""},
+        {"anniu_ghao", &ConsoleClientObject::setAnniuGhao, ""},
+        {"anniu_lxdenglu", &ConsoleClientObject::setAnniuLxdenglu, ""},
+        {"ad_url", &ConsoleClientObject::setAdUrl, ""},
+        {"more_url", &ConsoleClientObject::setMoreUrl, ""},
+        {"Huandizhi", &ConsoleClientObject::setHuandizhi, ""},
+    };
+    QStringList expectedNames;
+    for (const auto& f : fields)
+        expectedNames << QString::fromLatin1(f.name);
+    QStringList names = ConsoleClientObject::propertyNames();
+    names.sort();
+    expectedNames.sort();
+    EXPECT_EQ(names, expectedNames);
+
+    const QMetaObject& meta = ConsoleClientObject::staticMetaObject;
+    for (const auto& f : fields) {
+        SCOPED_TRACE(f.name);
+        const QMetaProperty property = meta.property(meta.indexOfProperty(f.name));
+        ASSERT_TRUE(property.isValid());
+        EXPECT_TRUE(property.hasNotifySignal());
+        // The page must not be able to set the client's state through the channel.
+        EXPECT_FALSE(property.isWritable());
+        EXPECT_EQ(client.property(f.name).toString(), QString::fromLatin1(f.initial));
+
+        QSignalSpy notified(&client, property.notifySignal());
+        (client.*f.set)(QStringLiteral("值 %1").arg(QLatin1String(f.name)));
+        (client.*f.set)(QStringLiteral("值 %1").arg(QLatin1String(f.name)));
+        EXPECT_EQ(client.property(f.name).toString(), QStringLiteral("值 %1").arg(QLatin1String(f.name)));
+        EXPECT_EQ(notified.count(), 1);
+        (client.*f.set)(QString());
+        EXPECT_EQ(notified.count(), 2);
+    }
+    for (const auto& f : fields)
+        EXPECT_EQ(client.property(f.name).toString(), QString()) << f.name;
 }
 
 } // namespace

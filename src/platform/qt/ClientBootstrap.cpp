@@ -1,16 +1,19 @@
 #include "ClientBootstrap.h"
 
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMetaMethod>
+#include <QMetaProperty>
 
 namespace movari {
 
 namespace {
 
 // The page-side part. %1: the Qt WebChannel library, %2: {name: argument
-// count} of the client object, or null without one.
+// count} of the client object, or null without one, %3: the names of its
+// readable properties.
 const char* const BootstrapTemplate = R"JS(
 (function () {
     'use strict';
@@ -19,6 +22,7 @@ const char* const BootstrapTemplate = R"JS(
     var transport = qt.webChannelTransport;
     %1
     var operations = %2;
+    var properties = %3;
     var host = null, remote = null, pending = [];
     function whenReady(task) {
         if (host) { try { task(); } catch (e) {} } else pending.push(task);
@@ -73,6 +77,17 @@ const char* const BootstrapTemplate = R"JS(
             // VBMache takes the request; the context travels as a second argument.
             client[name] = operation(name, count);
         });
+        // State fields read synchronously: the channel's copy of the client's
+        // properties, refreshed on each change; empty text until connected.
+        properties.forEach(function (name) {
+            Object.defineProperty(client, name, {
+                enumerable: true,
+                get: function () {
+                    var value = remote ? remote[name] : undefined;
+                    return value == null ? '' : value;
+                }
+            });
+        });
         Object.freeze(client);
         var inject = function () {
             window.movarivb = client;
@@ -118,7 +133,14 @@ QString ClientBootstrap::webChannelLibrary() {
 
 QString ClientBootstrap::script(const QMetaObject* client) {
     QString operations = QStringLiteral("null");
+    QJsonArray properties;
     if (client) {
+        // Properties with a change signal: the channel keeps the page's copy of those current.
+        for (int i = client->propertyOffset(); i < client->propertyCount(); ++i) {
+            const QMetaProperty property = client->property(i);
+            if (property.isReadable() && property.hasNotifySignal())
+                properties.append(QString::fromLatin1(property.name()));
+        }
         QJsonObject names;
         for (int i = client->methodOffset(); i < client->methodCount(); ++i) {
             const QMetaMethod method = client->method(i);
@@ -129,7 +151,8 @@ QString ClientBootstrap::script(const QMetaObject* client) {
         operations = QString::fromUtf8(QJsonDocument(names).toJson(QJsonDocument::Compact));
     }
     static const QString library = webChannelLibrary();
-    return QString::fromUtf8(BootstrapTemplate).arg(library, operations);
+    return QString::fromUtf8(BootstrapTemplate)
+        .arg(library, operations, QString::fromUtf8(QJsonDocument(properties).toJson(QJsonDocument::Compact)));
 }
 
 } // namespace movari

@@ -1,0 +1,100 @@
+// The state fields of movarivb as the console page sees them, with the real
+// main window signed in to the demo service on the real engine.
+
+#include "WebTestSupport.h"
+
+#include "TempHome.h"
+
+#include "app/FrmMain.h"
+#include "console/ConsoleClientObject.h"
+#include "platform/qt/WebEngineBrowser.h"
+#include "service/DemoService.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+using namespace movari;
+using movari::webtest::evaluate;
+using movari::webtest::waitFor;
+
+namespace {
+
+class ClientProperties : public TempHome {
+protected:
+    void SetUp() override {
+        TempHome::SetUp();
+        m_service = std::make_unique<demo::DemoService>(ServiceConfig::defaults());
+        ASSERT_NE(m_service->listen(0), 0);
+        QFile ini(path(QStringLiteral("\\service.ini")));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write(QStringLiteral("[service]\nLoginServer=%1\nWebSite=%1\n").arg(m_service->baseUrl()).toUtf8());
+        ini.close();
+        m_window = std::make_unique<FrmMain>(dir(), ServiceConfig::load(dir()));
+        m_window->start();
+        ASSERT_TRUE(waitFor([this] { return m_window->browsersReady(); }, 10000));
+    }
+    void TearDown() override {
+        m_window.reset();
+        m_service.reset();
+        TempHome::TearDown();
+    }
+
+    void signInAndWaitForConsole() {
+        auto* box = m_window->findChild<QComboBox*>(QStringLiteral("Combo1"));
+        auto* pwd = m_window->findChild<QLineEdit*>(QStringLiteral("txtmain"));
+        auto* button = m_window->findChild<QPushButton*>(QStringLiteral("LoginCmd"));
+        ASSERT_TRUE(box && pwd && button);
+        box->setEditText(QStringLiteral("demo"));
+        pwd->setText(QStringLiteral("demo123"));
+        button->click();
+        ASSERT_TRUE(waitFor([this] { return m_window->signIn().state() == SignIn::State::Ready; }));
+    }
+    QString js(const QString& script) { return evaluate(*m_window->consoleBrowser(), script); }
+    bool jsBecomes(const QString& script, const QString& expected) {
+        return waitFor([&] { return js(script) == expected; });
+    }
+
+    std::unique_ptr<demo::DemoService> m_service;
+    std::unique_ptr<FrmMain> m_window;
+};
+
+TEST_F(ClientProperties, PageReadsTheStateFieldsAndTheirChanges) {
+    signInAndWaitForConsole();
+    const QString uname = js(QStringLiteral("document.getElementById('uname').value"));
+    ASSERT_FALSE(uname.isEmpty());
+    // The server tag of the console address "http://w<tag>.…".
+    const QString host = m_window->consoleBrowser()->url().host();
+    ASSERT_TRUE(host.startsWith(QLatin1Char('w'))) << host.toStdString();
+    const QString tag = host.mid(1).section(QLatin1Char('.'), 0, 0);
+    ASSERT_FALSE(tag.isEmpty());
+
+    // Read synchronously, as plain properties of the object.
+    EXPECT_TRUE(jsBecomes(QStringLiteral("movarivb.NaMeNI"), uname));
+    EXPECT_EQ(js(QStringLiteral("movarivb.Huandizhi")), tag);
+    EXPECT_EQ(js(QStringLiteral("movarivb.YNOline")), QStringLiteral("1"));
+    EXPECT_EQ(js(QStringLiteral("typeof movarivb.liaotian_neirong + '|' + movarivb.liaotian_neirong")),
+              QStringLiteral("string|"));
+    // The notice values follow once the delayed notice step has read them from the page.
+    EXPECT_TRUE(
+        jsBecomes(QStringLiteral("movarivb.anniu_iid + '|' + movarivb.anniu_ghao + '|' + movarivb.anniu_lxdenglu"),
+                  js(QStringLiteral("['kuse','use','weblgurl'].map(function (id) {"
+                                    "return document.getElementById(id).value; }).join('|')"))));
+
+    // A value changed by the client reaches the page, also in the frame that holds the object by reference.
+    m_window->clientObject()->setNaMeNI(QStringLiteral("客服 O'Neil \"2\""));
+    EXPECT_TRUE(jsBecomes(QStringLiteral("movarivb.NaMeNI"), QStringLiteral("客服 O'Neil \"2\"")));
+    EXPECT_EQ(js(QStringLiteral("frames['beh_safe_page'].document.movarivb.NaMeNI")),
+              QStringLiteral("客服 O'Neil \"2\""));
+
+    // The page cannot change the client's state: the property has no setter.
+    js(QStringLiteral("try { movarivb.YNOline = '0'; } catch (e) {} ''"));
+    waitFor([] { return false; }, 300);
+    EXPECT_EQ(m_window->clientObject()->YNOline(), QStringLiteral("1"));
+    EXPECT_EQ(js(QStringLiteral("movarivb.YNOline")), QStringLiteral("1"));
+}
+
+} // namespace
