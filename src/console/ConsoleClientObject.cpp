@@ -19,7 +19,8 @@ QString ConsoleClientObject::argText(const QVariant& value) {
     if (value.typeId() == QMetaType::Double) {
         // Whole numbers in their plain form ("1", not "1.0").
         const double d = value.toDouble();
-        if (d == double(qint64(d)) && d > -1e15 && d < 1e15)
+        // Range first: casting a double that no qint64 holds (or NaN) is undefined.
+        if (d > -1e15 && d < 1e15 && d == double(qint64(d)))
             return QString::number(qint64(d));
         return QString::number(d, 'g', 17);
     }
@@ -32,7 +33,8 @@ int ConsoleClientObject::argInt(const QVariant& value) {
     if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Int ||
         value.typeId() == QMetaType::LongLong) {
         const double d = value.toDouble();
-        return d > 2147483647.0 || d < -2147483648.0 ? 0 : int(d);
+        // Written so that NaN, which fails every comparison, also gives 0.
+        return d >= -2147483648.0 && d <= 2147483647.0 ? int(d) : 0;
     }
     if (value.typeId() == QMetaType::Bool)
         return value.toBool() ? 1 : 0;

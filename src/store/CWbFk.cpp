@@ -13,6 +13,9 @@
 
 #include <QStringList>
 
+#include <algorithm>
+#include <cmath>
+
 namespace movari {
 
 namespace {
@@ -155,7 +158,12 @@ QString CWbFk::listActive(const JsonValue& data, bool withStateFilter) {
     // file, a system call, per list).
     const QDateTime now = m_db.now();
     const QDateTime wallClock(now.date(), now.time(), Qt::UTC);
-    const QString threshold = DateTimeText::format(wallClock.addMSecs(-qint64(seconds.toDouble() * 1000.0)));
+    // A page may send any number: keep the span within a few centuries so the
+    // conversion to whole milliseconds stays defined.
+    constexpr double MaxSpanMs = 1e13;
+    const double spanMs = seconds.toDouble() * 1000.0;
+    const double boundedMs = std::isnan(spanMs) ? 0.0 : std::clamp(spanMs, -MaxSpanMs, MaxSpanMs);
+    const QString threshold = DateTimeText::format(wallClock.addMSecs(-qint64(boundedMs)));
 
     enum class Filter { None, Mine, Others, Idle } filter = Filter::None;
     QString ownId;

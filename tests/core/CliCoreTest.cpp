@@ -30,6 +30,7 @@ TEST_F(CliCore, SettingsCommandsWorkOnTheHome) {
     EXPECT_EQ(readBytes("\\peizhi.ini"),
               QByteArray("autoys:1,OnTop:1,ShowMessage:1,HOOKS:1,AutoHide:0,ckdx:1,kjqd:0,ms:1,\r\n"));
     EXPECT_EQ(run({"settings", "set", "OnTop", "12"}).exitCode, 2);
+    EXPECT_EQ(run({"settings", "set", "a", "b"}).exitCode, 2); // would overwrite part of "autoys"
     run({"settings", "reset"});
     EXPECT_EQ(run({"settings", "get", "OnTop"}).out, QStringLiteral("0\n"));
 }

@@ -208,6 +208,10 @@ TEST_F(VisitorTest, OnlineAddOnceAndListActiveVisitorsByState) {
     EXPECT_EQ(ids("tm:'1200',types:'8',num:'2',pgsize:'2'"), QStringList{"1"});
     EXPECT_EQ(ids("tm:'1200',types:'8',pgsize:'1'"), QStringList{});
     EXPECT_EQ(online("sel", "types:'8',num:'10',pgsize:'1'"), ""); // no tm
+    // Spans far beyond any date: everything, or nothing, is recent; never a wrapped count.
+    EXPECT_EQ(ids("tm:'1e16',types:'8',num:'10',pgsize:'1'"), (QStringList{"2", "4", "3", "1"}));
+    EXPECT_EQ(ids("tm:'1e300',types:'8',num:'10',pgsize:'1'"), (QStringList{"2", "4", "3", "1"}));
+    EXPECT_EQ(ids("tm:'-1e300',types:'8',num:'10',pgsize:'1'"), QStringList{});
 
     const JsonValue first = list(online("sel", "tm:'1200',types:'0',I:'7',num:'10',pgsize:'1'")).at(0);
     EXPECT_EQ(first.toText(), "{\"a\":\"1\",\"b\":\"10.0.0.1\",\"c\":\"7\",\"d\":\"k1\",\"e\":\"2 mobile\","

@@ -20,6 +20,11 @@ int settingsCommand(const CliContext& ctx) {
         return 0;
     }
     if (verb == QLatin1String("set") && ctx.args.size() == 3) {
+        // Keys are found by substring search, so an unknown key would overwrite
+        // part of another one: only the eight keys of the file are written.
+        static const QStringList keys = {"autoys", "OnTop", "ShowMessage", "HOOKS", "AutoHide", "ckdx", "kjqd", "ms"};
+        if (!keys.contains(ctx.args[1]))
+            return cliUsageError(QStringLiteral("unknown setting %1 (one of %2)").arg(ctx.args[1], keys.join(' ')));
         if (ctx.args[2].size() != 1)
             return cliUsageError(QStringLiteral("a setting's value is exactly one character"));
         Startup::ensureSettingsFile(ctx.home);
