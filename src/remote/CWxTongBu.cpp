@@ -1,7 +1,6 @@
 #include "remote/CWxTongBu.h"
 
 #include "remote/CWxApi.h"
-#include "remote/FollowerMatch.h"
 #include "remote/HttpClient.h"
 
 #include "store/CWxChats.h"
@@ -12,6 +11,7 @@
 #include "store/RequestMembers.h"
 #include "store/Statement.h"
 #include "store/StoreError.h"
+#include "store/WriteBatch.h"
 
 #include <QSet>
 
@@ -189,10 +189,10 @@ QString CWxTongBu::TBNOpenid(const JsonValue& data) {
         return QStringLiteral("WxOpenidList|") + error;
     }
     if (listing == Listing::Complete && !listed.isEmpty()) {
-        const QStringList fresh = matchFollowers(m_db, fuserid, fn, iid, listed);
+        CWxUse followers(m_db);
+        const QStringList fresh = followers.matchOpenids(fuserid, fn, listed, iid);
         m_counters.newFollowers = int(fresh.size());
         CWxApi api(m_db, m_config, m_http);
-        CWxUse followers(m_db);
         for (qsizetype start = 0; start < fresh.size(); start += ProfileBatchSize) {
             const QStringList batch = fresh.mid(start, ProfileBatchSize);
             const QString text = api.WxKhlistinfo(api.batchProfileUrl(token), batch.join(QLatin1Char(',')));

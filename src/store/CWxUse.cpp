@@ -11,7 +11,9 @@
 #include "store/RequestMembers.h"
 #include "store/Statement.h"
 #include "store/StoreError.h"
+#include "store/WriteBatch.h"
 
+#include <QSet>
 #include <QStringList>
 
 #include <algorithm>
@@ -318,37 +320,52 @@ void CWxUse::UpdateLMsgState(const JsonValue& data) {
 QString CWxUse::GetNewOpenid(const QString& userid, const QString& n, const QString& OpenidList, const QString& Iid) {
     if (OpenidList.isEmpty())
         return QString();
-    QString list = QLatin1Char(',') + OpenidList + QLatin1Char(',');
-    skipOnFailure([&] {
-        struct Stored {
+    return matchOpenids(userid, n, OpenidList.split(QLatin1Char(',')), Iid).join(QLatin1Char(','));
+}
+
+QStringList CWxUse::matchOpenids(const QString& userid, const QString& n, const QStringList& openids,
+                                 const QString& Iid) {
+    // Sets, not text searches: an account may have 100k followers.
+    const QSet<QString> listed(openids.cbegin(), openids.cend());
+    QSet<QString> stored;
+    try {
+        struct Row {
             QString openid;
-            QString types;
+            bool unsubscribed;
             QString mi;
         };
-        std::vector<Stored> stored;
+        std::vector<Row> rows;
         {
             Statement select(m_db, "select FSopenid,FStypes,MI from WxMyFenSi where FSuserid=? and FSBgFg=? and MI=?");
             select.bind(userid).bind(n).bind(RequestMembers::toNumber(Iid));
             while (select.next())
-                stored.push_back({select.text(0), select.text(1), select.text(2)});
+                rows.push_back({select.text(0), select.text(1) == QLatin1String("1"), select.text(2)});
         }
-        for (const Stored& row : stored) {
-            const QString item = QLatin1Char(',') + row.openid + QLatin1Char(',');
+        stored.reserve(qsizetype(rows.size()));
+        WriteBatch batch(m_db);
+        for (const Row& row : rows) {
+            stored.insert(row.openid);
+            const bool following = listed.contains(row.openid);
+            if (following != row.unsubscribed)
+                continue; // already marked as it should be
             skipOnFailure([&] {
-                if (!list.contains(item)) {
-                    Statement update(m_db, "update WxMyFenSi set FStypes=1 where FSuserid=? and FSBgFg=? and "
-                                           "FSopenid=? and MI=?");
-                    update.bind(userid).bind(n).bind(row.openid).bind(RequestMembers::toNumber(row.mi)).run();
-                } else if (row.types == QLatin1String("1")) {
-                    Statement update(m_db, "update WxMyFenSi set FStypes=0 where FSuserid=? and FSBgFg=? and "
-                                           "FSopenid=? and MI=?");
-                    update.bind(userid).bind(n).bind(row.openid).bind(RequestMembers::toNumber(row.mi)).run();
-                }
+                Statement update(m_db, following ? "update WxMyFenSi set FStypes=0 where FSuserid=? and FSBgFg=? and "
+                                                   "FSopenid=? and MI=?"
+                                                 : "update WxMyFenSi set FStypes=1 where FSuserid=? and FSBgFg=? and "
+                                                   "FSopenid=? and MI=?");
+                update.bind(userid).bind(n).bind(row.openid).bind(RequestMembers::toNumber(row.mi)).run();
             });
-            list.replace(item, QStringLiteral(","));
         }
-    });
-    return list.mid(1, list.size() - 2);
+    } catch (const StoreError&) {
+    }
+    QStringList fresh;
+    for (const QString& id : openids) {
+        if (id.isEmpty() || stored.contains(id))
+            continue;
+        stored.insert(id); // each new id once
+        fresh.append(id);
+    }
+    return fresh;
 }
 
 QString CWxUse::pagedFollowers(const JsonValue& data) {

@@ -7,6 +7,7 @@
 #include <QDate>
 #include <QHash>
 #include <QString>
+#include <QStringList>
 
 namespace movari {
 
@@ -49,6 +50,11 @@ public:
     // longer following and present ones as following again; returns the ids
     // of the list that are not stored yet, in list order, comma-separated.
     QString GetNewOpenid(const QString& userid, const QString& n, const QString& OpenidList, const QString& Iid);
+    // GetNewOpenid over a complete list: stored followers missing from it are
+    // marked as no longer following (FStypes 1), those present again as
+    // following (FStypes 0), all in one transaction. Returns the ids of the
+    // list not stored yet, in list order, each once.
+    QStringList matchOpenids(const QString& userid, const QString& n, const QStringList& openids, const QString& Iid);
 
 private:
     // Appends the follower object of a row read with the follower columns

@@ -1,19 +1,8 @@
 #pragma once
 
-#include <QString>
-#include <QStringList>
-
 namespace movari {
 
 class Database;
-
-// Matches an official account's stored followers against its complete
-// follower list in linear time: stored followers missing from the list are
-// marked as no longer following (FStypes 1), those present again as following
-// (FStypes 0). Returns the ids of the list that are not stored yet, in list
-// order, each once.
-QStringList matchFollowers(Database& db, const QString& userid, const QString& n, const QString& Iid,
-                           const QStringList& openids);
 
 // Groups the writes of a long step into one transaction; commits when it goes
 // out of scope. It takes the write lock at once (BEGIN IMMEDIATE, waiting as
