@@ -6,10 +6,10 @@
 
 #include "console/ScriptBridge.h"
 #include "platform/RecordingPage.h"
-#include "store/CWbFk.h"
-#include "store/CWxChats.h"
-#include "store/CWxUse.h"
 #include "store/Database.h"
+#include "store/FollowerStore.h"
+#include "store/OnlineVisitorStore.h"
+#include "store/WeChatMessageStore.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -240,7 +240,8 @@ void Store_AddMessage(benchmark::State& state) {
                                               .arg(i % 60, 2, 10, QLatin1Char('0'))));
     size_t i = 0;
     for (auto _ : state)
-        benchmark::DoNotOptimize(CWxChats(db).Actions(QStringLiteral("add"), data[i++ % ChatFollowers], Message));
+        benchmark::DoNotOptimize(
+            WeChatMessageStore(db).Actions(QStringLiteral("add"), data[i++ % ChatFollowers], Message));
 }
 
 void Raw_AddMessage(benchmark::State& state) {
@@ -317,7 +318,7 @@ void Store_FollowerPage(benchmark::State& state) {
     const JsonValue data =
         *JsonReader::parse(QStringLiteral("{Wxuserid:'u1',Iid:7,num:20,pgsize:%1}").arg(int(state.range(1))));
     for (auto _ : state)
-        benchmark::DoNotOptimize(CWxUse(db).Actions(QStringLiteral("sel"), data, QString()));
+        benchmark::DoNotOptimize(FollowerStore(db).Actions(QStringLiteral("sel"), data, QString()));
 }
 
 // --- nickname / remark search ---
@@ -363,7 +364,7 @@ void Store_ActiveVisitors(benchmark::State& state) {
     db.setClock([] { return Now; });
     const JsonValue data = *JsonReader::parse(QStringLiteral("{Wxuserid:'u1',Iid:7,tm:600,num:50,pgsize:1}"));
     for (auto _ : state)
-        benchmark::DoNotOptimize(CWbFk(db).Actions(QStringLiteral("sel"), data, QString()));
+        benchmark::DoNotOptimize(OnlineVisitorStore(db).Actions(QStringLiteral("sel"), data, QString()));
 }
 
 void Raw_ActiveVisitors(benchmark::State& state) {

@@ -12,8 +12,8 @@
 // The database is fetched by scripts/fetch-ipdb into $MOVARI_IPDB_CACHE
 // (default ~/.cache/movari-ipdb); without it the benchmark is skipped.
 
-#include "iplocation/CIP.h"
 #include "iplocation/IpArea.h"
+#include "iplocation/IpLocator.h"
 #include "iplocation/MappedFile.h"
 
 #include <QByteArray>
@@ -69,7 +69,7 @@ void prepareAddresses() {
     for (int i = 0; i < AddressCount; ++i) {
         const std::uint32_t n = random();
         g_numbers.push_back(n);
-        g_addresses.push_back(movari::CIP::IntToIP(n));
+        g_addresses.push_back(movari::IpLocator::IntToIP(n));
     }
 }
 
@@ -77,10 +77,10 @@ std::uint32_t readU32(const std::uint8_t* p) {
     return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
 }
 
-// CIP over the shared mapping: address text in, both finished texts out (their
+// IpLocator over the shared mapping: address text in, both finished texts out (their
 // sizes read; what the caller does with the characters is the caller's cost).
 void BM_CipLookup(benchmark::State& state) {
-    movari::CIP cip(g_database, QStringLiteral(" CZ88.NET"));
+    movari::IpLocator cip(g_database, QStringLiteral(" CZ88.NET"));
     std::size_t i = 0;
     for (auto _ : state) {
         const QString& address = g_addresses[i++ % AddressCount];
@@ -101,7 +101,7 @@ void BM_CipFirstPass(benchmark::State& state) {
         state.SkipWithError("cannot link the database");
         return;
     }
-    movari::CIP cip(alias, QStringLiteral(" CZ88.NET"));
+    movari::IpLocator cip(alias, QStringLiteral(" CZ88.NET"));
     std::size_t i = 0;
     for (auto _ : state) {
         const QString& address = g_addresses[i++ % AddressCount];
@@ -112,7 +112,7 @@ void BM_CipFirstPass(benchmark::State& state) {
 }
 BENCHMARK(BM_CipFirstPass)->Name("CipLookupFirstPass")->Iterations(AddressCount);
 
-// The bridge's entry: a fresh CIP per request, with the program directory's
+// The bridge's entry: a fresh IpLocator per request, with the program directory's
 // placeholder setting (kept between calls, service.ini looked at once a second).
 void BM_IpArea(benchmark::State& state) {
     qputenv("MOVARI_HOME", QFile::encodeName(QFileInfo(g_database).absolutePath()));
@@ -125,7 +125,7 @@ BENCHMARK(BM_IpArea)->Name("IpAreaFromProgramDirectory");
 
 // Reference: the whole file read for every lookup, then the same lookup.
 void BM_WholeFilePerLookup(benchmark::State& state) {
-    movari::CIP cip(g_database, QStringLiteral(" CZ88.NET"));
+    movari::IpLocator cip(g_database, QStringLiteral(" CZ88.NET"));
     std::size_t i = 0;
     for (auto _ : state) {
         QFile file(g_database);
@@ -146,7 +146,7 @@ BENCHMARK(BM_WholeFilePerLookup)->Name("WholeFilePerLookup");
 void BM_ParseAddress(benchmark::State& state) {
     std::size_t i = 0;
     for (auto _ : state)
-        benchmark::DoNotOptimize(movari::CIP::Iptoint(g_addresses[i++ % AddressCount]));
+        benchmark::DoNotOptimize(movari::IpLocator::Iptoint(g_addresses[i++ % AddressCount]));
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_ParseAddress)->Name("ParseAddressText");

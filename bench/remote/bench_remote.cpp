@@ -6,8 +6,8 @@
 
 #include "core/JsonReader.h"
 #include "core/ServiceConfig.h"
-#include "remote/CWxTongBu.h"
 #include "remote/HttpClient.h"
+#include "remote/OfficialAccountSync.h"
 #include "standins/Standins.h"
 #include "store/Database.h"
 #include "store/Statement.h"
@@ -45,7 +45,7 @@ struct World {
     Database db;
 };
 
-void report(benchmark::State& state, const CWxTongBu::Counters& c, int requests) {
+void report(benchmark::State& state, const OfficialAccountSync::Counters& c, int requests) {
     state.counters["followers"] = double(state.range(0));
     state.counters["requests"] = requests;
     state.counters["list_pages"] = c.listPages;
@@ -58,7 +58,7 @@ void BM_FollowerSyncNew(benchmark::State& state) {
     const int n = int(state.range(0));
     World world(n);
     const JsonValue request = JsonReader::parse(SyncRequest).value();
-    CWxTongBu::Counters counters;
+    OfficialAccountSync::Counters counters;
     int requests = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -66,7 +66,7 @@ void BM_FollowerSyncNew(benchmark::State& state) {
         world.standins.server().clearRequests();
         state.ResumeTiming();
         HttpClient http;
-        CWxTongBu sync(world.db, world.config, http);
+        OfficialAccountSync sync(world.db, world.config, http);
         const QString result = sync.Actions(QStringLiteral("TBNOpenid"), request);
         if (result != QLatin1String("0"))
             state.SkipWithError("synchronisation failed");
@@ -85,16 +85,16 @@ void BM_FollowerSyncAllStored(benchmark::State& state) {
     const JsonValue request = JsonReader::parse(SyncRequest).value();
     {
         HttpClient http;
-        CWxTongBu(world.db, world.config, http).Actions(QStringLiteral("TBNOpenid"), request);
+        OfficialAccountSync(world.db, world.config, http).Actions(QStringLiteral("TBNOpenid"), request);
     }
-    CWxTongBu::Counters counters;
+    OfficialAccountSync::Counters counters;
     int requests = 0;
     for (auto _ : state) {
         state.PauseTiming();
         world.standins.server().clearRequests();
         state.ResumeTiming();
         HttpClient http;
-        CWxTongBu sync(world.db, world.config, http);
+        OfficialAccountSync sync(world.db, world.config, http);
         if (sync.Actions(QStringLiteral("TBNOpenid"), request) != QLatin1String("0"))
             state.SkipWithError("synchronisation failed");
         counters = sync.counters();

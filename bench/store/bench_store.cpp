@@ -3,11 +3,11 @@
 // benchmark has a "Raw/..." twin with the same argument; compare their times.
 
 #include "core/JsonReader.h"
-#include "store/CWbFk.h"
-#include "store/CWbFkChats.h"
-#include "store/CWxChats.h"
-#include "store/CWxUse.h"
 #include "store/Database.h"
+#include "store/FollowerStore.h"
+#include "store/OnlineVisitorStore.h"
+#include "store/VisitorChatStore.h"
+#include "store/WeChatMessageStore.h"
 
 #include <QDateTime>
 #include <QTemporaryDir>
@@ -138,7 +138,7 @@ int drain(sqlite3_stmt* s) {
 void Store_WxChatsAdd(benchmark::State& state) {
     Fixture& f = fixture(int(state.range(0)));
     const JsonValue data = parse("{Wxuserid:'u1',Wxn:'gh1',Wxopenid:'o5',Iid:'7',Wxaddtime:'2016-05-06 10:21:60'}");
-    CWxChats chats(f.db);
+    WeChatMessageStore chats(f.db);
     for (auto _ : state)
         benchmark::DoNotOptimize(chats.Actions("add", data, QStringLiteral("x")));
     sqlite3_exec(f.raw, "update WxMyChats set content='<p>message</p>'", nullptr, nullptr, nullptr);
@@ -177,7 +177,7 @@ void Raw_WxChatsAdd(benchmark::State& state) {
 // The store reads the account name once per list for each account it meets
 // (one account here); the raw twin runs the same lookup as often.
 
-[[gnu::noinline]] QString storeFollowerPage(CWxUse& use, const QString& act, const JsonValue& data) {
+[[gnu::noinline]] QString storeFollowerPage(FollowerStore& use, const QString& act, const JsonValue& data) {
     return use.Actions(act, data, QString());
 }
 
@@ -211,7 +211,7 @@ void storeFollowers(benchmark::State& state, const char* request) {
     Fixture& f = fixture(int(state.range(0)));
     const JsonValue data = parse(request);
     const QString act = QStringLiteral("sel");
-    CWxUse use(f.db);
+    FollowerStore use(f.db);
     for (auto _ : state)
         benchmark::DoNotOptimize(storeFollowerPage(use, act, data));
 }
@@ -252,7 +252,7 @@ void Raw_WxUseSel500(benchmark::State& state) {
 
 // --- online visitors active in the last 10 minutes, first page of 20 ----------------
 
-[[gnu::noinline]] QString storeOnlinePage(CWbFk& online, const QString& act, const JsonValue& data) {
+[[gnu::noinline]] QString storeOnlinePage(OnlineVisitorStore& online, const QString& act, const JsonValue& data) {
     return online.Actions(act, data, QString());
 }
 
@@ -269,7 +269,7 @@ void Store_WbFkSel(benchmark::State& state) {
     Fixture& f = fixture(int(state.range(0)));
     const JsonValue data = parse("{Wxuserid:'u1',Iid:'7',tm:'600',types:'8',num:'20',pgsize:'1'}");
     const QString act = QStringLiteral("sel");
-    CWbFk online(f.db);
+    OnlineVisitorStore online(f.db);
     for (auto _ : state)
         benchmark::DoNotOptimize(storeOnlinePage(online, act, data));
 }
@@ -290,7 +290,7 @@ void Raw_WbFkSel(benchmark::State& state) {
 
 void Store_FkLastChats(benchmark::State& state) {
     Fixture& f = fixture(int(state.range(0)));
-    CWbFkChats chats(f.db);
+    VisitorChatStore chats(f.db);
     const QString visitor = QStringLiteral("k5"), user = QStringLiteral("u1"), agent = QStringLiteral("7");
     for (auto _ : state)
         benchmark::DoNotOptimize(chats.lastchats(visitor, user, agent));
@@ -321,7 +321,7 @@ void Store_OpenLookup(benchmark::State& state) {
     for (auto _ : state) {
         Database db;
         db.open(path);
-        benchmark::DoNotOptimize(CWbFkChats(db).lastchats(visitor, user, agent));
+        benchmark::DoNotOptimize(VisitorChatStore(db).lastchats(visitor, user, agent));
     }
 }
 

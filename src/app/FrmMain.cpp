@@ -50,7 +50,7 @@ FrmMain::FrmMain(QString programDir, ServiceConfig config, QWidget* parent)
                    Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint);
 
     m_settings = std::make_unique<Settings>(SettingsFile::inProgramDirectory(m_dir), *this, scaleClassForDpi(m_dpi),
-                                            [this] { return m_signIn && m_signIn->dakai() == 1; });
+                                            [this] { return m_signIn && m_signIn->isConsoleReady(); });
     m_messages = std::make_unique<WidgetMessagePresenter>(this, m_dpi);
 
     SignInConfig signInConfig;
@@ -141,14 +141,14 @@ void FrmMain::load() {
     Startup::restoreDefaultsIfIncomplete(*m_settings);
     if (!settingsExisted)
         m_settings->menu().autoLogin = false;
-    const bool workbench = m_settings->Get_Value(QStringLiteral("ms")) == QLatin1String("2");
+    const bool workbench = m_settings->value(QStringLiteral("ms")) == QLatin1String("2");
     m_settings->menu().workbench = workbench;
     m_settings->menu().concise = !workbench;
     showModeIcons(workbench ? 2 : 1);
-    m_settings->config();
+    m_settings->apply();
 
-    m_shared.FormStat = SharedState::FirstRun;
-    m_shared.NetstatStr = 9;
+    m_shared.hiddenToTrayBefore = false;
+    m_shared.network = NetworkState::Unknown;
     m_shared.closeKind = CloseKind::None;
 
     const bool autoLogin = m_accounts.LoadAccounts(m_form);
@@ -204,7 +204,7 @@ void FrmMain::createBrowsers() {
         client->setAnniuLxdenglu(session->anniu_lxdenglu);
     });
     connect(m_signIn.get(), &SignIn::consoleNavigated, m_client,
-            [this] { m_client->setHuandizhi(m_signIn->huandizhi()); });
+            [this] { m_client->setHuandizhi(m_signIn->consoleServer()); });
 
     connect(m_session, &ConsoleSession::consoleLoaded, m_signIn.get(), &SignIn::startConsoleReady);
     connect(m_session, &ConsoleSession::consoleLayoutRequested, this, &FrmMain::showConsoleLayout);
@@ -263,7 +263,8 @@ void FrmMain::askQuestion(const QString& text, std::function<void(bool)> answer)
 
 void FrmMain::settingsCommand(const QString& caption) {
     if (caption == QLatin1String("配置初始化")) {
-        askQuestion(QStringLiteral("您确定要还原默认配置吗?"), [this](bool yes) { m_settings->configReset(yes); });
+        askQuestion(QStringLiteral("您确定要还原默认配置吗?"),
+                    [this](bool yes) { m_settings->confirmRestoreDefaults(yes); });
         return;
     }
     m_messages->showTimedMessage(NotYetAvailable, QStringLiteral("提示"), MessagePresenter::Icon::Information, 5000);
@@ -302,19 +303,19 @@ SignInFields FrmMain::readFields() {
 }
 
 QString FrmMain::setting(const QString& key) {
-    return m_settings->Get_Value(key);
+    return m_settings->value(key);
 }
 
 void FrmMain::prepareConsoleSize(const QString& sizeSetting) {
     if (sizeSetting == QLatin1String("1")) {
         m_settings->menu().defaultSize = true;
-        m_settings->ModeNo = m_signIn->modeNo();
-        m_settings->Mode_Size();
+        m_settings->modeNo = m_signIn->modeNo();
+        m_settings->applyModeSize();
     } else if (sizeSetting == QLatin1String("3")) {
         m_settings->menu().fullScreen = true;
         const QSize full = m_settings->fullScreenSize();
-        m_settings->ConsoleWidth = full.width();
-        m_settings->ConsoleHeight = full.height();
+        m_settings->consoleWidth = full.width();
+        m_settings->consoleHeight = full.height();
     }
 }
 
@@ -323,7 +324,7 @@ void FrmMain::firstStageAccepted(bool firstTime) {
         return;
     m_session->setSignInAccepted(true);
     m_session->startOnlineClock();
-    if (firstTime && m_settings->Get_Value(QStringLiteral("ckdx")) == QLatin1String("3"))
+    if (firstTime && m_settings->value(QStringLiteral("ckdx")) == QLatin1String("3"))
         m_session->startAutoMaximise();
 }
 
@@ -348,19 +349,19 @@ void FrmMain::upgradeAccepted() {
     const QString updater = programFile(m_dir, QStringLiteral("\\update.exe"));
     if (QFileInfo::exists(updater))
         QProcess::startDetached(updater, {});
-    m_shared.Unloame = 1;
+    m_shared.mayEnd = true;
     close();
-    m_shared.QuitFlag = true;
+    m_shared.quitting = true;
 }
 
 void FrmMain::injectClient() {
     if (m_session)
-        m_session->InjectClient();
+        m_session->injectClientObject();
 }
 
 void FrmMain::updateOnlineStats() {
     if (m_session)
-        m_session->UpdateOnlineStats();
+        m_session->updateOnlineStats();
 }
 
 void FrmMain::moveAccountToTop() {
@@ -369,11 +370,11 @@ void FrmMain::moveAccountToTop() {
 
 void FrmMain::readConsoleConfig() {
     if (m_session)
-        m_session->dqconfig();
+        m_session->readConsoleConfig();
 }
 
 void FrmMain::showConsoleWindow() {
-    const QSize size(px(m_settings->ConsoleWidth), px(m_settings->ConsoleHeight));
+    const QSize size(px(m_settings->consoleWidth), px(m_settings->consoleHeight));
     showNormal();
     resize(size);
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -391,7 +392,7 @@ void FrmMain::consoleMouseDown() {
 
 void FrmMain::showNotice() {
     if (m_session)
-        m_session->NoticeReady();
+        m_session->noticeReady();
 }
 
 // --- SettingsHost ---

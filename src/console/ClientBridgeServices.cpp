@@ -28,7 +28,7 @@ QString ClientBridgeServices::uploadMedia(const JsonValue& jdata, const QString&
 QString ClientBridgeServices::ipArea(const QString& address) {
     // A fresh answer per address: the lookup keeps the previous texts when it
     // finds nothing, which must not leak into the next visitor's area.
-    CIP lookup = m_ip;
+    IpLocator lookup = m_ip;
     lookup.QQWry(address);
     return lookup.Country() + lookup.LocalStr();
 }

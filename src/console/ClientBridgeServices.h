@@ -2,7 +2,7 @@
 
 #include "console/BridgeServices.h"
 #include "core/ServiceConfig.h"
-#include "iplocation/CIP.h"
+#include "iplocation/IpLocator.h"
 #include "remote/RemoteServices.h"
 
 namespace movari {
@@ -27,7 +27,7 @@ public:
 private:
     RemoteServices m_remote;
     Desktop& m_desktop;
-    CIP m_ip; // used on the bridge's thread only
+    IpLocator m_ip; // used on the bridge's thread only
 };
 
 } // namespace movari

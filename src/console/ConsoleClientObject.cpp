@@ -38,7 +38,7 @@ int ConsoleClientObject::argInt(const QVariant& value) {
     }
     if (value.typeId() == QMetaType::Bool)
         return value.toBool() ? 1 : 0;
-    // Text: its leading integer digits, as the original's numeric conversion of page text.
+    // Text: its leading integer digits, as console pages pass numbers as text.
     const QString text = argText(value).trimmed();
     qsizetype end = 0;
     if (end < text.size() && (text[end] == QLatin1Char('-') || text[end] == QLatin1Char('+')))

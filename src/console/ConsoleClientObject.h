@@ -55,7 +55,7 @@ public:
 
     // Page arguments as the operations want them: text as it stands (numbers in
     // their plain form, undefined/null as ""), integers by their leading
-    // digits as the original's numeric conversion did (0 when none).
+    // digits (0 when none), as console pages pass numbers as text.
     static QString argText(const QVariant& value);
     static int argInt(const QVariant& value);
 

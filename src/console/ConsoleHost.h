@@ -15,9 +15,9 @@ class ConsoleHost {
 public:
     virtual ~ConsoleHost() = default;
 
-    // dqconfig: the sound switch "openmusic" checked exactly when on.
+    // readConsoleConfig: the sound switch "openmusic" checked exactly when on.
     virtual void setSoundChecked(bool /*on*/) {}
-    // dqconfig: alert mode 1..4 checks ts1..ts4 and unchecks the others.
+    // readConsoleConfig: alert mode 1..4 checks ts1..ts4 and unchecks the others.
     virtual void setAlertModeChecked(int /*mode*/) {}
     // Delayed injection: the two idle captions, minutes + "分钟无动作自动离开" / "分钟无动作自动隐身".
     virtual void setIdleCaptions(const QString& /*autohuifu*/, const QString& /*autoy*/) {}

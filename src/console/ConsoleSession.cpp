@@ -34,13 +34,13 @@ ConsoleSession::ConsoleSession(Browser& console, SharedState& state, ConsoleHost
                                QObject* parent)
     : QObject(parent), m_browser(console), m_state(state), m_host(host), m_origins(std::move(origins)),
       m_ticks(monotonicMs) {
-    m_timer17.setSingleShot(true);
-    m_timer17.setInterval(3500);
-    connect(&m_timer17, &QTimer::timeout, this, &ConsoleSession::Timer17_Timer);
-    m_timer20.setInterval(4000);
-    connect(&m_timer20, &QTimer::timeout, this, &ConsoleSession::Timer20_Timer);
-    m_getTim.setInterval(1000);
-    connect(&m_getTim, &QTimer::timeout, this, &ConsoleSession::UpdateOnlineStats);
+    m_delayedInjectionTimer.setSingleShot(true);
+    m_delayedInjectionTimer.setInterval(3500);
+    connect(&m_delayedInjectionTimer, &QTimer::timeout, this, &ConsoleSession::runDelayedInjection);
+    m_autoMaximiseTimer.setInterval(4000);
+    connect(&m_autoMaximiseTimer, &QTimer::timeout, this, &ConsoleSession::maximiseWhenIdle);
+    m_onlineClock.setInterval(1000);
+    connect(&m_onlineClock, &QTimer::timeout, this, &ConsoleSession::updateOnlineStats);
 
     connect(&m_browser, &Browser::documentComplete, this, &ConsoleSession::handleDocumentComplete);
     connect(&m_browser, &Browser::documentMouseDown, this, &ConsoleSession::consoleMouseDown);
@@ -62,7 +62,7 @@ void ConsoleSession::handleDocumentComplete(const QUrl& url, bool isTop) {
         return;
     m_browser.page().runScript(QStringLiteral(
         "(function(){try{var s=document.body.style;s.border='0px';s.overflow='hidden';s.margin='0px';}catch(e){}})()"));
-    m_state.ConsoleUrl = m_browser.url().toString();
+    m_state.consoleUrl = m_browser.url().toString();
     // Every completion reported by this browser belongs to its own document or
     // one of its frames, so none is turned away here.
     Q_EMIT saveAccountWithoutPassword();
@@ -75,13 +75,13 @@ void ConsoleSession::handleDocumentComplete(const QUrl& url, bool isTop) {
         Q_EMIT consoleLoaded();
 }
 
-void ConsoleSession::InjectClient() {
+void ConsoleSession::injectClientObject() {
     Page& page = m_browser.page();
     page.runScript(QStringLiteral("(function(){try{if(window.__movariInject)window.__movariInject();}catch(e){}})()"));
     page.setProperty(QStringLiteral("mvclient"), QStringLiteral("client"), QStringLiteral("1"));
 }
 
-void ConsoleSession::dqconfig() {
+void ConsoleSession::readConsoleConfig() {
     QPointer<ConsoleSession> self(this);
     Page& page = m_browser.page();
     page.readProperty(QStringLiteral("mvclient"), QStringLiteral("msg_fs"), [self](const QString& msgFs) {
@@ -123,9 +123,9 @@ QString ConsoleSession::formatOnlineStats(const QString& visitors, const QString
            waiting + QStringLiteral("\r\n") + formatOnlineTime(seconds);
 }
 
-void ConsoleSession::UpdateOnlineStats() {
+void ConsoleSession::updateOnlineStats() {
     // Rounded to whole seconds; the clock is monotonic, so it never wraps.
-    const qint64 seconds = (tickCount() - SignInTick + 500) / 1000;
+    const qint64 seconds = (tickCount() - signInTickMs + 500) / 1000;
     QPointer<ConsoleSession> self(this);
     const QString html = QStringLiteral("innerHTML");
     m_browser.page().readElementProperty(QStringLiteral("fkno"), html, [self, seconds, html](const QString& visitors) {
@@ -139,16 +139,16 @@ void ConsoleSession::UpdateOnlineStats() {
                     QStringLiteral("stayno"), html, [self, seconds, visitors, conversations](const QString& waiting) {
                         if (!self)
                             return;
-                        self->OnlineStats = formatOnlineStats(visitors, conversations, waiting, seconds);
-                        Q_EMIT self->onlineStatsChanged(self->OnlineStats);
+                        self->onlineStatsText = formatOnlineStats(visitors, conversations, waiting, seconds);
+                        Q_EMIT self->onlineStatsChanged(self->onlineStatsText);
                     });
             });
     });
 }
 
-void ConsoleSession::NoticeReady() {
+void ConsoleSession::noticeReady() {
     Page& page = m_browser.page();
-    // The original ran this as VBScript; as script it is the same call.
+    // Tell the page that the client object is ready.
     page.runScript(QStringLiteral("DcReady('VB_Web')"));
     QPointer<ConsoleSession> self(this);
     page.readElementValue(QStringLiteral("kuse"), [self](const QString& kuse) {
@@ -187,20 +187,20 @@ void ConsoleSession::readDisplayName(std::function<void(QString)> done) {
 }
 
 void ConsoleSession::startOnlineClock() {
-    SignInTick = tickCount();
-    m_getTim.start();
+    signInTickMs = tickCount();
+    m_onlineClock.start();
 }
 
 void ConsoleSession::startDelayedInjection() {
     if (m_delayedInjectionStarted)
         return;
     m_delayedInjectionStarted = true;
-    m_timer17.start();
+    m_delayedInjectionTimer.start();
 }
 
-void ConsoleSession::Timer17_Timer() {
-    m_timer17.stop();
-    InjectClient();
+void ConsoleSession::runDelayedInjection() {
+    m_delayedInjectionTimer.stop();
+    injectClientObject();
     QPointer<ConsoleSession> self(this);
     m_browser.page().readProperty(
         QStringLiteral("mvclient"), QStringLiteral("leavetime"), [self](const QString& leave) {
@@ -210,12 +210,12 @@ void ConsoleSession::Timer17_Timer() {
                 QStringLiteral("mvclient"), QStringLiteral("hot_key"), [self, leave](const QString& hotKey) {
                     if (!self)
                         return;
-                    self->LeaveMinutes = leave;
+                    self->leaveMinutes = leave;
                     self->host().setIdleCaptions(leave + QStringLiteral("分钟无动作自动离开"),
                                                  leave + QStringLiteral("分钟无动作自动隐身"));
-                    if (!self->HotKeyPending)
+                    if (!self->hotKeyPending)
                         return;
-                    self->HotKeyPending = false;
+                    self->hotKeyPending = false;
                     for (int n = 1; n <= 12; ++n) {
                         if (hotKey == QString::number(n)) {
                             const QString f = QStringLiteral("F") + QString::number(n);
@@ -229,14 +229,14 @@ void ConsoleSession::Timer17_Timer() {
 }
 
 void ConsoleSession::startAutoMaximise() {
-    m_timer20.start();
+    m_autoMaximiseTimer.start();
 }
 
-void ConsoleSession::Timer20_Timer() {
+void ConsoleSession::maximiseWhenIdle() {
     if (m_browser.isBusy())
         return;
     Q_EMIT maximiseRequested();
-    m_timer20.stop();
+    m_autoMaximiseTimer.stop();
 }
 
 } // namespace movari

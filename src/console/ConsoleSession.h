@@ -14,15 +14,15 @@
 // 3. At the second stage, call openConsole(url) instead of navigating the
 //    console browser yourself: it trusts the address's origin for movarivb and
 //    navigates.
-// 4. Connect consoleLoaded(): it is the signal to start Timer1 (the one-shot
+// 4. Connect consoleLoaded(): it is the signal to start the console-ready timer (the one-shot
 //    console-ready step). consoleLayoutRequested() asks for ShowConsoleLayout,
 //    EnableMaximize and the console browser moved into view.
 //    saveAccountWithoutPassword() asks for step 5 of the completion handling
 //    (the login form's state decides whether anything is stored).
-// 5. In the console-ready step call, in the order of the step: InjectClient(),
-//    UpdateOnlineStats(), dqconfig(), readDisplayName(), startDelayedInjection()
-//    (first run only; it runs Timer17 once) and consoleMouseDown().
-// 6. When the delayed notice is due (Timer10, third part), call NoticeReady().
+// 5. In the console-ready step call, in the order of the step: injectClientObject(),
+//    updateOnlineStats(), readConsoleConfig(), readDisplayName(), startDelayedInjection()
+//    (first run only; it runs the delayed injection once) and consoleMouseDown().
+// 6. When the delayed notice is due (the second-stage poll, third part), call noticeReady().
 // Reads are asynchronous: values and captions are applied when the page
 // answers; onlineStatsChanged() carries the new tray text.
 
@@ -44,7 +44,7 @@ namespace movari {
 class ConsoleSession final : public QObject {
     Q_OBJECT
 public:
-    // Milliseconds of a monotonic clock (the system tick count of the original).
+    // Milliseconds of a monotonic clock.
     using TickSource = std::function<qint64()>;
 
     ConsoleSession(Browser& console, SharedState& state, ConsoleHost* host, TrustedOrigins origins,
@@ -70,13 +70,13 @@ public:
 
     // Puts the client object into the page and its frame "beh_safe_page" and
     // sets mvclient.client to 1.
-    void InjectClient();
+    void injectClientObject();
     // Reads mvclient.msg_fs and mvclient.sound into the tray menu.
-    void dqconfig();
-    // Rebuilds OnlineStats from the counters of the page and the online time.
-    void UpdateOnlineStats();
+    void readConsoleConfig();
+    // Rebuilds onlineStatsText from the counters of the page and the online time.
+    void updateOnlineStats();
     // Tells the page the notice page has loaded and reads the button values.
-    void NoticeReady();
+    void noticeReady();
     // A mouse button was pressed in the console (also the end of the console-ready step).
     void consoleMouseDown();
     // Reads the page element "uname" into NaMeNI; done gets the name.
@@ -84,12 +84,12 @@ public:
 
     // Starts the online clock GetTim (1000 ms) from now.
     void startOnlineClock();
-    // Timer17: the delayed injection, 3500 ms after the first console-ready step, once.
+    // The delayed injection, 3500 ms after the first console-ready step, once.
     void startDelayedInjection();
-    void Timer17_Timer();
-    // Timer20: maximise once the console browser is no longer busy (window size "3").
+    void runDelayedInjection();
+    // Maximise once the console browser is no longer busy (window size "3").
     void startAutoMaximise();
-    void Timer20_Timer();
+    void maximiseWhenIdle();
 
     // The tray text: "访客:" v " 对话:" c " 等待:" w CR LF + online time.
     static QString formatOnlineStats(const QString& visitors, const QString& conversations, const QString& waiting,
@@ -97,25 +97,25 @@ public:
     static QString formatOnlineTime(qint64 seconds);
 
     // State kept for other components.
-    QString OnlineStats;
-    QString LeaveMinutes = QStringLiteral("1");
-    bool HotKeyPending = true;
+    QString onlineStatsText;
+    QString leaveMinutes = QStringLiteral("1");
+    bool hotKeyPending = true;
     QString NaMeNI;
     QString anniu_iid, anniu_ghao, anniu_lxdenglu;
-    qint64 SignInTick = 0;
+    qint64 signInTickMs = 0;
 
-    QTimer& timer17() { return m_timer17; }
-    QTimer& timer20() { return m_timer20; }
-    QTimer& getTim() { return m_getTim; }
+    QTimer& delayedInjectionTimer() { return m_delayedInjectionTimer; }
+    QTimer& autoMaximiseTimer() { return m_autoMaximiseTimer; }
+    QTimer& onlineClock() { return m_onlineClock; }
 
 Q_SIGNALS:
-    void consoleLoaded();              // start Timer1, the console-ready step
-    void consoleLayoutRequested();     // ShowConsoleLayout, EnableMaximize, console browser into view
+    void consoleLoaded();              // start the console-ready step
+    void consoleLayoutRequested();     // the console layout, maximising allowed, console browser into view
     void saveAccountWithoutPassword(); // completion handling step 5
     void onlineStatsChanged(const QString& text);
     void displayNameRead(const QString& name); // NaMeNI is filled
     void noticeValuesRead();                   // anniu_* are filled
-    void maximiseRequested();                  // Timer20
+    void maximiseRequested();                  // automatic maximise
 
 private:
     Browser& m_browser;
@@ -127,9 +127,9 @@ private:
     bool m_signInSent = false;
     bool m_signInAccepted = false;
     bool m_delayedInjectionStarted = false;
-    QTimer m_timer17;
-    QTimer m_timer20;
-    QTimer m_getTim;
+    QTimer m_delayedInjectionTimer;
+    QTimer m_autoMaximiseTimer;
+    QTimer m_onlineClock;
     ConsoleHost& host() { return m_host ? *m_host : m_noHost; }
 };
 

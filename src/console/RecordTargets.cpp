@@ -1,11 +1,11 @@
 #include "console/RecordTargets.h"
 
-#include "store/CWbFk.h"
-#include "store/CWbFkChats.h"
-#include "store/CWbTalker.h"
-#include "store/CWxChats.h"
-#include "store/CWxMyFg.h"
-#include "store/CWxUse.h"
+#include "store/FollowerStore.h"
+#include "store/OfficialAccountStore.h"
+#include "store/OnlineVisitorStore.h"
+#include "store/VisitorChatStore.h"
+#include "store/VisitorStore.h"
+#include "store/WeChatMessageStore.h"
 
 namespace movari {
 
@@ -30,17 +30,17 @@ QString RecordTargets::run(Database& db, RemoteHooks* hooks, const QString& tnam
                            const JsonValue& data, const QString& context) {
     try {
         if (tname == QLatin1String("VBWxUse"))
-            return CWxUse(db, hooks).Actions(act, data, context);
+            return FollowerStore(db, hooks).Actions(act, data, context);
         if (tname == QLatin1String("VBWxChats"))
-            return CWxChats(db, hooks).Actions(act, data, context);
+            return WeChatMessageStore(db, hooks).Actions(act, data, context);
         if (tname == QLatin1String("VBWxMyFg"))
-            return CWxMyFg(db, hooks).Actions(act, data);
+            return OfficialAccountStore(db, hooks).Actions(act, data);
         if (tname == QLatin1String("VBWbFk"))
-            return CWbFk(db, hooks).Actions(act, data, context);
+            return OnlineVisitorStore(db, hooks).Actions(act, data, context);
         if (tname == QLatin1String("VBWbTalker"))
-            return CWbTalker(db, hooks).Actions(act, data, context);
+            return VisitorStore(db, hooks).Actions(act, data, context);
         if (tname == QLatin1String("VBFkChats"))
-            return CWbFkChats(db, hooks).Actions(act, data, context);
+            return VisitorChatStore(db, hooks).Actions(act, data, context);
     } catch (...) {
         // The classes handle their own failures; anything that still escapes
         // is a failed target, which answers empty.
@@ -52,9 +52,9 @@ QString RecordTargets::lastMessage(Database& db, const QStringList& fields) {
     const QString kind = fields.value(0);
     try {
         if (kind == QLatin1String("VBWxChats") && fields.size() > 5)
-            return CWxChats(db).lastchats(fields[2], fields[4], fields[5], fields[3]);
+            return WeChatMessageStore(db).lastchats(fields[2], fields[4], fields[5], fields[3]);
         if (kind == QLatin1String("VBFkChats") && fields.size() > 5)
-            return CWbFkChats(db).lastchats(fields[5], fields[2], fields[3]);
+            return VisitorChatStore(db).lastchats(fields[5], fields[2], fields[3]);
     } catch (...) {
     }
     return QString();

@@ -11,14 +11,14 @@ namespace movari {
 // An INI file read into lines and sections (LoadIniFile).
 struct IniListing {
     struct Section {
-        QString header;   // the header line, brackets included
-        int headerIndex;  // index of the header in lines
-        int lineCount;    // lines after the header up to the next header
+        QString header;  // the header line, brackets included
+        int headerIndex; // index of the header in lines
+        int lineCount;   // lines after the header up to the next header
     };
-    QStringList lines;    // every line, trimmed
+    QStringList lines; // every line, trimmed
     QVector<Section> sections;
-    int lineCount = 0;    // -1 after a read error
-    QString errorText;    // the warning shown after a read error
+    int lineCount = 0; // -1 after a read error
+    QString errorText; // the warning shown after a read error
     QString errorTitle;
 };
 
@@ -28,14 +28,14 @@ class SavedAccounts {
 public:
     explicit SavedAccounts(QString dir);
 
-    QString accountsPath() const;   // "\movari.ini"
-    QString lastLoginPath() const;  // "\jilu.ini"
+    QString accountsPath() const;  // "\movari.ini"
+    QString lastLoginPath() const; // "\jilu.ini"
 
     // Reads an INI file; a missing file is created empty.
     IniListing LoadIniFile(const QString& file);
 
     // Start-up: fills the form from both files. Returns true when auto-login
-    // must start (the caller hides the login controls and starts Timer6).
+    // must start (the caller hides the login controls and starts the auto-login delay).
     // A read error of "\movari.ini" is left in loadError().
     bool LoadAccounts(LoginFormModel& form);
     const QString& loadError() const { return m_listing.errorText; }

@@ -13,7 +13,7 @@ const QString Off = QStringLiteral("0");
 Settings::Settings(SettingsFile file, SettingsHost& host, ScaleClass scale, std::function<bool()> consoleOpen)
     : m_file(std::move(file)), m_host(host), m_scale(scale), m_consoleOpen(std::move(consoleOpen)) {}
 
-void Settings::config() {
+void Settings::apply() {
     // One read of the file for all keys.
     const QString line = m_file.joinedText();
     const auto value = [&line](const char* key) { return SettingsFile::valueIn(line, QString::fromLatin1(key)); };
@@ -42,16 +42,16 @@ void Settings::config() {
     const QString ckdx = value("ckdx");
     if (ckdx == On) {
         m_menu.defaultSize = true;
-        Mode_Size();
+        applyModeSize();
     } else if (ckdx == QLatin1String("3")) {
         m_menu.fullScreen = true;
         const QSize full = fullScreenSize();
-        ConsoleWidth = full.width();
-        ConsoleHeight = full.height();
+        consoleWidth = full.width();
+        consoleHeight = full.height();
     }
 }
 
-void Settings::huanyuan() {
+void Settings::restoreDefaults() {
     m_file.writeDefaultLine();
 
     m_menu.onTop = false;
@@ -76,21 +76,21 @@ void Settings::huanyuan() {
 
     // Restore-defaults uses the standard sizes whatever the display class.
     if (m_menu.concise) {
-        ConsoleWidth = 10610;
-        ConsoleHeight = 8820;
+        consoleWidth = 10610;
+        consoleHeight = 8820;
     } else {
-        ConsoleWidth = 14400;
-        ConsoleHeight = 9820;
+        consoleWidth = 14400;
+        consoleHeight = 9820;
     }
 }
 
-void Settings::configReset(bool confirmed) {
+void Settings::confirmRestoreDefaults(bool confirmed) {
     if (confirmed)
-        huanyuan();
+        restoreDefaults();
 }
 
 void Settings::applyAutoHideAtStart() {
-    if (m_file.Get_Value(QStringLiteral("AutoHide")) != On)
+    if (m_file.value(QStringLiteral("AutoHide")) != On)
         return;
     m_menu.edgeHide = true;
     m_host.startEdgeWatch();
@@ -98,14 +98,14 @@ void Settings::applyAutoHideAtStart() {
     m_host.setTaskbarButton(false);
 }
 
-void Settings::Mode_Size() {
+void Settings::applyModeSize() {
     const bool standard = m_scale == ScaleClass::Standard;
-    if (ModeNo == 1) {
-        ConsoleWidth = standard ? 10610 : 8580;
-        ConsoleHeight = standard ? 8820 : 6880;
-    } else if (ModeNo == 2) {
-        ConsoleWidth = standard ? 14400 : 11000;
-        ConsoleHeight = standard ? 9820 : 7880;
+    if (modeNo == 1) {
+        consoleWidth = standard ? 10610 : 8580;
+        consoleHeight = standard ? 8820 : 6880;
+    } else if (modeNo == 2) {
+        consoleWidth = standard ? 14400 : 11000;
+        consoleHeight = standard ? 9820 : 7880;
     }
 }
 
@@ -132,10 +132,10 @@ void Settings::toggleOnTop(bool maximised) {
         m_host.rearmEdgeWatch();
     m_menu.onTop = !m_menu.onTop;
     if (m_menu.onTop) {
-        m_file.Set_Value(QStringLiteral("OnTop"), On);
+        m_file.setValue(QStringLiteral("OnTop"), On);
         m_host.setMainWindowTopmost(true);
     } else {
-        m_file.Set_Value(QStringLiteral("OnTop"), Off);
+        m_file.setValue(QStringLiteral("OnTop"), Off);
         m_host.setMainWindowTopmost(false);
         m_host.makeAlertWindowsTopmost();
     }
@@ -145,25 +145,25 @@ void Settings::toggleHotKey(bool maximised) {
     if (!maximised)
         m_host.rearmEdgeWatch();
     m_menu.hotKey = !m_menu.hotKey;
-    m_file.Set_Value(QStringLiteral("HOOKS"), m_menu.hotKey ? On : Off);
+    m_file.setValue(QStringLiteral("HOOKS"), m_menu.hotKey ? On : Off);
 }
 
 void Settings::toggleVisitorAlert(bool maximised) {
     if (!maximised)
         m_host.rearmEdgeWatch();
     m_menu.visitorAlert = !m_menu.visitorAlert;
-    m_file.Set_Value(QStringLiteral("ShowMessage"), m_menu.visitorAlert ? On : Off);
+    m_file.setValue(QStringLiteral("ShowMessage"), m_menu.visitorAlert ? On : Off);
 }
 
 void Settings::toggleEdgeHide() {
     m_menu.edgeHide = !m_menu.edgeHide;
     if (m_menu.edgeHide) {
-        m_file.Set_Value(QStringLiteral("AutoHide"), On);
+        m_file.setValue(QStringLiteral("AutoHide"), On);
         m_host.startEdgeWatch();
         m_host.setMinimiseBox(false);
         m_host.setTaskbarButton(false);
     } else {
-        m_file.Set_Value(QStringLiteral("AutoHide"), Off);
+        m_file.setValue(QStringLiteral("AutoHide"), Off);
         m_host.setMinimiseBox(true);
         m_host.setTaskbarButton(true);
         m_host.stopEdgeTimers();
@@ -173,7 +173,7 @@ void Settings::toggleEdgeHide() {
 }
 
 void Settings::chooseIdleNone() {
-    m_file.Set_Value(QStringLiteral("autoys"), On);
+    m_file.setValue(QStringLiteral("autoys"), On);
     m_host.stopIdleTimer();
     checkIdle(true, false, false);
     m_host.setAutoAwayChoice(AutoAwayChoice::None);
@@ -184,7 +184,7 @@ void Settings::chooseIdleAway() {
         return;
     m_host.setAutoAwayChoice(AutoAwayChoice::Away);
     m_host.startIdleTimer(IdleCheckMs);
-    m_file.Set_Value(QStringLiteral("autoys"), Off);
+    m_file.setValue(QStringLiteral("autoys"), Off);
     checkIdle(false, true, false);
 }
 
@@ -194,7 +194,7 @@ void Settings::chooseIdleInvisible() {
     m_host.setAutoAwayChoice(AutoAwayChoice::Invisible);
     m_host.startIdleTimer(IdleCheckMs);
     checkIdle(false, false, true);
-    m_file.Set_Value(QStringLiteral("autoys"), QStringLiteral("2"));
+    m_file.setValue(QStringLiteral("autoys"), QStringLiteral("2"));
 }
 
 void Settings::chooseDefaultSize() {
@@ -202,8 +202,8 @@ void Settings::chooseDefaultSize() {
         return;
     m_menu.defaultSize = true;
     m_menu.fullScreen = false;
-    m_file.Set_Value(QStringLiteral("ckdx"), On);
-    Mode_Size();
+    m_file.setValue(QStringLiteral("ckdx"), On);
+    applyModeSize();
     m_host.showDefaultSize(consoleSize());
 }
 
@@ -212,19 +212,19 @@ void Settings::chooseFullScreen() {
         return;
     m_menu.defaultSize = false;
     m_menu.fullScreen = true;
-    m_file.Set_Value(QStringLiteral("ckdx"), QStringLiteral("3"));
+    m_file.setValue(QStringLiteral("ckdx"), QStringLiteral("3"));
     m_host.showFullScreen();
 }
 
 void Settings::chooseConcise() {
     m_menu.concise = true;
-    m_file.Set_Value(QStringLiteral("ms"), On);
+    m_file.setValue(QStringLiteral("ms"), On);
     m_menu.workbench = false;
     m_host.showModeIcons(1);
 }
 
 void Settings::chooseWorkbench() {
-    m_file.Set_Value(QStringLiteral("ms"), QStringLiteral("2"));
+    m_file.setValue(QStringLiteral("ms"), QStringLiteral("2"));
     m_menu.workbench = true;
     m_menu.concise = false;
     m_host.showModeIcons(2);

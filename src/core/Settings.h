@@ -13,19 +13,19 @@ namespace movari {
 // Check states of the menu entries that mirror the settings file. The views
 // bind their QActions to these.
 struct SettingsMenuModel {
-    bool onTop = false;          // "窗体始终置前端"
-    bool visitorAlert = false;   // "访客进入提醒"
-    bool hotKey = false;         // "启用F8热键"
-    bool edgeHide = false;       // "靠边自动隐藏"
-    bool idleNone = false;       // "无任何操作"
-    bool idleAway = false;       // "5分钟无动作切换离开"
-    bool idleInvisible = false;  // "5分钟无动作自动隐身"
-    bool defaultSize = false;    // "默认窗口"
-    bool fullScreen = false;     // "自动全屏"
-    bool autoStart = false;      // "开机自动启动"
-    bool autoLogin = false;      // "打开自动登录"
-    bool concise = false;        // "简洁模式"
-    bool workbench = false;      // "工作台模式"
+    bool onTop = false;         // "窗体始终置前端"
+    bool visitorAlert = false;  // "访客进入提醒"
+    bool hotKey = false;        // "启用F8热键"
+    bool edgeHide = false;      // "靠边自动隐藏"
+    bool idleNone = false;      // "无任何操作"
+    bool idleAway = false;      // "5分钟无动作切换离开"
+    bool idleInvisible = false; // "5分钟无动作自动隐身"
+    bool defaultSize = false;   // "默认窗口"
+    bool fullScreen = false;    // "自动全屏"
+    bool autoStart = false;     // "开机自动启动"
+    bool autoLogin = false;     // "打开自动登录"
+    bool concise = false;       // "简洁模式"
+    bool workbench = false;     // "工作台模式"
 };
 
 // Idle choice for automatic away or invisible.
@@ -37,23 +37,23 @@ class SettingsHost {
 public:
     virtual ~SettingsHost() = default;
     virtual void setMainWindowTopmost(bool) {}
-    virtual void makeAlertWindowsTopmost() {}   // notice and tip windows
-    virtual void startEdgeWatch() {}            // Timer8
-    virtual void stopEdgeTimers() {}            // Timer7 and Timer8
-    virtual void rearmEdgeWatch() {}            // OpenHide, when not maximised
+    virtual void makeAlertWindowsTopmost() {} // notice and tip windows
+    virtual void startEdgeWatch() {}          // edge watch
+    virtual void stopEdgeTimers() {}          // edge slide and edge watch
+    virtual void rearmEdgeWatch() {}          // OpenHide, when not maximised
     virtual void setMinimiseBox(bool) {}
     virtual void setTaskbarButton(bool) {}
-    virtual void revealIfHiddenAtEdge() {}      // normal window with top <= -6 twips: top 0, shown
+    virtual void revealIfHiddenAtEdge() {} // normal window with top <= -6 twips: top 0, shown
     virtual void rememberMaximised() {}
-    virtual void stopIdleTimer() {}             // Timer9
+    virtual void stopIdleTimer() {} // idle watch
     virtual void startIdleTimer(int /*ms*/) {}
     virtual void setAutoAwayChoice(AutoAwayChoice) {}
-    virtual void setLoginAutoLoginBox(bool) {}  // runs the box's own handler
-    virtual void setLoginAutoStartBox(bool) {}  // runs the box's own handler
+    virtual void setLoginAutoLoginBox(bool) {} // runs the box's own handler
+    virtual void setLoginAutoStartBox(bool) {} // runs the box's own handler
     virtual void flipLoginAutoStartBox() {}
     virtual void showModeIcons(int /*mode*/) {}
-    virtual void showDefaultSize(QSize /*twips*/) {}  // restore to normal, show, size
-    virtual void showFullScreen() {}                   // restore to normal, then maximise and show
+    virtual void showDefaultSize(QSize /*twips*/) {} // restore to normal, show, size
+    virtual void showFullScreen() {}                 // restore to normal, then maximise and show
     virtual QSize screenSizeTwips() const { return {19200, 10800}; }
     virtual void showTimedMessage(const QString& /*text*/, const QString& /*caption*/, int /*ms*/) {}
 };
@@ -72,24 +72,24 @@ public:
     SettingsMenuModel& menu() { return m_menu; }
     const SettingsMenuModel& menu() const { return m_menu; }
 
-    QString Get_Value(const QString& key) const { return m_file.Get_Value(key); }
-    bool Set_Value(const QString& key, const QString& value) { return m_file.Set_Value(key, value); }
+    QString value(const QString& key) const { return m_file.value(key); }
+    bool setValue(const QString& key, const QString& value) { return m_file.setValue(key, value); }
 
     // config: applies the stored settings to the menus and windows.
-    void config();
-    // huanyuan: writes the default line and restores menus and windows.
-    void huanyuan();
+    void apply();
+    // restoreDefaults: writes the default line and restores menus and windows.
+    void restoreDefaults();
     // "配置初始化" after the confirmation pop-up answered.
-    void configReset(bool confirmed);
+    void confirmRestoreDefaults(bool confirmed);
     // Start-up: "AutoHide" 1 checks its entry and starts the edge watch.
     void applyAutoHideAtStart();
 
-    // Console size (twips) for ModeNo and the display class.
-    void Mode_Size();
-    int ModeNo = 1;
-    int ConsoleWidth = 10610;
-    int ConsoleHeight = 8820;
-    QSize consoleSize() const { return {ConsoleWidth, ConsoleHeight}; }
+    // Console size (twips) for modeNo and the display class.
+    void applyModeSize();
+    int modeNo = 1;
+    int consoleWidth = 10610;
+    int consoleHeight = 8820;
+    QSize consoleSize() const { return {consoleWidth, consoleHeight}; }
     QSize fullScreenSize() const;
 
     // Menu entries.

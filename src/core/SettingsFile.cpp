@@ -51,11 +51,11 @@ QString SettingsFile::withValue(const QString& line, const QString& key, const Q
     return result;
 }
 
-QString SettingsFile::Get_Value(const QString& key) const {
+QString SettingsFile::value(const QString& key) const {
     return valueIn(joinedText(), key);
 }
 
-bool SettingsFile::Set_Value(const QString& key, const QString& value) {
+bool SettingsFile::setValue(const QString& key, const QString& value) {
     bool ok = false;
     const QString line = joinedText(&ok);
     if (!ok)

@@ -1,9 +1,9 @@
 #include "remote/RemoteServices.h"
 
-#include "remote/CFkApi.h"
-#include "remote/CWxApi.h"
-#include "remote/CWxTongBu.h"
+#include "remote/OfficialAccountSync.h"
 #include "remote/RelayUrl.h"
+#include "remote/VisitorInfoClient.h"
+#include "remote/WeChatApiClient.h"
 
 namespace movari {
 
@@ -11,38 +11,38 @@ RemoteServices::RemoteServices(const ServiceConfig& config, int timeoutMs) : m_c
 
 QString RemoteServices::WxKhinfo(Database& db, const QString& token, const QString& openid) {
     HttpClient http(m_timeoutMs);
-    CWxApi api(db, m_config, http);
+    WeChatApiClient api(db, m_config, http);
     return api.WxKhinfo(api.profileUrl(token, openid));
 }
 
 QString RemoteServices::BkUpdateToken(Database& db, const JsonValue& request) {
     HttpClient http(m_timeoutMs);
-    return CWxApi(db, m_config, http).BkUpdateToken(request);
+    return WeChatApiClient(db, m_config, http).BkUpdateToken(request);
 }
 
 void RemoteServices::YdWx(Database& db, const JsonValue& request) {
     HttpClient http(m_timeoutMs);
-    CWxApi(db, m_config, http).YdWx(request);
+    WeChatApiClient(db, m_config, http).YdWx(request);
 }
 
 QString RemoteServices::GetTalkerInfo(Database& db, const JsonValue& request) {
     HttpClient http(m_timeoutMs);
-    return CFkApi(db, m_config, http).GetTalkerInfo(request);
+    return VisitorInfoClient(db, m_config, http).GetTalkerInfo(request);
 }
 
 bool RemoteServices::isWeChatReachable() {
     HttpClient http(m_timeoutMs);
-    return !http.GetData(CWxApi::reachabilityUrl(m_config) + QStringLiteral("&rd=") + cacheBuster()).isEmpty();
+    return !http.GetData(WeChatApiClient::reachabilityUrl(m_config) + QStringLiteral("&rd=") + cacheBuster()).isEmpty();
 }
 
 QString RemoteServices::tongBu(const QString& act, const JsonValue& request, Database& db) {
     HttpClient http(m_timeoutMs);
-    return CWxTongBu(db, m_config, http).Actions(act, request);
+    return OfficialAccountSync(db, m_config, http).Actions(act, request);
 }
 
 QString RemoteServices::uploadMedia(const JsonValue& jdata, const QString& path, Database& db) {
     HttpClient http(m_timeoutMs);
-    return CWxApi(db, m_config, http).ImgPostData(jdata, path);
+    return WeChatApiClient(db, m_config, http).ImgPostData(jdata, path);
 }
 
 } // namespace movari

@@ -26,7 +26,7 @@ public:
     // "VBIsWx": the follower list asked for without a token; true when any
     // reply text came back.
     bool isWeChatReachable();
-    // "VBTongBu": CWxTongBu::Actions for the action word and the whole request.
+    // "VBTongBu": OfficialAccountSync::Actions for the action word and the whole request.
     QString tongBu(const QString& act, const JsonValue& request, Database& db);
     // "VBWxFileUp": ImgPostData of the chosen file for the account of jdata.
     QString uploadMedia(const JsonValue& jdata, const QString& path, Database& db);

@@ -20,7 +20,7 @@ private:
     bool m_on = false;
 };
 
-// Timer11's rule for the warning picture: shown once when Caps Lock turns on,
+// The Caps Lock watch's rule for the warning picture: shown once when Caps Lock turns on,
 // hidden while it is off.
 class CapsLockWarning {
 public:

@@ -10,7 +10,7 @@ namespace {
 
 const QString Quote = QStringLiteral("\"");
 
-// The value between "<key>:" and the next key, as the original reader cut it:
+// The value between "<key>:" and the next key, as the login server lays it out:
 // text up to the first occurrence of nextKey, after "<key>:", commas removed.
 QString valueBefore(const QString& unquoted, const QString& key, const QString& nextKey) {
     QString text = unquoted;

@@ -35,12 +35,12 @@ SignIn::SignIn(SignInConfig config, SignInHost& host, MessagePresenter& messages
         timer->onTimeout = [this, tick] { (this->*tick)(); };
         return timer;
     };
-    m_timer18 = make(Timer18Interval, false, &SignIn::onTimer18);
-    m_timer10 = make(Timer10Interval, false, &SignIn::onTimer10);
-    m_timer5 = make(Timer5Interval, false, &SignIn::onTimer5);
-    m_timer16 = make(Timer16Interval, false, &SignIn::onTimer16);
-    m_timer6 = make(Timer6Interval, false, &SignIn::onTimer6);
-    m_timer1 = make(Timer1Interval, true, &SignIn::onTimer1);
+    m_firstStagePollTimer = make(FirstStagePollMs, false, &SignIn::onFirstStagePoll);
+    m_secondStagePollTimer = make(SecondStagePollMs, false, &SignIn::onSecondStagePoll);
+    m_signInTimeoutTimer = make(SignInTimeoutMs, false, &SignIn::onSignInTimeout);
+    m_silentRetryTimer = make(SilentRetryMs, false, &SignIn::onSilentRetry);
+    m_autoLoginTimer = make(AutoLoginDelayMs, false, &SignIn::onAutoLoginDue);
+    m_consoleReadyTimer = make(ConsoleReadyDelayMs, true, &SignIn::onConsoleReadyDue);
 }
 
 SignIn::~SignIn() = default;
@@ -104,8 +104,8 @@ void SignIn::press(PressSource source) {
         m_host.prepareConsoleSize(sizeSetting);
 
     m_signInSent = true;
-    m_showcaidan = 0;
-    m_timer16->start(Timer16Interval);
+    m_menuEnabled = false;
+    m_silentRetryTimer->start(SilentRetryMs);
     m_buttonEnabled = false;
     const std::uint64_t generation = ++m_pressGeneration;
     Q_EMIT pressStarted();
@@ -138,13 +138,13 @@ void SignIn::validateAndSend(const SignInFields& fields, std::uint64_t generatio
         sendFirstStage(fields);
         finishPress(fields.account);
     };
-    waitMs(m_zidong ? 0 : 100, [this, fields, generation, send] {
+    waitMs(m_autoLoginRunning ? 0 : 100, [this, fields, generation, send] {
         waitMs(500, [this, fields, generation, send] {
             if (generation != m_pressGeneration)
                 return;
             Q_EMIT loginControlsHidden(QStringLiteral("ID:") + fields.account);
             Q_EMIT tipBarHidden();
-            waitMs(m_zidong ? 2000 : 0, send);
+            waitMs(m_autoLoginRunning ? 2000 : 0, send);
         });
     });
 }
@@ -162,7 +162,7 @@ void SignIn::sendFirstStage(const SignInFields& fields) {
     ++m_loginAttempts;
     m_loginLoad = LoadState::Loading;
     m_login->navigate(QUrl(firstStageAddress(fields), QUrl::StrictMode));
-    m_timer18->start(Timer18Interval);
+    m_firstStagePollTimer->start(FirstStagePollMs);
     setState(State::Requesting);
 }
 
@@ -175,10 +175,10 @@ void SignIn::finishPress(const QString& account) {
 }
 
 void SignIn::backToIdle() {
-    m_timer16->stop();
-    m_timer5->stop();
-    m_chushi = 0;
-    m_showcaidan = 1;
+    m_silentRetryTimer->stop();
+    m_signInTimeoutTimer->stop();
+    m_confirming = false;
+    m_menuEnabled = true;
     m_buttonEnabled = true;
     Q_EMIT loginUiReset();
     setState(State::Idle);
@@ -206,7 +206,7 @@ void SignIn::waitMs(int ms, std::function<void()> then) {
     raw->start();
 }
 
-void SignIn::onTimer18() {
+void SignIn::onFirstStagePoll() {
     if (m_readingFirstStage)
         return;
     if (m_login && m_loginLoad == LoadState::Loading)
@@ -221,21 +221,21 @@ void SignIn::onTimer18() {
         if (!self)
             return;
         self->m_readingFirstStage = false;
-        if (self->m_timer18->isActive())
+        if (self->m_firstStagePollTimer->isActive())
             self->handleFirstStageMarkup(html);
     });
 }
 
 void SignIn::handleFirstStageMarkup(const QString& html) {
     if (isBrowserErrorPage(html)) {
-        m_timer18->stop();
+        m_firstStagePollTimer->stop();
         failWithTip(TipServerFailed);
         return;
     }
     QString markup = html;
     markup.remove(QLatin1Char(' ')).remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
     if (markup.contains(QStringLiteral("系统找不到指定的文件"))) {
-        m_timer18->stop();
+        m_firstStagePollTimer->stop();
         backToIdle();
         m_messages.showTimedMessage(TipServerFailed, QStringLiteral("登陆失败"), MessagePresenter::Icon::Exclamation,
                                     5000);
@@ -254,8 +254,8 @@ void SignIn::handleFirstStageMarkup(const QString& html) {
             m_signInTick = m_timers.tickMs();
             const bool firstTime = !m_firstStageSeen;
             m_host.firstStageAccepted(firstTime);
-            m_zhuangTai = 1;
-            m_chushi = 1;
+            m_secondStageArmed = true;
+            m_confirming = true;
             m_consoleAddress = answer.url;
             if (m_login) {
                 m_loginLoad = LoadState::Loading;
@@ -263,10 +263,10 @@ void SignIn::handleFirstStageMarkup(const QString& html) {
             }
             // Restarted on every success, not only the first: after a refused
             // confirmation a later sign-in must be watched and timed out again.
-            if (!m_timer10->isActive())
-                m_timer10->start(Timer10Interval);
-            if (!m_adComplete && !m_timer5->isActive())
-                m_timer5->start(Timer5Interval);
+            if (!m_secondStagePollTimer->isActive())
+                m_secondStagePollTimer->start(SecondStagePollMs);
+            if (!m_adComplete && !m_signInTimeoutTimer->isActive())
+                m_signInTimeoutTimer->start(SignInTimeoutMs);
             m_firstStageSeen = true;
             setState(State::Confirming);
             break;
@@ -282,17 +282,17 @@ void SignIn::handleFirstStageMarkup(const QString& html) {
             break; // stays "登陆中" until the retry presses again
         }
     }
-    m_timer18->stop();
+    m_firstStagePollTimer->stop();
 }
 
-void SignIn::onTimer10() {
+void SignIn::onSecondStagePoll() {
     pollAdvertisement();
-    if (m_dljc == 1) {
+    if (m_awaitingConsole) {
         pollSecondStage();
-    } else if (m_dakai == 1 && m_noticePending) {
+    } else if (m_consoleReady && m_noticePending) {
         m_noticePending = false;
         m_host.showNotice();
-        m_timer10->stop();
+        m_secondStagePollTimer->stop();
     }
 }
 
@@ -330,7 +330,7 @@ void SignIn::pollAdvertisement() {
 }
 
 void SignIn::pollSecondStage() {
-    if (!m_login || m_zhuangTai != 1 || m_loginLoad != LoadState::Complete || m_readingSecondStage)
+    if (!m_login || !m_secondStageArmed || m_loginLoad != LoadState::Complete || m_readingSecondStage)
         return;
     if (m_state != State::Confirming)
         return;
@@ -361,10 +361,10 @@ void SignIn::handleSecondStage(const QString& islogin) {
             if (self->m_login)
                 self->m_login->stop();
             self->m_consoleAddress = target;
-            self->m_huandizhi = consoleServerNumber(target);
-            self->m_timer5->stop();
-            self->m_timer16->stop();
-            self->m_timer10->stop();
+            self->m_consoleServer = consoleServerNumber(target);
+            self->m_signInTimeoutTimer->stop();
+            self->m_silentRetryTimer->stop();
+            self->m_secondStagePollTimer->stop();
             if (!self->m_host.openConsole(target) && self->m_console)
                 self->m_console->navigate(QUrl(target));
             self->setState(State::LoadingConsole);
@@ -374,7 +374,7 @@ void SignIn::handleSecondStage(const QString& islogin) {
     }
     m_readingSecondStage = false;
     if (islogin == QLatin1String("0") || islogin == QLatin1String("2")) {
-        m_timer10->stop();
+        m_secondStagePollTimer->stop();
         failWithTip(islogin == QLatin1String("0")
                         ? QStringLiteral("账号异常,请联系") + m_config.webSite + QStringLiteral("官方客服解决;")
                         : TipAlreadySignedIn);
@@ -382,33 +382,33 @@ void SignIn::handleSecondStage(const QString& islogin) {
     }
 }
 
-void SignIn::onTimer5() {
+void SignIn::onSignInTimeout() {
     if (m_adComplete)
         return;
-    m_timer10->stop();
+    m_secondStagePollTimer->stop();
     failWithTip(TipTimeout);
 }
 
-void SignIn::onTimer16() {
+void SignIn::onSilentRetry() {
     press(PressSource::Retry);
 }
 
 void SignIn::startAutoLogin() {
-    m_zidong = true;
-    m_timer6->start(Timer6Interval);
+    m_autoLoginRunning = true;
+    m_autoLoginTimer->start(AutoLoginDelayMs);
 }
 
-void SignIn::onTimer6() {
-    m_timer6->stop();
+void SignIn::onAutoLoginDue() {
+    m_autoLoginTimer->stop();
     press(PressSource::AutoLogin);
 }
 
 void SignIn::startConsoleReady() {
-    m_timer1->start(Timer1Interval);
+    m_consoleReadyTimer->start(ConsoleReadyDelayMs);
 }
 
 void SignIn::stopConsoleReady() {
-    m_timer1->stop();
+    m_consoleReadyTimer->stop();
 }
 
 void SignIn::runOnConsole(const QString& script) {
@@ -421,24 +421,24 @@ void SignIn::sendPresence() {
         runOnConsole(QStringLiteral("chgzt(") + m_ynoline + QLatin1Char(')'));
 }
 
-void SignIn::onTimer1() {
+void SignIn::onConsoleReadyDue() {
     sendPresence();
-    m_showcaidan = 1;
+    m_menuEnabled = true;
     m_host.injectClient();
-    m_dakai = 1;
+    m_consoleReady = true;
     m_host.bringToFront();
-    m_timer5->stop();
-    m_timer16->stop();
+    m_signInTimeoutTimer->stop();
+    m_silentRetryTimer->stop();
     m_host.updateOnlineStats();
     if (m_noticePending) {
         const int delay = m_adDelay.toInt();
-        m_timer10->start(delay > 0 ? delay : Timer10Interval);
+        m_secondStagePollTimer->start(delay > 0 ? delay : SecondStagePollMs);
     }
     const bool firstTime = m_firstReady;
     m_firstReady = false;
     if (firstTime)
         m_host.moveAccountToTop();
-    m_dljc = 0;
+    m_awaitingConsole = false;
     if (m_loginPresence == 2)
         runOnConsole(QStringLiteral("chgzt(2)"));
     else if (m_loginPresence == 3)
@@ -456,7 +456,7 @@ void SignIn::onTimer1() {
     m_host.readConsoleConfig();
     m_host.stopCapsLockWatch();
     sendPresence();
-    m_timer1->stop();
+    m_consoleReadyTimer->stop();
     if (firstTime)
         m_host.showConsoleWindow();
     m_host.consoleMouseDown();

@@ -39,12 +39,12 @@ public:
     // attempt counter (sent requests + 1) is below this.
     static constexpr int AttemptLimit = 30;
 
-    static constexpr int Timer18Interval = 500;   // first-stage poll
-    static constexpr int Timer10Interval = 500;   // advertisement page, second stage, delayed notice
-    static constexpr int Timer5Interval = 32000;  // time-out after first-stage success
-    static constexpr int Timer16Interval = 15000; // silent retry
-    static constexpr int Timer6Interval = 1000;   // auto-login press
-    static constexpr int Timer1Interval = 200;    // console-ready step
+    static constexpr int FirstStagePollMs = 500;    // first-stage poll
+    static constexpr int SecondStagePollMs = 500;   // advertisement page, second stage, delayed notice
+    static constexpr int SignInTimeoutMs = 32000;   // time-out after first-stage success
+    static constexpr int SilentRetryMs = 15000;     // silent retry
+    static constexpr int AutoLoginDelayMs = 1000;   // auto-login press
+    static constexpr int ConsoleReadyDelayMs = 200; // console-ready step
 
     static inline const QString AccountPlaceholder = QStringLiteral("ID/手机号/邮箱");
     static inline const QString PasswordPlaceholder = QStringLiteral("密码");
@@ -74,10 +74,10 @@ public:
     enum class PressSource { Agent, Retry, AutoLogin };
     void press(PressSource source = PressSource::Agent);
 
-    // Auto-login (started by the saved accounts at load): one press after Timer6.
+    // Auto-login (started by the saved accounts at load): one press after the auto-login delay.
     void startAutoLogin();
-    void setZidong(bool on) { m_zidong = on; }
-    bool zidong() const { return m_zidong; }
+    void setAutoLoginRunning(bool on) { m_autoLoginRunning = on; }
+    bool autoLoginRunning() const { return m_autoLoginRunning; }
 
     // Console document completed at "about:blank" after the first stage: start
     // the console-ready step; stopConsoleReady cancels a pending one.
@@ -95,14 +95,14 @@ public:
     int loginAttempts() const { return m_loginAttempts; }
     bool signInSent() const { return m_signInSent; }         // console completions count from here on
     bool signInAccepted() const { return m_firstStageSeen; } // first stage succeeded
-    int dljc() const { return m_dljc; }
-    int dakai() const { return m_dakai; }
-    int chushi() const { return m_chushi; }
-    int zhuangTai() const { return m_zhuangTai; }
-    int showcaidan() const { return m_showcaidan; }
+    bool awaitingConsole() const { return m_awaitingConsole; }
+    bool isConsoleReady() const { return m_consoleReady; }
+    bool confirming() const { return m_confirming; }
+    bool secondStageArmed() const { return m_secondStageArmed; }
+    bool menuEnabled() const { return m_menuEnabled; }
     qint64 signInTick() const { return m_signInTick; }
-    QString huandizhi() const { return m_huandizhi; }
-    QString displayName() const { return m_displayName; } // NaMeNI
+    QString consoleServer() const { return m_consoleServer; } // server number of the console address
+    QString displayName() const { return m_displayName; }     // NaMeNI
     QString noticeTitle() const { return m_noticeTitle; }
     QString noticeText() const { return m_noticeText; }
     QString adDelay() const { return m_adDelay; }
@@ -110,12 +110,12 @@ public:
     int modeNo() const { return m_modeNo; }
 
     // Timers, for the window and the tests.
-    ManagedTimer& timer18() { return *m_timer18; }
-    ManagedTimer& timer10() { return *m_timer10; }
-    ManagedTimer& timer5() { return *m_timer5; }
-    ManagedTimer& timer16() { return *m_timer16; }
-    ManagedTimer& timer6() { return *m_timer6; }
-    ManagedTimer& timer1() { return *m_timer1; }
+    ManagedTimer& firstStagePollTimer() { return *m_firstStagePollTimer; }
+    ManagedTimer& secondStagePollTimer() { return *m_secondStagePollTimer; }
+    ManagedTimer& signInTimeoutTimer() { return *m_signInTimeoutTimer; }
+    ManagedTimer& silentRetryTimer() { return *m_silentRetryTimer; }
+    ManagedTimer& autoLoginTimer() { return *m_autoLoginTimer; }
+    ManagedTimer& consoleReadyTimer() { return *m_consoleReadyTimer; }
 
     // The first-stage request for the fields (no navigation).
     QString firstStageAddress(const SignInFields& fields) const;
@@ -150,16 +150,16 @@ private:
     void failWithTip(const QString& text);
     void waitMs(int ms, std::function<void()> then);
 
-    void onTimer18();
+    void onFirstStagePoll();
     void handleFirstStageMarkup(const QString& markup);
-    void onTimer10();
+    void onSecondStagePoll();
     void pollAdvertisement();
     void pollSecondStage();
     void handleSecondStage(const QString& islogin);
-    void onTimer5();
-    void onTimer16();
-    void onTimer6();
-    void onTimer1();
+    void onSignInTimeout();
+    void onSilentRetry();
+    void onAutoLoginDue();
+    void onConsoleReadyDue();
 
     void runOnConsole(const QString& script);
     void sendPresence();
@@ -175,24 +175,25 @@ private:
     LoadState m_loginLoad = LoadState::None;
     LoadState m_adLoad = LoadState::None;
 
-    std::unique_ptr<ManagedTimer> m_timer18, m_timer10, m_timer5, m_timer16, m_timer6, m_timer1;
+    std::unique_ptr<ManagedTimer> m_firstStagePollTimer, m_secondStagePollTimer, m_signInTimeoutTimer,
+        m_silentRetryTimer, m_autoLoginTimer, m_consoleReadyTimer;
     std::vector<std::unique_ptr<ManagedTimer>> m_waits;
 
     State m_state = State::Idle;
     bool m_buttonEnabled = true;
     std::uint64_t m_pressGeneration = 0;
     int m_loginAttempts = 1;
-    bool m_zidong = false;
+    bool m_autoLoginRunning = false;
     QString m_encPwd;
-    int m_dljc = 1;
-    int m_dakai = 0;
-    int m_chushi = 0;
-    int m_zhuangTai = 0;
-    int m_showcaidan = 1;
+    bool m_awaitingConsole = true;
+    bool m_consoleReady = false;
+    bool m_confirming = false;
+    bool m_secondStageArmed = false;
+    bool m_menuEnabled = true;
     int m_modeNo = 1;
     bool m_signInSent = false;
     bool m_firstStageSeen = false;
-    bool m_timer10Started = false;
+    bool m_secondStagePollStarted = false;
     bool m_adComplete = false;
     bool m_adReading = false;
     bool m_upgradeAsked = false;
@@ -203,7 +204,7 @@ private:
     qint64 m_signInTick = 0;
     QString m_firstStageText;
     QString m_consoleAddress;
-    QString m_huandizhi;
+    QString m_consoleServer;
     QString m_displayName;
     QString m_noticeTitle;
     QString m_noticeText;

@@ -76,19 +76,18 @@ TEST_F(SettingsFileTest, StartupCreatesTheDefaultLineByteForByte) {
 TEST_F(SettingsFileTest, SplitLineIsReadJoinedAndRewrittenAsOneLine) {
     writeBytes("\\peizhi.ini", "autoys:1,OnTop:0,Show\r\nMessage:1,HOOKS:1,AutoHide:0,ck\r\ndx:3,kjqd:0,ms:1,\r\n");
     SettingsFile file = SettingsFile::inProgramDirectory(dir());
-    EXPECT_EQ(file.Get_Value(QStringLiteral("ShowMessage")), QStringLiteral("1"));
-    EXPECT_EQ(file.Get_Value(QStringLiteral("ckdx")), QStringLiteral("3"));
-    ASSERT_TRUE(file.Set_Value(QStringLiteral("HOOKS"), QStringLiteral("0")));
+    EXPECT_EQ(file.value(QStringLiteral("ShowMessage")), QStringLiteral("1"));
+    EXPECT_EQ(file.value(QStringLiteral("ckdx")), QStringLiteral("3"));
+    ASSERT_TRUE(file.setValue(QStringLiteral("HOOKS"), QStringLiteral("0")));
     EXPECT_EQ(readBytes("\\peizhi.ini"),
               QByteArray("autoys:1,OnTop:0,ShowMessage:1,HOOKS:0,AutoHide:0,ckdx:3,kjqd:0,ms:1,\r\n"));
 }
 
 TEST_F(SettingsFileTest, MissingFileReadsEmptyAndIsNotCreatedByAWrite) {
     SettingsFile missing = SettingsFile::inProgramDirectory(dir());
-    EXPECT_EQ(missing.Get_Value(QStringLiteral("ms")), QString());
-    EXPECT_FALSE(missing.Set_Value(QStringLiteral("ms"), QStringLiteral("2")));
+    EXPECT_EQ(missing.value(QStringLiteral("ms")), QString());
+    EXPECT_FALSE(missing.setValue(QStringLiteral("ms"), QStringLiteral("2")));
     EXPECT_FALSE(exists("\\peizhi.ini"));
-
 }
 
 class SettingsLogic : public TempHome {
@@ -106,7 +105,7 @@ protected:
 TEST_F(SettingsLogic, ConfigAppliesTheFileToTheMenus) {
     writeBytes("\\peizhi.ini", "autoys:2,OnTop:1,ShowMessage:0,HOOKS:1,AutoHide:0,ckdx:3,kjqd:0,ms:2,\r\n");
     Settings settings = make();
-    settings.config();
+    settings.apply();
     const SettingsMenuModel& m = settings.menu();
     EXPECT_TRUE(m.onTop);
     EXPECT_FALSE(m.visitorAlert);
@@ -123,7 +122,7 @@ TEST_F(SettingsLogic, SizeValueTwoChecksNothingInTheSizeMenu) {
     writeBytes("\\peizhi.ini", "autoys:1,OnTop:0,ShowMessage:1,HOOKS:1,AutoHide:0,ckdx:2,kjqd:0,ms:1,\r\n");
     Settings settings = make();
     const QSize before = settings.consoleSize();
-    settings.config();
+    settings.apply();
     EXPECT_FALSE(settings.menu().defaultSize);
     EXPECT_FALSE(settings.menu().fullScreen);
     EXPECT_EQ(settings.consoleSize(), before);
@@ -137,26 +136,28 @@ TEST_F(SettingsLogic, ModeSizeFollowsModeAndDisplayClass) {
         ScaleClass scale;
         QSize expected;
     } cases[] = {
-        {1, ScaleClass::Standard, {10610, 8820}}, {1, ScaleClass::Enlarged, {8580, 6880}},
-        {2, ScaleClass::Standard, {14400, 9820}}, {2, ScaleClass::Enlarged, {11000, 7880}},
+        {1, ScaleClass::Standard, {10610, 8820}},
+        {1, ScaleClass::Enlarged, {8580, 6880}},
+        {2, ScaleClass::Standard, {14400, 9820}},
+        {2, ScaleClass::Enlarged, {11000, 7880}},
     };
     for (const auto& c : cases) {
         Settings settings = make(c.scale);
-        settings.ModeNo = c.mode;
-        settings.Mode_Size();
+        settings.modeNo = c.mode;
+        settings.applyModeSize();
         EXPECT_EQ(settings.consoleSize(), c.expected) << c.mode;
     }
     Settings other = make();
-    other.ConsoleWidth = 1;
-    other.ConsoleHeight = 2;
-    other.ModeNo = 7;
-    other.Mode_Size();
+    other.consoleWidth = 1;
+    other.consoleHeight = 2;
+    other.modeNo = 7;
+    other.applyModeSize();
     EXPECT_EQ(other.consoleSize(), QSize(1, 2));
 }
 
 TEST_F(SettingsLogic, MenuEntriesPersistTheirKeys) {
     Settings settings = make(ScaleClass::Standard, true);
-    settings.config();
+    settings.apply();
     settings.toggleOnTop();
     settings.toggleHotKey();
     settings.toggleEdgeHide();
@@ -172,7 +173,7 @@ TEST_F(SettingsLogic, MenuEntriesPersistTheirKeys) {
 
 TEST_F(SettingsLogic, EntriesThatNeedTheConsoleRefuseBeforeSignIn) {
     Settings settings = make(ScaleClass::Standard, false);
-    settings.config();
+    settings.apply();
     settings.chooseIdleInvisible();
     settings.chooseIdleAway();
     settings.chooseDefaultSize();
@@ -185,10 +186,10 @@ TEST_F(SettingsLogic, EntriesThatNeedTheConsoleRefuseBeforeSignIn) {
 TEST_F(SettingsLogic, RestoreDefaultsRewritesFileAndMenus) {
     writeBytes("\\peizhi.ini", "autoys:0,OnTop:1,ShowMessage:0,HOOKS:0,AutoHide:1,ckdx:3,kjqd:1,ms:2,\r\n");
     Settings settings = make(ScaleClass::Enlarged);
-    settings.config();
+    settings.apply();
     settings.menu().concise = false;
     settings.menu().autoLogin = true;
-    settings.huanyuan();
+    settings.restoreDefaults();
     EXPECT_EQ(readBytes("\\peizhi.ini"), DefaultBytes);
     const SettingsMenuModel& m = settings.menu();
     EXPECT_FALSE(m.onTop);
@@ -204,9 +205,9 @@ TEST_F(SettingsLogic, ConfigResetAnsweredNoLeavesFileUntouched) {
     const QByteArray custom = "autoys:0,OnTop:1,ShowMessage:0,HOOKS:0,AutoHide:1,ckdx:3,kjqd:1,ms:2,\r\n";
     writeBytes("\\peizhi.ini", custom);
     Settings settings = make();
-    settings.configReset(false);
+    settings.confirmRestoreDefaults(false);
     EXPECT_EQ(readBytes("\\peizhi.ini"), custom);
-    settings.configReset(true);
+    settings.confirmRestoreDefaults(true);
     EXPECT_EQ(readBytes("\\peizhi.ini"), DefaultBytes);
 }
 

@@ -1,5 +1,5 @@
-#include "core/DisplayScale.h"
 #include "core/Startup.h"
+#include "core/DisplayScale.h"
 
 #include <gtest/gtest.h>
 
@@ -27,28 +27,28 @@ TEST(Unload, FollowsConsoleAddressCloseKindAndNetwork) {
     };
     for (const Case& c : cases) {
         SharedState state;
-        state.ConsoleUrl = QString::fromLatin1(c.consoleUrl);
+        state.consoleUrl = QString::fromLatin1(c.consoleUrl);
         state.closeKind = c.kind;
-        state.NetstatStr = c.netstat;
+        state.network = c.netstat == 1 ? NetworkState::Failed : NetworkState::Unknown;
         const auto plan = Startup::decideUnload(state);
         EXPECT_EQ(plan.outcome, c.outcome) << c.name;
         EXPECT_EQ(plan.trayRefresh, c.trayRefresh) << c.name;
         if (c.outcome == Outcome::HideToTray) {
             EXPECT_EQ(state.closeKind, CloseKind::None) << c.name;
-            EXPECT_EQ(state.Unloame, 0) << c.name;
-            EXPECT_FALSE(state.QuitFlag) << c.name;
+            EXPECT_FALSE(state.mayEnd) << c.name;
+            EXPECT_FALSE(state.quitting) << c.name;
         } else {
             EXPECT_EQ(plan.exitCode, c.exitCode) << c.name;
-            EXPECT_EQ(state.Unloame, 1) << c.name;
+            EXPECT_TRUE(state.mayEnd) << c.name;
         }
     }
 }
 
 TEST(Unload, TrayExitSetsFlagsAndAsksThePageFirstWhenOpen) {
     SharedState state;
-    state.dakai = 1;
+    state.consoleReady = true;
     EXPECT_TRUE(Startup::beginTrayExit(state));
-    EXPECT_EQ(state.EXits, 1);
+    EXPECT_TRUE(state.exitRequested);
     EXPECT_EQ(state.closeKind, CloseKind::TrayExit);
     SharedState closed;
     EXPECT_FALSE(Startup::beginTrayExit(closed));
@@ -56,21 +56,21 @@ TEST(Unload, TrayExitSetsFlagsAndAsksThePageFirstWhenOpen) {
 
 TEST(Unload, PageTeardownEndsOnlyWhileExitIsAllowed) {
     SharedState state;
-    state.Unloame = 0;
+    state.mayEnd = false;
     EXPECT_FALSE(Startup::endOnPageTeardown(state));
     Startup::pageClosedWindow(state);
     EXPECT_TRUE(Startup::endOnPageTeardown(state));
-    EXPECT_TRUE(state.QuitFlag);
+    EXPECT_TRUE(state.quitting);
     EXPECT_EQ(state.closeKind, CloseKind::PageClosed);
 }
 
 TEST(HideToTray, BalloonOnlyOnTheFirstHideWithoutAlert) {
     SharedState state;
-    state.Unloame = 1;
+    state.mayEnd = true;
     auto first = Startup::hideToTray(state, true);
     EXPECT_TRUE(first.firstHide);
     EXPECT_FALSE(first.showBalloon); // an alert is showing: balloon waits
-    EXPECT_EQ(state.Unloame, 0);
+    EXPECT_FALSE(state.mayEnd);
     auto second = Startup::hideToTray(state, false);
     EXPECT_TRUE(second.showBalloon);
     auto third = Startup::hideToTray(state, false);

@@ -6,7 +6,7 @@
 //     $(pkg-config --cflags Qt6Core) tests/fuzz/QQWryFuzz.cpp src/iplocation/*.cpp src/core/*.cpp \
 //     $(pkg-config --libs Qt6Core) -o /tmp/qqwry_fuzz && /tmp/qqwry_fuzz -max_total_time=300 -max_len=4104
 
-#include "iplocation/CIP.h"
+#include "iplocation/IpLocator.h"
 #include "iplocation/QQWryDatabase.h"
 
 #include <QByteArray>
@@ -20,7 +20,7 @@
 #include <cstdint>
 #include <cstring>
 
-using movari::CIP;
+using movari::IpLocator;
 using movari::QQWryDatabase;
 
 namespace {
@@ -59,9 +59,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!writeDatabase(file))
         return 0;
 
-    CIP cip(databasePath(), QStringLiteral("CZ88.NET"));
+    IpLocator cip(databasePath(), QStringLiteral("CZ88.NET"));
     for (std::uint32_t ip : {ips[0], ips[1], 0u, 0xFFFFFFFFu}) {
-        cip.QQWry(CIP::IntToIP(ip));
+        cip.QQWry(IpLocator::IntToIP(ip));
         (void)cip.Country().size();
         (void)cip.LocalStr().size();
     }

@@ -2,7 +2,7 @@
 
 #include "QQWryBuilder.h"
 #include "TempHome.h"
-#include "iplocation/CIP.h"
+#include "iplocation/IpLocator.h"
 #include "iplocation/QQWryDatabase.h"
 
 // A program directory whose "\mvp.dat" the test writes; every lookup looks at
@@ -21,7 +21,7 @@ protected:
 
     QString database() const { return path(QStringLiteral("\\mvp.dat")); }
     void writeDatabase(const QByteArray& bytes) const { writeBytes(QStringLiteral("\\mvp.dat"), bytes); }
-    movari::CIP cip() const { return movari::CIP(database(), QStringLiteral(" CZ88.NET")); }
+    movari::IpLocator cip() const { return movari::IpLocator(database(), QStringLiteral(" CZ88.NET")); }
 
 private:
     std::chrono::milliseconds m_interval{};

@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-using movari::CIP;
+using movari::IpLocator;
 using movari::QQWryDatabase;
 
 namespace {
@@ -26,7 +26,7 @@ QByteArray databaseSaying(const QString& country, const QString& local) {
 class QQWryDatabaseTest : public IpHome {
 protected:
     QString answer() {
-        CIP ip = cip();
+        IpLocator ip = cip();
         ip.QQWry(QStringLiteral("1.1.1.1"));
         return ip.Country() + QLatin1Char('/') + ip.LocalStr();
     }
@@ -101,7 +101,7 @@ TEST_F(QQWryDatabaseTest, LookupsFromManyThreadsWhileTheFileIsReplaced) {
     for (int t = 0; t < 4; ++t) {
         workers.emplace_back([&] {
             while (!stop.load()) {
-                CIP ip = cip();
+                IpLocator ip = cip();
                 ip.QQWry(QStringLiteral("1.2.3.4"));
                 const QString got = ip.Country() + ip.LocalStr();
                 if (got != QStringLiteral("甲乙") && got != QStringLiteral("丙丙丁丁"))

@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-using movari::CIP;
+using movari::IpLocator;
 using movari::QQWryDatabase;
 using movari::QQWryTextCache;
 using Layout = QQWryBuilder::Layout;
@@ -52,7 +52,7 @@ QString expected(int n) {
     return countryOf(n) + QLatin1Char('/') + localOf(n);
 }
 
-QString lookUp(CIP& ip, int n) {
+QString lookUp(IpLocator& ip, int n) {
     ip.QQWry(QString::fromLatin1(dotted(n)) + QStringLiteral("7"));
     return ip.Country() + QLatin1Char('/') + ip.LocalStr();
 }
@@ -82,7 +82,7 @@ TEST_F(TextCacheTest, AnswersAreTheSameWhateverTheCacheHolds) {
         QQWryDatabase::setTextCacheLimit(limit);
         // A file of new identity, so that the new limit applies to a new cache.
         writeDatabase(manyTexts() + QByteArray(int(limit % 7) + 1, '\0'));
-        CIP ip = cip();
+        IpLocator ip = cip();
         for (int pass = 0; pass < 2; ++pass) {
             for (int n = 0; n < ManyRanges; n += 7)
                 ASSERT_EQ(lookUp(ip, n), expected(n)) << n;
@@ -152,7 +152,7 @@ TEST_F(TextCacheTest, LookupsFromManyThreadsOnAFreshCache) {
         std::vector<std::thread> workers;
         for (int t = 0; t < 4; ++t) {
             workers.emplace_back([this, &wrong, t] {
-                CIP ip = cip();
+                IpLocator ip = cip();
                 for (int i = 0; i < ManyRanges; ++i) {
                     const int n = (i * (2 * t + 1) + 131 * t) % ManyRanges;
                     if (lookUp(ip, n) != expected(n))
@@ -173,9 +173,9 @@ TEST_F(TextCacheTest, ResultsOutliveTheMappingTheyCameFrom) {
         SCOPED_TRACE(limit);
         QQWryDatabase::setTextCacheLimit(limit);
         writeDatabase(manyTexts() + QByteArray(int(limit % 7) + 1, '\0'));
-        CIP ip = cip();
+        IpLocator ip = cip();
         ASSERT_EQ(lookUp(ip, 5), expected(5));
-        const CIP copy = ip;
+        const IpLocator copy = ip;
 
         ASSERT_TRUE(QFile::remove(database()));
         QQWryBuilder other;
@@ -183,7 +183,7 @@ TEST_F(TextCacheTest, ResultsOutliveTheMappingTheyCameFrom) {
         other.range("2.0.0.0", "2.255.255.255", QStringLiteral("丙"), QStringLiteral("丁"));
         other.range("3.0.0.0", "3.255.255.255", QStringLiteral("戊"), QStringLiteral("己"));
         writeDatabase(other.build());
-        CIP fresh = cip();
+        IpLocator fresh = cip();
         EXPECT_EQ(lookUp(fresh, 256), QStringLiteral("丙/丁")); // the old mapping is gone now
 
         EXPECT_EQ(ip.Country() + QLatin1Char('/') + ip.LocalStr(), expected(5));
@@ -201,9 +201,9 @@ TEST_F(TextCacheTest, EachPlaceholderHasItsOwnTexts) {
     b.range("2.0.0.0", "2.255.255.255", QStringLiteral("WWW.EXAMPLE.ORG"), QStringLiteral("保留"));
     b.range("3.0.0.0", "3.255.255.255", QStringLiteral("x"), QStringLiteral("y"));
     writeDatabase(b.build());
-    CIP standard = cip();
-    CIP other(database(), QStringLiteral("WWW.EXAMPLE.ORG"));
-    CIP none(database(), QString());
+    IpLocator standard = cip();
+    IpLocator other(database(), QStringLiteral("WWW.EXAMPLE.ORG"));
+    IpLocator none(database(), QString());
     for (int round = 0; round < 2; ++round) {
         standard.QQWry(QStringLiteral("1.1.1.1"));
         other.QQWry(QStringLiteral("1.1.1.1"));

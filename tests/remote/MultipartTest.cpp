@@ -1,5 +1,5 @@
-#include "remote/CWxFileUp.h"
 #include "remote/HttpClient.h"
+#include "remote/MultipartUpload.h"
 #include "standins/StandinServer.h"
 
 #include <QRegularExpression>
@@ -13,7 +13,7 @@ TEST(MultipartTest, BodyIsByteForByteOneFormPartThenOneFilePart) {
     StandinServer server([](const RecordedRequest&) { return StandinReply::json("{\"media_id\":\"M1\"}"); });
     ASSERT_NE(server.start(), 0);
     HttpClient http(5000);
-    CWxFileUp up(http);
+    MultipartUpload up(http);
     up.setCharset(QStringLiteral("gbk"));
     const QByteArray fileBytes("\x00\x01\xFF\xD8jpeg\r\n", 10);
     const QString fileName = QStringLiteral("/home/客服/截图.jpg");
@@ -41,7 +41,7 @@ TEST(MultipartTest, SecondUploadResendsTheBodyWithAnotherClosingAfterIt) {
     StandinServer server([](const RecordedRequest&) { return StandinReply::json("{}"); });
     ASSERT_NE(server.start(), 0);
     HttpClient http(5000);
-    CWxFileUp up(http);
+    MultipartUpload up(http);
     up.AddForm(QStringLiteral("Test"), QStringLiteral("1"));
     up.AddFile(QStringLiteral("f"), QStringLiteral("a.png"), QStringLiteral("image/png"), QByteArray("PNG"));
     up.Upload(server.baseUrl() + "/u");
@@ -57,7 +57,7 @@ TEST(MultipartTest, AnswerWithoutBodyGivesEmptyText) {
     StandinServer server([](const RecordedRequest&) { return StandinReply::json(""); });
     ASSERT_NE(server.start(), 0);
     HttpClient http(5000);
-    CWxFileUp up(http);
+    MultipartUpload up(http);
     up.AddForm(QStringLiteral("Test"), QStringLiteral("1"));
     EXPECT_EQ(up.Upload(server.baseUrl() + "/u"), QString());
 }
@@ -77,14 +77,14 @@ TEST(MultipartTest, CharsetConversionWritesNoByteOrderMark) {
     };
     for (const auto& c : cases) {
         const QString charset = QString::fromLatin1(c.charset);
-        EXPECT_EQ(CWxFileUp::StringToBytes(QStringLiteral("中a"), charset), c.bytes) << c.charset;
-        EXPECT_EQ(CWxFileUp::BytesToString(c.bytes, charset), QStringLiteral("中a")) << c.charset;
+        EXPECT_EQ(MultipartUpload::StringToBytes(QStringLiteral("中a"), charset), c.bytes) << c.charset;
+        EXPECT_EQ(MultipartUpload::BytesToString(c.bytes, charset), QStringLiteral("中a")) << c.charset;
     }
 }
 
 TEST(MultipartTest, UnreadableFileAppendsNothing) {
     HttpClient http(5000);
-    CWxFileUp up(http);
+    MultipartUpload up(http);
     up.AddForm(QStringLiteral("Test"), QStringLiteral("1"));
     const QByteArray before = up.bodyBytes();
     EXPECT_FALSE(up.AddFileFromPath(QStringLiteral("f"), QStringLiteral("x"), QStringLiteral("image/pjpeg"),

@@ -1,8 +1,8 @@
 #include "RemoteFixture.h"
 
 #include "core/TextCodecs.h"
-#include "remote/CFkApi.h"
-#include "remote/CWxApi.h"
+#include "remote/VisitorInfoClient.h"
+#include "remote/WeChatApiClient.h"
 
 #include <QFile>
 
@@ -13,7 +13,7 @@ using WxApiTest = RemoteFixture;
 
 TEST_F(WxApiTest, BatchBodyHoldsOneItemPerOpenidInOrder) {
     weChat().setToken(QStringLiteral("gh_1"), QStringLiteral("T1"));
-    CWxApi api(m_db, m_config, *m_http);
+    WeChatApiClient api(m_db, m_config, *m_http);
     const struct {
         const char* ids;
         const char* body;
@@ -35,13 +35,13 @@ TEST_F(WxApiTest, BatchBodyHoldsOneItemPerOpenidInOrder) {
 }
 
 TEST_F(WxApiTest, TokenRequestNeedsTheAccountRow) {
-    CWxApi api(m_db, m_config, *m_http);
+    WeChatApiClient api(m_db, m_config, *m_http);
     EXPECT_EQ(api.Wxtoken(QStringLiteral("gh_1"), QStringLiteral("u1"), QStringLiteral("7")), QString());
     EXPECT_EQ(server().requestCount(), 0);
 
     addAccount(QStringLiteral("5"), QStringLiteral("u1"), QStringLiteral("gh_1"), QString());
     const QString reply = api.Wxtoken(QStringLiteral("gh_1"), QStringLiteral("u1"), QStringLiteral("7"));
-    EXPECT_EQ(CWxApi::tokenOf(reply), weChat().currentToken(QStringLiteral("gh_1")));
+    EXPECT_EQ(WeChatApiClient::tokenOf(reply), weChat().currentToken(QStringLiteral("gh_1")));
     const auto sent = requestsTo(QStringLiteral("/Wx_info.ashx"));
     ASSERT_EQ(sent.size(), 1);
     const QByteArray prefix = "/Wx_info.ashx?a=u1&b=" + m_config.tokenCode.toLatin1() + "&c=GetToken&d=gh_1&rd=";
@@ -52,7 +52,7 @@ TEST_F(WxApiTest, UpdateTokenReachesEveryAgentRowOfTheAccount) {
     addAccount(QStringLiteral("5"), QStringLiteral("u1"), QStringLiteral("gh_1"), QStringLiteral("old"), 7);
     addAccount(QStringLiteral("5"), QStringLiteral("u1"), QStringLiteral("gh_1"), QStringLiteral("old"), 8);
     addAccount(QStringLiteral("6"), QStringLiteral("u1"), QStringLiteral("gh_2"), QStringLiteral("other"), 7);
-    CWxApi api(m_db, m_config, *m_http);
+    WeChatApiClient api(m_db, m_config, *m_http);
     api.UpdateToken(QStringLiteral("gh_1"), QStringLiteral("u1"), QStringLiteral("7"));
     const QString fresh = weChat().currentToken(QStringLiteral("gh_1"));
     ASSERT_FALSE(fresh.isEmpty());
@@ -67,18 +67,18 @@ TEST_F(WxApiTest, UpdateTokenReachesEveryAgentRowOfTheAccount) {
 
 TEST_F(WxApiTest, BkUpdateTokenAsksForWxuseridAndStoresUnderUserid) {
     addAccount(QStringLiteral("5"), QStringLiteral("u1"), QStringLiteral("gh_1"), QStringLiteral("old"));
-    CWxApi api(m_db, m_config, *m_http);
+    WeChatApiClient api(m_db, m_config, *m_http);
     const QString token = api.BkUpdateToken(json(QStringLiteral("{n:'gh_1',Wxuserid:'u1',userid:'u1',Iid:'7'}")));
     EXPECT_EQ(token, weChat().currentToken(QStringLiteral("gh_1")));
     EXPECT_EQ(scalar("select FWxCode from WxMyFg where Fn='gh_1'"), token);
     // The relay's token also counts when it sits in a "data" member.
-    EXPECT_EQ(CWxApi::tokenOf(QStringLiteral("{\"data\":{\"access_token\":\"X\"}}")), QStringLiteral("X"));
-    EXPECT_EQ(CWxApi::tokenOf(QStringLiteral("not json")), QString());
+    EXPECT_EQ(WeChatApiClient::tokenOf(QStringLiteral("{\"data\":{\"access_token\":\"X\"}}")), QStringLiteral("X"));
+    EXPECT_EQ(WeChatApiClient::tokenOf(QStringLiteral("not json")), QString());
 }
 
 TEST_F(WxApiTest, MediaUploadWithoutTokenSendsNothing) {
     addAccount(QStringLiteral("5"), QStringLiteral("u1"), QStringLiteral("gh_1"), QString());
-    CWxApi api(m_db, m_config, *m_http);
+    WeChatApiClient api(m_db, m_config, *m_http);
     EXPECT_EQ(api.ImgPostData(json(QStringLiteral("{userid:'u1',n:'gh_1',Iid:'7',Wxuserid:'u1'}")),
                               QStringLiteral("/nonexistent.jpg")),
               QString());
@@ -90,7 +90,7 @@ TEST_F(WxApiTest, MediaUploadRetriesOnceAfterTokenRefresh) {
     weChat().setToken(QStringLiteral("gh_1"), QStringLiteral("current"));
     const QString picture = path(QStringLiteral("\\shot.jpg"));
     writeBytes(QStringLiteral("\\shot.jpg"), QByteArray("\xFF\xD8\xFF\xE0picture", 11));
-    CWxApi api(m_db, m_config, *m_http);
+    WeChatApiClient api(m_db, m_config, *m_http);
     const QString reply =
         api.ImgPostData(json(QStringLiteral("{userid:'u1',n:'gh_1',Iid:'7',Wxuserid:'u1'}")), picture);
     EXPECT_TRUE(reply.contains(QLatin1String("media_id"))) << reply.toStdString();
@@ -119,7 +119,7 @@ TEST_F(WxApiTest, MediaUploadRetriesOnceAfterTokenRefresh) {
 }
 
 TEST_F(WxApiTest, RelayReadsAreScrambledAndNeedTheAccountRow) {
-    CWxApi api(m_db, m_config, *m_http);
+    WeChatApiClient api(m_db, m_config, *m_http);
     const JsonValue request = json(QStringLiteral("{Wxuserid:'u1',Wxn:'gh_1',Iid:'7',Wxopenid:'o1'}"));
     EXPECT_EQ(api.GetWxFs(request), QString());
     EXPECT_EQ(api.YdWx(request), QString());
@@ -142,7 +142,7 @@ TEST_F(WxApiTest, RelayReadsAreScrambledAndNeedTheAccountRow) {
 }
 
 TEST_F(WxApiTest, TalkerInfoListsEveryAccountIdWithTheFirstRowsServer) {
-    CFkApi fk(m_db, m_config, *m_http);
+    VisitorInfoClient fk(m_db, m_config, *m_http);
     EXPECT_EQ(fk.GetTalkerInfo(json(QStringLiteral("{Wxuserid:'u1',Iid:'7'}"))), QString());
     EXPECT_EQ(server().requestCount(), 0);
 

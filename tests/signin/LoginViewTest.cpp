@@ -120,12 +120,12 @@ TEST_F(LoginViewTest, AutoLoginNeedsRealFieldsAndChecksRememberPassword) {
     autoLogin->click();
     EXPECT_TRUE(autoLogin->isChecked());
     EXPECT_TRUE(remember->isChecked());
-    EXPECT_TRUE(signIn->zidong());
+    EXPECT_TRUE(signIn->autoLoginRunning());
     EXPECT_TRUE(form.autoLoginMenu);
 
     remember->click(); // unchecking "记住密码" unchecks "自动登录"
     EXPECT_FALSE(autoLogin->isChecked());
-    EXPECT_FALSE(signIn->zidong());
+    EXPECT_FALSE(signIn->autoLoginRunning());
     EXPECT_FALSE(form.autoLoginMenu);
 }
 

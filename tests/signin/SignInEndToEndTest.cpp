@@ -78,10 +78,10 @@ TEST_F(SignInEndToEndTest, ManualSignInReachesTheConsole) {
     typeAndPress(QStringLiteral("demo"), QStringLiteral("demo123"));
     ASSERT_TRUE(waitFor([this] { return window->signIn().state() == SignIn::State::Ready; }, 60000))
         << "state " << int(window->signIn().state());
-    EXPECT_EQ(window->signIn().dakai(), 1);
+    EXPECT_TRUE(window->signIn().isConsoleReady());
     EXPECT_TRUE(window->consoleBrowser()->url().host().startsWith(QLatin1String("w1.")));
     EXPECT_TRUE(window->shared().consoleReached());
-    EXPECT_EQ(window->signIn().huandizhi(), QStringLiteral("1"));
+    EXPECT_EQ(window->signIn().consoleServer(), QStringLiteral("1"));
     EXPECT_TRUE(readBytes(QStringLiteral("\\movari.ini")).contains("[demo]"));
     EXPECT_TRUE(readBytes(QStringLiteral("\\jilu.ini")).startsWith("00demo+mv%"));
     EXPECT_EQ(service->requestCount(QStringLiteral("/microsoft-lo.jsp")), 1);
@@ -92,8 +92,8 @@ TEST_F(SignInEndToEndTest, ManualSignInReachesTheConsole) {
     QObject::connect(window.get(), &FrmMain::endRequested, [&ends](int code) { ends << code; });
     window->close();
     EXPECT_TRUE(ends.isEmpty());
-    EXPECT_EQ(window->shared().Unloame, 0);
-    EXPECT_EQ(window->shared().FormStat, SharedState::NotFirstRun);
+    EXPECT_FALSE(window->shared().mayEnd);
+    EXPECT_TRUE(window->shared().hiddenToTrayBefore);
 }
 
 TEST_F(SignInEndToEndTest, UpgradePromptDeclinedSignInGoesOn) {
@@ -125,7 +125,7 @@ TEST_F(SignInEndToEndTest, ClosingBeforeTheConsoleEndsTheProcess) {
     QObject::connect(window.get(), &FrmMain::endRequested, [&ends](int code) { ends << code; });
     window->close();
     EXPECT_EQ(ends, QList<int>{0});
-    EXPECT_EQ(window->shared().Unloame, 1);
+    EXPECT_TRUE(window->shared().mayEnd);
 }
 
 TEST_F(SignInEndToEndTest, AutomaticSignInReachesTheConsole) {
@@ -142,7 +142,7 @@ TEST_F(SignInEndToEndTest, AutomaticSignInReachesTheConsole) {
     startWindow();
     ASSERT_TRUE(waitFor([this] { return window->signIn().state() == SignIn::State::Ready; }, 60000))
         << "state " << int(window->signIn().state());
-    EXPECT_TRUE(window->signIn().zidong());
+    EXPECT_TRUE(window->signIn().autoLoginRunning());
     EXPECT_TRUE(window->shared().consoleReached());
 }
 

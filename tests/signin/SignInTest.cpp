@@ -38,7 +38,7 @@ public:
     void updateOnlineStats() override { calls << QStringLiteral("stats"); }
     void moveAccountToTop() override { calls << QStringLiteral("top"); }
     void applyIdleSetting() override { calls << QStringLiteral("idle"); }
-    void readConsoleConfig() override { calls << QStringLiteral("dqconfig"); }
+    void readConsoleConfig() override { calls << QStringLiteral("readConsoleConfig"); }
     void stopCapsLockWatch() override { calls << QStringLiteral("caps"); }
     void showConsoleWindow() override { calls << QStringLiteral("show"); }
     void consoleMouseDown() override { calls << QStringLiteral("mousedown"); }
@@ -134,9 +134,9 @@ protected:
         EXPECT_TRUE(signIn->buttonEnabled());
         ASSERT_FALSE(tips.isEmpty());
         EXPECT_EQ(tips.last(), tip);
-        EXPECT_FALSE(signIn->timer16().isActive());
-        EXPECT_FALSE(signIn->timer5().isActive());
-        EXPECT_EQ(signIn->chushi(), 0);
+        EXPECT_FALSE(signIn->silentRetryTimer().isActive());
+        EXPECT_FALSE(signIn->signInTimeoutTimer().isActive());
+        EXPECT_FALSE(signIn->confirming());
     }
 
     FakeTimerSource timers;
@@ -176,7 +176,7 @@ TEST_F(SignInTest, ManualSignInConfirmsAndLoadsTheConsole) {
 
     timers.advance(500); // Timer18 reads the first-stage answer
     EXPECT_EQ(signIn->state(), SignIn::State::Confirming);
-    EXPECT_EQ(signIn->chushi(), 1);
+    EXPECT_TRUE(signIn->confirming());
     EXPECT_EQ(login.visited.last().toString(QUrl::FullyDecoded),
               QStringLiteral("http://w12.localhost:18610/console/index.html?uid=7&k=abc&banbenhao=2.5.9"));
     EXPECT_EQ(host.noticeText, QStringLiteral("   今晚维护..."));
@@ -185,11 +185,11 @@ TEST_F(SignInTest, ManualSignInConfirmsAndLoadsTheConsole) {
     EXPECT_EQ(signIn->state(), SignIn::State::LoadingConsole);
     ASSERT_EQ(console.visited.size(), 1);
     EXPECT_EQ(console.visited.first().toString(), ConsolePage);
-    EXPECT_EQ(signIn->huandizhi(), QStringLiteral("12"));
+    EXPECT_EQ(signIn->consoleServer(), QStringLiteral("12"));
     EXPECT_TRUE(host.calls.contains(QStringLiteral("save")));
-    EXPECT_FALSE(signIn->timer16().isActive());
-    EXPECT_FALSE(signIn->timer5().isActive());
-    EXPECT_FALSE(signIn->timer10().isActive());
+    EXPECT_FALSE(signIn->silentRetryTimer().isActive());
+    EXPECT_FALSE(signIn->signInTimeoutTimer().isActive());
+    EXPECT_FALSE(signIn->secondStagePollTimer().isActive());
     EXPECT_EQ(readBytes(QStringLiteral("\\peizhi.dll")), QByteArray("agent01\r\n"));
 
     qInstallMessageHandler(previous);
@@ -209,29 +209,29 @@ TEST_F(SignInTest, ConsoleReadyStepConnectsThePageOnce) {
     host.calls.clear();
 
     signIn->startConsoleReady();
-    timers.advance(SignIn::Timer1Interval);
+    timers.advance(SignIn::ConsoleReadyDelayMs);
     EXPECT_EQ(signIn->state(), SignIn::State::Ready);
-    EXPECT_EQ(signIn->dakai(), 1);
-    EXPECT_EQ(signIn->dljc(), 0);
-    EXPECT_EQ(signIn->showcaidan(), 1);
+    EXPECT_TRUE(signIn->isConsoleReady());
+    EXPECT_FALSE(signIn->awaitingConsole());
+    EXPECT_TRUE(signIn->menuEnabled());
     EXPECT_EQ(signIn->displayName(), QStringLiteral("小王"));
     EXPECT_EQ(signIn->loginPresence(), 0);
     EXPECT_EQ(console.scripts(),
               (QStringList{QStringLiteral("chgzt(2)"), QStringLiteral("chgzt(2)"), QStringLiteral("chgzt(2)")}));
-    EXPECT_EQ(host.calls, (QStringList{"inject", "front", "stats", "top", "idle", "inject", "dqconfig", "caps", "show",
-                                       "mousedown"}));
+    EXPECT_EQ(host.calls, (QStringList{"inject", "front", "stats", "top", "idle", "inject", "readConsoleConfig", "caps",
+                                       "show", "mousedown"}));
 
     // The delayed notice follows after ad.Delay, once.
     timers.advance(2999);
     EXPECT_FALSE(host.calls.contains(QStringLiteral("notice")));
     timers.advance(1);
     EXPECT_EQ(host.calls.count(QStringLiteral("notice")), 1);
-    EXPECT_FALSE(signIn->timer10().isActive());
+    EXPECT_FALSE(signIn->secondStagePollTimer().isActive());
 
     // A second "about:blank" completion runs the step again, without the first-time parts.
     host.calls.clear();
     signIn->startConsoleReady();
-    timers.advance(SignIn::Timer1Interval);
+    timers.advance(SignIn::ConsoleReadyDelayMs);
     EXPECT_FALSE(host.calls.contains(QStringLiteral("top")));
     EXPECT_FALSE(host.calls.contains(QStringLiteral("show")));
     timers.advance(10000);
@@ -379,7 +379,7 @@ TEST_F(SignInTest, AtMostTwentyNineRequestsPerRun) {
     serve(s);
     signIn->press();
     for (int i = 0; i < 40 && signIn->state() != SignIn::State::Idle; ++i)
-        timers.advance(SignIn::Timer16Interval);
+        timers.advance(SignIn::SilentRetryMs);
     EXPECT_EQ(firstStageRequests(), 29);
     expectIdleWithTip(SignIn::TipAttemptLimit);
 
@@ -409,7 +409,7 @@ TEST_F(SignInTest, AutoLoginPressesOnceAndWaitsLonger) {
     EXPECT_EQ(firstStageRequests(), 1); // 2000 ms more after hiding
     timers.advance(2000);
     EXPECT_EQ(signIn->state(), SignIn::State::LoadingConsole);
-    EXPECT_FALSE(signIn->timer6().isActive());
+    EXPECT_FALSE(signIn->autoLoginTimer().isActive());
 }
 
 TEST_F(SignInTest, WorkbenchModeAndPlaceholderJobNumber) {

@@ -6,7 +6,7 @@
 #include "store/Statement.h"
 #include "store/StoreError.h"
 
-#include "store/CWxChats.h"
+#include "store/WeChatMessageStore.h"
 
 #include <QFile>
 #include <QSet>
@@ -137,7 +137,7 @@ TEST_F(DatabaseTest, ConnectionsOnSeveralThreadsWriteTheSameFile) {
             return;
         const auto request = JsonReader::parse("{Wxuserid:'u1',Wxn:'gh1',Wxopenid:'" + openid +
                                                "',Iid:'7',Wxaddtime:'2016-05-06 10:00:00',isload:'0'}");
-        CWxChats chats(own);
+        WeChatMessageStore chats(own);
         for (int i = 0; i < Messages; ++i) {
             chats.Actions("add", *request, QStringLiteral("."));
             ++*stored;

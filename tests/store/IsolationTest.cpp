@@ -1,12 +1,12 @@
 #include "StoreFixture.h"
 
-#include "store/CWbFk.h"
-#include "store/CWbFkChats.h"
-#include "store/CWbTalker.h"
-#include "store/CWbTel.h"
-#include "store/CWxChats.h"
-#include "store/CWxMyFg.h"
-#include "store/CWxUse.h"
+#include "store/CallRecordStore.h"
+#include "store/FollowerStore.h"
+#include "store/OfficialAccountStore.h"
+#include "store/OnlineVisitorStore.h"
+#include "store/VisitorChatStore.h"
+#include "store/VisitorStore.h"
+#include "store/WeChatMessageStore.h"
 
 #include <functional>
 
@@ -22,25 +22,26 @@ protected:
         for (const auto& [user, agent] : owners) {
             const QString who = "Wxuserid:'" + user + "',Iid:'" + agent + "'";
             const QString tag = user + "-" + agent;
-            CWxMyFg(db).AddWxMyFg(json("{Wxid:'1',Wxuserid:'" + user + "',Wxn:'gh1',Wxstyle_name:'" + tag +
-                                       "',WxCode:'tok-" + tag + "',WxServer:'',WxZh:'',MI:'" + agent + "'}"));
-            CWxUse(db).AddWxUse(json("{userid:'" + user + "',n:'gh1',openid:'o1',Iid:'" + agent + "',nickname:'" + tag +
-                                     "',remark:'" + tag + "'}"));
-            CWxChats(db).Actions("add",
-                                 json("{" + who +
-                                      ",Wxn:'gh1',Wxopenid:'o1',Wxaddtime:'2016-05-06',"
-                                      "isload:'0'}"),
-                                 "chat " + tag);
-            CWbTalker(db).Actions(
+            OfficialAccountStore(db).AddWxMyFg(json("{Wxid:'1',Wxuserid:'" + user + "',Wxn:'gh1',Wxstyle_name:'" + tag +
+                                                    "',WxCode:'tok-" + tag + "',WxServer:'',WxZh:'',MI:'" + agent +
+                                                    "'}"));
+            FollowerStore(db).AddWxUse(json("{userid:'" + user + "',n:'gh1',openid:'o1',Iid:'" + agent +
+                                            "',nickname:'" + tag + "',remark:'" + tag + "'}"));
+            WeChatMessageStore(db).Actions("add",
+                                           json("{" + who +
+                                                ",Wxn:'gh1',Wxopenid:'o1',Wxaddtime:'2016-05-06',"
+                                                "isload:'0'}"),
+                                           "chat " + tag);
+            VisitorStore(db).Actions(
                 "add", json("{" + who + ",a:'1',b:'1',c:'k1',d:'',e:'0',f:'" + tag + "',g:'2016-05-06 11:00:00'}"),
                 QString());
-            CWbFk(db).Actions("add",
-                              json("{" + who + ",a:'1',b:'',c:'7',d:'k1',e:'',f:'" + tag +
-                                   "',g:'',h:'',j:'',"
-                                   "k:'',o:'',p:'2016-05-06 11:59:00',q:'1',r:'1',s:'1',t:''}"),
-                              QString());
-            CWbFkChats(db).Actions("add", json("{" + who + ",a:'1',b:'',c:'k1',h:'2016-05-06'}"), "visit " + tag);
-            CWbTel(db).AddTel(json("{" + who + ",a:'1',b:'" + tag + "',c:'1',d:'1',e:''}"));
+            OnlineVisitorStore(db).Actions("add",
+                                           json("{" + who + ",a:'1',b:'',c:'7',d:'k1',e:'',f:'" + tag +
+                                                "',g:'',h:'',j:'',"
+                                                "k:'',o:'',p:'2016-05-06 11:59:00',q:'1',r:'1',s:'1',t:''}"),
+                                           QString());
+            VisitorChatStore(db).Actions("add", json("{" + who + ",a:'1',b:'',c:'k1',h:'2016-05-06'}"), "visit " + tag);
+            CallRecordStore(db).AddTel(json("{" + who + ",a:'1',b:'" + tag + "',c:'1',d:'1',e:''}"));
         }
         exec("update WbTalker set j=1");
     }
@@ -61,21 +62,21 @@ TEST_F(IsolationTest, ListsShowOnlyTheRowsOfTheirUserAndAgent) {
         const QString tag = user + "-" + agent;
         const QString who = "Wxuserid:'" + user + "',Iid:'" + agent + "'";
         const std::vector<std::pair<const char*, QString>> lists = {
-            {"followers", CWxUse(db).Actions("sel", json("{" + who + ",num:'10',pgsize:'1'}"), QString())},
-            {"search", CWxUse(db).Actions("LimitSel", json("{" + who + ",keys:'-',keysType:''}"), QString())},
+            {"followers", FollowerStore(db).Actions("sel", json("{" + who + ",num:'10',pgsize:'1'}"), QString())},
+            {"search", FollowerStore(db).Actions("LimitSel", json("{" + who + ",keys:'-',keysType:''}"), QString())},
             {"messages",
-             CWxChats(db).Actions(
+             WeChatMessageStore(db).Actions(
                  "sel", json("{userid:'" + user + "',Iid:'" + agent + "',n:'',stime:'',eTime:'',content:'',num:'10'}"),
                  QString())},
-            {"last message", CWxChats(db).lastchats(user, "gh1", "o1", agent)},
-            {"accounts", CWxMyFg(db).Actions("selall", json("{" + who + ",n:'gh1'}"))},
-            {"token", CWxMyFg(db).GetToken(user, "gh1", agent)},
-            {"visitors", CWbTalker(db).Actions("sel", json("{" + who + ",num:'10',pgsize:'1'}"), QString())},
-            {"marked", CWbTalker(db).Actions("SelXTalker", json("{" + who + ",num:'10',pgsize:'1'}"), QString())},
-            {"online",
-             CWbFk(db).Actions("sel", json("{" + who + ",tm:'600',types:'8',num:'10',pgsize:'1'}"), QString())},
-            {"last visit", CWbFkChats(db).lastchats("k1", user, agent)},
-            {"calls", CWbTel(db).AllTel(json("{" + who + "}")).value_or(QString())},
+            {"last message", WeChatMessageStore(db).lastchats(user, "gh1", "o1", agent)},
+            {"accounts", OfficialAccountStore(db).Actions("selall", json("{" + who + ",n:'gh1'}"))},
+            {"token", OfficialAccountStore(db).GetToken(user, "gh1", agent)},
+            {"visitors", VisitorStore(db).Actions("sel", json("{" + who + ",num:'10',pgsize:'1'}"), QString())},
+            {"marked", VisitorStore(db).Actions("SelXTalker", json("{" + who + ",num:'10',pgsize:'1'}"), QString())},
+            {"online", OnlineVisitorStore(db).Actions(
+                           "sel", json("{" + who + ",tm:'600',types:'8',num:'10',pgsize:'1'}"), QString())},
+            {"last visit", VisitorChatStore(db).lastchats("k1", user, agent)},
+            {"calls", CallRecordStore(db).AllTel(json("{" + who + "}")).value_or(QString())},
         };
         for (const auto& [name, result] : lists) {
             EXPECT_FALSE(result.isEmpty()) << name << " of " << tag.toStdString();
@@ -89,7 +90,7 @@ TEST_F(IsolationTest, ListsShowOnlyTheRowsOfTheirUserAndAgent) {
         }
         // Marked visitors list their online record, which holds the tag in f.
         EXPECT_TRUE(
-            CWbTalker(db).Actions("SelXTalker", json("{" + who + ",num:'10',pgsize:'1'}"), QString()).contains(tag));
+            VisitorStore(db).Actions("SelXTalker", json("{" + who + ",num:'10',pgsize:'1'}"), QString()).contains(tag));
     }
 }
 
@@ -115,77 +116,86 @@ TEST_F(IsolationTest, RequestMembersCannotRewriteStatements) {
     };
     const std::vector<std::pair<const char*, Request>> requests = {
         {"sel user",
-         [&](auto p) { return CWxUse(db).Actions("sel", with("Wxuserid:X,Iid:'7',num:'9',pgsize:'1'", p), {}); }},
+         [&](auto p) {
+             return FollowerStore(db).Actions("sel", with("Wxuserid:X,Iid:'7',num:'9',pgsize:'1'", p), {});
+         }},
         {"sel agent",
-         [&](auto p) { return CWxUse(db).Actions("sel", with("Wxuserid:'u1',Iid:X,num:'9',pgsize:'1'", p), {}); }},
+         [&](auto p) {
+             return FollowerStore(db).Actions("sel", with("Wxuserid:'u1',Iid:X,num:'9',pgsize:'1'", p), {});
+         }},
         {"search",
          [&](auto p) {
-             return CWxUse(db).Actions("LimitSel", with("Wxuserid:'u1',Iid:'7',keys:X,keysType:''", p), {});
+             return FollowerStore(db).Actions("LimitSel", with("Wxuserid:'u1',Iid:'7',keys:X,keysType:''", p), {});
          }},
         {"search account",
          [&](auto p) {
-             return CWxUse(db).Actions("LimitSel", with("Wxuserid:'u1',Iid:'7',keys:'',keysType:X", p), {});
+             return FollowerStore(db).Actions("LimitSel", with("Wxuserid:'u1',Iid:'7',keys:'',keysType:X", p), {});
          }},
-        {"info", [&](auto p) { return CWxUse(db).Actions("GetFsInfo", with("opidlist:X,Iid:'7'", p), {}); }},
+        {"info", [&](auto p) { return FollowerStore(db).Actions("GetFsInfo", with("opidlist:X,Iid:'7'", p), {}); }},
         {"del follower",
          [&](auto p) {
-             return CWxUse(db).Actions("del", with("Wxuserid:'u1',WxBgFg:'gh1',Wxopenid:X,Iid:'7'", p), {});
+             return FollowerStore(db).Actions("del", with("Wxuserid:'u1',WxBgFg:'gh1',Wxopenid:X,Iid:'7'", p), {});
          }},
         {"types",
          [&](auto p) {
-             return CWxUse(db)
+             return FollowerStore(db)
                  .Actions("UpdateTypes", with("Wxuserid:'u1',Wxn:X,Wxopenid:'o1',Iid:'7'", p), {})
                  .remove("0");
          }},
         {"kf",
          [&](auto p) {
-             return CWxUse(db)
+             return FollowerStore(db)
                  .Actions("UpdateKf", with("Wxuserid:'u1',Wxn:'gh1',Wxopenid:'o1',Iid:'7',Wxkd:X", p), {})
                  .remove("0");
          }},
         {"messages",
          [&](auto p) {
-             return CWxChats(db).Actions("sel", with("userid:X,Iid:'7',n:'',stime:'',eTime:'',content:'',num:'9'", p),
-                                         {});
+             return WeChatMessageStore(db).Actions(
+                 "sel", with("userid:X,Iid:'7',n:'',stime:'',eTime:'',content:'',num:'9'", p), {});
          }},
         {"message text",
          [&](auto p) {
-             return CWxChats(db).Actions("sel", with("userid:'u1',Iid:'7',n:'',stime:'',eTime:'',content:X,num:'9'", p),
-                                         {});
+             return WeChatMessageStore(db).Actions(
+                 "sel", with("userid:'u1',Iid:'7',n:'',stime:'',eTime:'',content:X,num:'9'", p), {});
          }},
         {"message from",
          [&](auto p) {
-             return CWxChats(db).Actions("sel", with("userid:'u1',Iid:'7',n:'',stime:X,eTime:'',content:'',num:'9'", p),
-                                         {});
+             return WeChatMessageStore(db).Actions(
+                 "sel", with("userid:'u1',Iid:'7',n:'',stime:X,eTime:'',content:'',num:'9'", p), {});
          }},
         {"message count",
          [&](auto p) {
-             return CWxChats(db).Actions("sel", with("userid:'u1',Iid:'7',n:'',stime:'',eTime:'',content:'',num:X", p),
-                                         {});
+             return WeChatMessageStore(db).Actions(
+                 "sel", with("userid:'u1',Iid:'7',n:'',stime:'',eTime:'',content:'',num:X", p), {});
          }},
-        {"del messages", [&](auto p) { return CWxChats(db).Actions("del", with("userid:'u1',cid:X", p), {}); }},
-        {"last message", [&](auto p) { return CWxChats(db).lastchats("u1", "gh1", p, "7"); }},
-        {"accounts", [&](auto p) { return CWxMyFg(db).Actions("selall", with("Wxuserid:'u1',n:X,Iid:'7'", p)); }},
-        {"token", [&](auto p) { return CWxMyFg(db).Actions("GetToken", with("Wxuserid:X,Wxn:'gh1',Iid:'7'", p)); }},
-        {"del accounts", [&](auto p) { return CWxMyFg(db).Actions("del", with("Id:X,Wxn:'u1',Iid:'7'", p)); }},
+        {"del messages",
+         [&](auto p) { return WeChatMessageStore(db).Actions("del", with("userid:'u1',cid:X", p), {}); }},
+        {"last message", [&](auto p) { return WeChatMessageStore(db).lastchats("u1", "gh1", p, "7"); }},
+        {"accounts",
+         [&](auto p) { return OfficialAccountStore(db).Actions("selall", with("Wxuserid:'u1',n:X,Iid:'7'", p)); }},
+        {"token",
+         [&](auto p) { return OfficialAccountStore(db).Actions("GetToken", with("Wxuserid:X,Wxn:'gh1',Iid:'7'", p)); }},
+        {"del accounts",
+         [&](auto p) { return OfficialAccountStore(db).Actions("del", with("Id:X,Wxn:'u1',Iid:'7'", p)); }},
         {"visitors",
-         [&](auto p) { return CWbTalker(db).Actions("sel", with("Wxuserid:X,Iid:'7',num:'9',pgsize:'1'", p), {}); }},
+         [&](auto p) { return VisitorStore(db).Actions("sel", with("Wxuserid:X,Iid:'7',num:'9',pgsize:'1'", p), {}); }},
         {"mark current",
          [&](auto p) {
-             return CWbTalker(db).Actions("FkGridTsGedit", with("Wxuserid:'u1',Iid:'7',khbh:X", p), {}).remove("0");
+             return VisitorStore(db).Actions("FkGridTsGedit", with("Wxuserid:'u1',Iid:'7',khbh:X", p), {}).remove("0");
          }},
         {"online",
          [&](auto p) {
-             return CWbFk(db).Actions("sel", with("Wxuserid:'u1',Iid:'7',tm:'600',types:'0',I:X,num:'9',pgsize:'1'", p),
-                                      {});
+             return OnlineVisitorStore(db).Actions(
+                 "sel", with("Wxuserid:'u1',Iid:'7',tm:'600',types:'0',I:X,num:'9',pgsize:'1'", p), {});
          }},
         {"online window",
          [&](auto p) {
-             return CWbFk(db).Actions("sel", with("Wxuserid:'u1',Iid:'7',tm:X,types:'8',num:'9',pgsize:'1'", p), {});
+             return OnlineVisitorStore(db).Actions(
+                 "sel", with("Wxuserid:'u1',Iid:'7',tm:X,types:'8',num:'9',pgsize:'1'", p), {});
          }},
         {"del visits",
-         [&](auto p) { return CWbFkChats(db).Actions("del", with("Wxuserid:X,Iid:'7'", p), {}).remove("0"); }},
-        {"last visit", [&](auto p) { return CWbFkChats(db).lastchats(p, "u1", "7"); }},
+         [&](auto p) { return VisitorChatStore(db).Actions("del", with("Wxuserid:X,Iid:'7'", p), {}).remove("0"); }},
+        {"last visit", [&](auto p) { return VisitorChatStore(db).lastchats(p, "u1", "7"); }},
     };
     const QStringList before = snapshot();
     for (const QString& payload : payloads) {

@@ -3,9 +3,9 @@
 
 #include "StoreFixture.h"
 
-#include "store/CWbFk.h"
-#include "store/CWxUse.h"
+#include "store/FollowerStore.h"
 #include "store/JsonStringEscape.h"
+#include "store/OnlineVisitorStore.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -73,13 +73,13 @@ protected:
         sqlite3_finalize(insert);
     }
     QString listOnline() {
-        return CWbFk(db).Actions("sel", json("{Wxuserid:'u1',Iid:'7',tm:'600',types:'8',num:'100',pgsize:'1'}"),
-                                 QString());
+        return OnlineVisitorStore(db).Actions(
+            "sel", json("{Wxuserid:'u1',Iid:'7',tm:'600',types:'8',num:'100',pgsize:'1'}"), QString());
     }
     void addFollower(const QString& openid, const QString& n, const QString& members = QString()) {
-        ASSERT_EQ(
-            CWxUse(db).AddWxUse(json("{userid:'u1',n:'" + n + "',openid:'" + openid + "',Iid:'7'" + members + "}")),
-            "1");
+        ASSERT_EQ(FollowerStore(db).AddWxUse(
+                      json("{userid:'u1',n:'" + n + "',openid:'" + openid + "',Iid:'7'" + members + "}")),
+                  "1");
     }
 };
 
@@ -146,7 +146,7 @@ TEST_F(ListTextTest, FollowersOfSeveralAccountsGetTheirOwnAccountNames) {
     for (const char* act : {"sel", "LimitSel"}) {
         SCOPED_TRACE(act);
         // One object for two lists: the names are read afresh for each.
-        CWxUse use(db);
+        FollowerStore use(db);
         for (const QString& shop : {QStringLiteral("Shop \"A\""), QStringLiteral("renamed")}) {
             exec("update WxMyFg set FWxZh='" + QString(shop).replace("'", "''") + "' where Fn='gh1'");
             const QStringList expected = {shop, "", "", shop, "商店", shop};
@@ -189,7 +189,7 @@ TEST_F(ListTextTest, SubscriptionDatesInChinaTimeForAnyNumberForm) {
         exec(QStringLiteral("update WxMyFenSi set FSdhtime='%1' where FSopenid='o%2'").arg(900 - i).arg(i));
         ++i;
     }
-    const JsonValue all = list(CWxUse(db).Actions("LimitSel", json("{Wxuserid:'u1',Iid:'7'}"), ""));
+    const JsonValue all = list(FollowerStore(db).Actions("LimitSel", json("{Wxuserid:'u1',Iid:'7'}"), ""));
     ASSERT_EQ(all.length(), qsizetype(std::size(cases)));
     for (qsizetype k = 0; k < all.length(); ++k)
         EXPECT_EQ(all.at(k).text("lktime").value_or(""), QString::fromLatin1(cases[k].date)) << cases[k].stored;

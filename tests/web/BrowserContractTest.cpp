@@ -128,7 +128,7 @@ TEST_F(BrowserContract, ConsoleSeesClientObjectAndInjectionSetsClientFlag) {
     // The page's own value until the client says it is there.
     EXPECT_EQ(js(QStringLiteral("String(mvclient.client)")), QStringLiteral("0"));
 
-    m_session->InjectClient();
+    m_session->injectClientObject();
     EXPECT_TRUE(jsBecomes(QStringLiteral("String(mvclient.client)"), QStringLiteral("1")));
     EXPECT_EQ(js(QStringLiteral("typeof mvclient.client")), QStringLiteral("number"));
     EXPECT_EQ(js(QStringLiteral("String(frames['beh_safe_page'].document.movarivb === window.movarivb)")),
@@ -136,7 +136,7 @@ TEST_F(BrowserContract, ConsoleSeesClientObjectAndInjectionSetsClientFlag) {
 
     // A page that replaced the object gets it back from the next injection.
     js(QStringLiteral("window.movarivb = null; ''"));
-    m_session->InjectClient();
+    m_session->injectClientObject();
     EXPECT_TRUE(jsBecomes(QStringLiteral("typeof window.movarivb.VBMache"), QStringLiteral("function")));
 
     // Completions: the blank frame (reported by the page's bootstrap) and the top document.
@@ -146,7 +146,7 @@ TEST_F(BrowserContract, ConsoleSeesClientObjectAndInjectionSetsClientFlag) {
             return c.second && c.first.contains(QLatin1String("/console/index.html"));
         });
     }));
-    EXPECT_TRUE(m_state.consoleReached()) << m_state.ConsoleUrl.toStdString();
+    EXPECT_TRUE(m_state.consoleReached()) << m_state.consoleUrl.toStdString();
 }
 
 TEST_F(BrowserContract, BridgeRequestWritesVbDataAndCallsItsCallback) {
@@ -246,17 +246,17 @@ TEST_F(BrowserContract, PollingReadsTheConsoleSettingsAndCounters) {
     qint64 now = 100000;
     m_session->setTickSource([&now] { return now; });
     m_session->startOnlineClock();
-    m_session->getTim().stop();
+    m_session->onlineClock().stop();
     now += 3661000;
 
-    m_session->dqconfig();
-    m_session->Timer17_Timer();
-    m_session->NoticeReady();
+    m_session->readConsoleConfig();
+    m_session->runDelayedInjection();
+    m_session->noticeReady();
     QString stats;
     QObject::connect(m_session.get(), &ConsoleSession::onlineStatsChanged, [&](const QString& s) { stats = s; });
     js(QStringLiteral(
         "document.getElementById('dhno').textContent = '2'; document.getElementById('stayno').textContent = '1'; ''"));
-    m_session->UpdateOnlineStats();
+    m_session->updateOnlineStats();
 
     ASSERT_TRUE(
         waitFor([&] { return !stats.isEmpty() && m_host.hotKey != 0 && !m_session->anniu_lxdenglu.isEmpty(); }));

@@ -117,12 +117,12 @@ TEST_F(ConsoleSessionTest, CompletionsCountOnlyAfterSignInAndBlankFrameMarksTheC
 
     Q_EMIT browser.documentComplete(QUrl(QStringLiteral("about:blank")), false);
     EXPECT_TRUE(browser.recording.rec.events.isEmpty());
-    EXPECT_TRUE(state.ConsoleUrl.isEmpty());
+    EXPECT_TRUE(state.consoleUrl.isEmpty());
     EXPECT_EQ(loaded.count(), 0);
 
     session.setSignInSent(true);
     Q_EMIT browser.documentComplete(QUrl(QStringLiteral("about:blank")), false);
-    EXPECT_EQ(state.ConsoleUrl, QStringLiteral("http://w1.example.com/console/index.html"));
+    EXPECT_EQ(state.consoleUrl, QStringLiteral("http://w1.example.com/console/index.html"));
     EXPECT_EQ(save.count(), 1);
     EXPECT_EQ(layout.count(), 0);
     EXPECT_EQ(loaded.count(), 0);
@@ -139,7 +139,7 @@ TEST_F(ConsoleSessionTest, CompletionsCountOnlyAfterSignInAndBlankFrameMarksTheC
 }
 
 TEST_F(ConsoleSessionTest, InjectClientPutsTheObjectAndSetsClientToOne) {
-    session.InjectClient();
+    session.injectClientObject();
     const auto& events = browser.recording.rec.events;
     ASSERT_EQ(events.size(), 2);
     EXPECT_EQ(events[0].kind, RecordingPage::Event::Script);
@@ -165,7 +165,7 @@ TEST_F(ConsoleSessionTest, DqconfigChecksModeOneToFourAndTheSoundSwitch) {
         host.sounds.clear();
         browser.recording.rec.properties[QStringLiteral("mvclient.msg_fs")] = QString::fromUtf8(c.msgFs);
         browser.recording.rec.properties[QStringLiteral("mvclient.sound")] = QString::fromUtf8(c.sound);
-        session.dqconfig();
+        session.readConsoleConfig();
         EXPECT_EQ(host.sounds, QList<bool>{c.soundOn});
         EXPECT_EQ(host.modes, c.mode ? QList<int>{c.mode} : QList<int>{});
     }
@@ -173,29 +173,29 @@ TEST_F(ConsoleSessionTest, DqconfigChecksModeOneToFourAndTheSoundSwitch) {
 
 TEST_F(ConsoleSessionTest, DelayedInjectionAppliesTheHotKeyOnlyOnce) {
     session.startDelayedInjection();
-    EXPECT_TRUE(session.timer17().isActive());
-    EXPECT_EQ(session.timer17().interval(), 3500);
-    EXPECT_TRUE(session.timer17().isSingleShot());
+    EXPECT_TRUE(session.delayedInjectionTimer().isActive());
+    EXPECT_EQ(session.delayedInjectionTimer().interval(), 3500);
+    EXPECT_TRUE(session.delayedInjectionTimer().isSingleShot());
 
     // "13" is no function key: nothing registered, and the choice is not asked again.
     browser.recording.rec.properties[QStringLiteral("mvclient.leavetime")] = QStringLiteral("10");
     browser.recording.rec.properties[QStringLiteral("mvclient.hot_key")] = QStringLiteral("13");
-    session.Timer17_Timer();
-    EXPECT_FALSE(session.timer17().isActive());
+    session.runDelayedInjection();
+    EXPECT_FALSE(session.delayedInjectionTimer().isActive());
     EXPECT_TRUE(host.hotKeys.isEmpty());
-    EXPECT_FALSE(session.HotKeyPending);
-    EXPECT_EQ(session.LeaveMinutes, QStringLiteral("10"));
+    EXPECT_FALSE(session.hotKeyPending);
+    EXPECT_EQ(session.leaveMinutes, QStringLiteral("10"));
     EXPECT_EQ(host.captions,
               (QStringList{QStringLiteral("10分钟无动作自动离开"), QStringLiteral("10分钟无动作自动隐身")}));
     EXPECT_TRUE(scripts().join(QString()).contains(QStringLiteral("__movariInject")));
 
     browser.recording.rec.properties[QStringLiteral("mvclient.hot_key")] = QStringLiteral("8");
-    session.Timer17_Timer();
+    session.runDelayedInjection();
     EXPECT_TRUE(host.hotKeys.isEmpty());
 
     // The timer is started by the first console-ready step only.
     session.startDelayedInjection();
-    EXPECT_FALSE(session.timer17().isActive());
+    EXPECT_FALSE(session.delayedInjectionTimer().isActive());
 }
 
 TEST_F(ConsoleSessionTest, DelayedInjectionRegistersFunctionKeys) {
@@ -204,7 +204,7 @@ TEST_F(ConsoleSessionTest, DelayedInjectionRegistersFunctionKeys) {
         host.hotKeys.clear();
         host.captions.clear();
         browser.recording.rec.properties[QStringLiteral("mvclient.hot_key")] = QString::number(n);
-        fresh.Timer17_Timer();
+        fresh.runDelayedInjection();
         EXPECT_EQ(host.hotKeys, QList<int>{n});
         EXPECT_EQ(host.captions.mid(2),
                   (QStringList{QStringLiteral("打开主窗体(F%1)").arg(n), QStringLiteral("启用F%1热键").arg(n)}));
@@ -215,19 +215,19 @@ TEST_F(ConsoleSessionTest, OnlineStatsUseTheClockAndThePageCounters) {
     qint64 now = 5000;
     session.setTickSource([&now] { return now; });
     session.startOnlineClock();
-    EXPECT_TRUE(session.getTim().isActive());
-    EXPECT_EQ(session.getTim().interval(), 1000);
-    EXPECT_EQ(session.SignInTick, 5000);
+    EXPECT_TRUE(session.onlineClock().isActive());
+    EXPECT_EQ(session.onlineClock().interval(), 1000);
+    EXPECT_EQ(session.signInTickMs, 5000);
     browser.recording.rec.elements[QStringLiteral("fkno.innerHTML")] = QStringLiteral("12");
     browser.recording.rec.elements[QStringLiteral("dhno.innerHTML")] = QStringLiteral("3");
     now += 59400; // rounds to 59 s
     QSignalSpy changed(&session, &ConsoleSession::onlineStatsChanged);
-    session.UpdateOnlineStats();
+    session.updateOnlineStats();
     ASSERT_EQ(changed.count(), 1);
-    EXPECT_EQ(session.OnlineStats, QStringLiteral("访客:12 对话:3 等待:\r\n在线时长:59秒"));
+    EXPECT_EQ(session.onlineStatsText, QStringLiteral("访客:12 对话:3 等待:\r\n在线时长:59秒"));
     now += 600; // 60 s
-    session.UpdateOnlineStats();
-    EXPECT_EQ(session.OnlineStats, QStringLiteral("访客:12 对话:3 等待:\r\n在线时长:01分00秒"));
+    session.updateOnlineStats();
+    EXPECT_EQ(session.onlineStatsText, QStringLiteral("访客:12 对话:3 等待:\r\n在线时长:01分00秒"));
 }
 
 TEST_F(ConsoleSessionTest, NoticeReadyAndMouseDown) {
@@ -235,7 +235,7 @@ TEST_F(ConsoleSessionTest, NoticeReadyAndMouseDown) {
     browser.recording.rec.elements[QStringLiteral("use")] = QStringLiteral("gh7");
     browser.recording.rec.elements[QStringLiteral("weblgurl")] = QStringLiteral("http://w/x");
     QSignalSpy read(&session, &ConsoleSession::noticeValuesRead);
-    session.NoticeReady();
+    session.noticeReady();
     EXPECT_EQ(scripts(), QStringList{QStringLiteral("DcReady('VB_Web')")});
     EXPECT_EQ(read.count(), 1);
     EXPECT_EQ(session.anniu_iid + session.anniu_ghao + session.anniu_lxdenglu, QStringLiteral("7gh7http://w/x"));
@@ -248,15 +248,15 @@ TEST_F(ConsoleSessionTest, NoticeReadyAndMouseDown) {
 TEST_F(ConsoleSessionTest, AutoMaximiseWaitsForTheConsoleToFinishLoading) {
     QSignalSpy maximise(&session, &ConsoleSession::maximiseRequested);
     session.startAutoMaximise();
-    EXPECT_EQ(session.timer20().interval(), 4000);
+    EXPECT_EQ(session.autoMaximiseTimer().interval(), 4000);
     browser.busy = true;
-    session.Timer20_Timer();
+    session.maximiseWhenIdle();
     EXPECT_EQ(maximise.count(), 0);
-    EXPECT_TRUE(session.timer20().isActive());
+    EXPECT_TRUE(session.autoMaximiseTimer().isActive());
     browser.busy = false;
-    session.Timer20_Timer();
+    session.maximiseWhenIdle();
     EXPECT_EQ(maximise.count(), 1);
-    EXPECT_FALSE(session.timer20().isActive());
+    EXPECT_FALSE(session.autoMaximiseTimer().isActive());
 }
 
 TEST_F(ConsoleSessionTest, OpenConsoleTrustsItsOriginOnly) {

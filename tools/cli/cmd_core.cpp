@@ -16,7 +16,7 @@ int settingsCommand(const CliContext& ctx) {
     const QString verb = ctx.args.value(0);
     SettingsFile file = SettingsFile::inProgramDirectory(ctx.home);
     if (verb == QLatin1String("get") && ctx.args.size() == 2) {
-        cliPrintLine(file.Get_Value(ctx.args[1]));
+        cliPrintLine(file.value(ctx.args[1]));
         return 0;
     }
     if (verb == QLatin1String("set") && ctx.args.size() == 3) {
@@ -28,7 +28,7 @@ int settingsCommand(const CliContext& ctx) {
         if (ctx.args[2].size() != 1)
             return cliUsageError(QStringLiteral("a setting's value is exactly one character"));
         Startup::ensureSettingsFile(ctx.home);
-        if (!file.Set_Value(ctx.args[1], ctx.args[2]))
+        if (!file.setValue(ctx.args[1], ctx.args[2]))
             return cliUsageError(QStringLiteral("cannot write %1").arg(file.path()));
         cliPrintLine(file.joinedText());
         return 0;

@@ -2,7 +2,7 @@
 
 #include "core/ProgramDirectory.h"
 #include "core/ServiceConfig.h"
-#include "iplocation/CIP.h"
+#include "iplocation/IpLocator.h"
 
 #include <QFile>
 #include <QTextStream>
@@ -21,7 +21,7 @@ int runIp(const CliContext& ctx) {
     const QString placeholder = movari::ServiceConfig::load(ctx.home).ipPlaceholder;
 
     const auto lookUp = [&](const QString& address) {
-        movari::CIP cip(database, placeholder); // each address starts from empty texts
+        movari::IpLocator cip(database, placeholder); // each address starts from empty texts
         cip.QQWry(address);
         cliPrintLine(address + QLatin1Char('\t') + cip.Country() + QLatin1Char('\t') + cip.LocalStr());
     };

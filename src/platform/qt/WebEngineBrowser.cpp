@@ -34,7 +34,7 @@ QString jsQuote(const QString& text) {
 
 // The engine's page: decides on every top-level navigation (redirects
 // included) whether the coming document gets the channel, and keeps the
-// engine's own script messages out of the log (the original's Silent).
+// engine's own script messages out of the log.
 class BrowserPage final : public QWebEnginePage {
 public:
     BrowserPage(WebEngineBrowser* owner, QWebEngineProfile* profile, QObject* parent)

@@ -338,8 +338,8 @@ LoginView::LoginView(LoginFormModel& form, double dpi, QWidget* parent) : QWidge
         m_frame->show();
     });
     m_timer3.start();
-    m_timer11.setInterval(10);
-    connect(&m_timer11, &QTimer::timeout, this, &LoginView::updateCapsWarning);
+    m_capsLockWatch.setInterval(10);
+    connect(&m_capsLockWatch, &QTimer::timeout, this, &LoginView::updateCapsWarning);
 
     // Controls above the panel, the panel above the animation.
     m_animation->lower();
@@ -419,7 +419,7 @@ void LoginView::bindSignIn(SignIn* signIn) {
     });
     connect(signIn, &SignIn::passwordTabStopRestored, this, [this] { m_password->setFocusPolicy(Qt::StrongFocus); });
     connect(signIn, &SignIn::consoleReady, this, [this] {
-        m_timer11.stop();
+        m_capsLockWatch.stop();
         m_capsWarning->hide();
     });
 }
@@ -543,7 +543,7 @@ void LoginView::onAutoLoginToggled(bool on) {
     m_form.autoLogin = on;
     m_form.autoLoginMenu = on;
     if (m_signIn)
-        m_signIn->setZidong(on);
+        m_signIn->setAutoLoginRunning(on);
     Q_EMIT autoLoginChanged(on);
 }
 
@@ -644,14 +644,14 @@ bool LoginView::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_password) {
         switch (event->type()) {
         case QEvent::FocusIn:
-            m_timer11.start();
+            m_capsLockWatch.start();
             if (m_caps.isOn()) {
                 m_capsWarningState.hide();
                 updateCapsWarning();
             }
             break;
         case QEvent::FocusOut:
-            m_timer11.stop();
+            m_capsLockWatch.stop();
             m_capsWarningState.hide();
             m_capsWarning->hide();
             break;

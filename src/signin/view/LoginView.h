@@ -136,8 +136,8 @@ private:
     QMenu* m_presenceMenu = nullptr;
     KeyboardWindow* m_keyboard = nullptr;
 
-    QTimer m_timer3;  // keeps the account box visible while the login controls show
-    QTimer m_timer11; // Caps Lock watch
+    QTimer m_timer3; // keeps the account box visible while the login controls show
+    QTimer m_capsLockWatch;
     CapsLockTracker m_caps;
     CapsLockWarning m_capsWarningState;
     bool m_tipShown = false;

@@ -1,7 +1,7 @@
 #include "RemoteFixture.h"
 
-#include "remote/CWxApi.h"
-#include "remote/CWxTongBu.h"
+#include "remote/OfficialAccountSync.h"
+#include "remote/WeChatApiClient.h"
 
 using namespace movari;
 using namespace movari::standins;
@@ -14,10 +14,10 @@ QString tbnRequest(const QString& n = QStringLiteral("gh_1")) {
 
 } // namespace
 
-class TongBuTest : public RemoteFixture {
+class OfficialAccountSyncTest : public RemoteFixture {
 protected:
     QString run(const QString& act, const QString& requestText) {
-        CWxTongBu sync(m_db, m_config, *m_http);
+        OfficialAccountSync sync(m_db, m_config, *m_http);
         const QString result = sync.Actions(act, json(requestText));
         m_counters = sync.counters();
         return result;
@@ -29,10 +29,10 @@ protected:
     QStringList unsubscribed() {
         return column("select FSopenid from WxMyFenSi where FStypes=1 and FSBgFg='gh_1' order by FSid");
     }
-    CWxTongBu::Counters m_counters;
+    OfficialAccountSync::Counters m_counters;
 };
 
-TEST_F(TongBuTest, AccountListIsStoredAndAccountsNoLongerKeptAreRemoved) {
+TEST_F(OfficialAccountSyncTest, AccountListIsStoredAndAccountsNoLongerKeptAreRemoved) {
     addAccount(QStringLiteral("3"), QStringLiteral("u1"), QStringLiteral("gh_old"), QStringLiteral("x"));
     addFollower(QStringLiteral("u1"), QStringLiteral("gh_old"), QStringLiteral("o-old"));
     relay().addAccount(QStringLiteral("u1"),
@@ -50,7 +50,7 @@ TEST_F(TongBuTest, AccountListIsStoredAndAccountsNoLongerKeptAreRemoved) {
     EXPECT_EQ(scalar("select count(*) from WxMyFenSi"), QStringLiteral("0"));
 }
 
-TEST_F(TongBuTest, AccountRemovalRunsEvenWhenTheRelayIsUnreachable) {
+TEST_F(OfficialAccountSyncTest, AccountRemovalRunsEvenWhenTheRelayIsUnreachable) {
     addAccount(QStringLiteral("3"), QStringLiteral("u1"), QStringLiteral("gh_old"), QStringLiteral("x"));
     addAccount(QStringLiteral("5"), QStringLiteral("u1"), QStringLiteral("gh_1"), QStringLiteral("x"));
     const QString request =
@@ -61,7 +61,7 @@ TEST_F(TongBuTest, AccountRemovalRunsEvenWhenTheRelayIsUnreachable) {
     EXPECT_EQ(column("select Fn from WxMyFg order by Fid"), (QStringList{"gh_1"}));
 }
 
-TEST_F(TongBuTest, AccountsWithTokensAreSummarised) {
+TEST_F(OfficialAccountSyncTest, AccountsWithTokensAreSummarised) {
     addAccount(QStringLiteral("5"), QStringLiteral("u1"), QStringLiteral("gh_1"), QStringLiteral("T1"));
     addAccount(QStringLiteral("6"), QStringLiteral("u1"), QStringLiteral("gh_2"), QStringLiteral("T2"));
     addAccount(QStringLiteral("7"), QStringLiteral("u1"), QStringLiteral("gh_3"), QString());
@@ -74,7 +74,7 @@ TEST_F(TongBuTest, AccountsWithTokensAreSummarised) {
                              "\"FWxZh\":\"zh_gh_2\",\"num\":1}"));
 }
 
-TEST_F(TongBuTest, MissingAccountOrTokenEndsWithoutRequests) {
+TEST_F(OfficialAccountSyncTest, MissingAccountOrTokenEndsWithoutRequests) {
     EXPECT_EQ(tbn(), QStringLiteral("MyFg|0"));
     addAccount(QStringLiteral("5"), QStringLiteral("u1"), QStringLiteral("gh_1"), QString());
     EXPECT_EQ(tbn(), QStringLiteral("token|0"));
@@ -82,7 +82,7 @@ TEST_F(TongBuTest, MissingAccountOrTokenEndsWithoutRequests) {
     EXPECT_EQ(run(QStringLiteral("Other"), tbnRequest()), QString());
 }
 
-TEST_F(TongBuTest, NewFollowersAreStoredAndMissingOnesMarked) {
+TEST_F(OfficialAccountSyncTest, NewFollowersAreStoredAndMissingOnesMarked) {
     addAccount(QStringLiteral("5"), QStringLiteral("u1"), QStringLiteral("gh_1"), QStringLiteral("T1"));
     weChat().setToken(QStringLiteral("gh_1"), QStringLiteral("T1"));
     addFollower(QStringLiteral("u1"), QStringLiteral("gh_1"), QStringLiteral("a"));
@@ -108,7 +108,7 @@ TEST_F(TongBuTest, NewFollowersAreStoredAndMissingOnesMarked) {
     EXPECT_TRUE(requestsTo(QStringLiteral("/cgi-bin/user/info/batchget")).isEmpty());
 }
 
-TEST_F(TongBuTest, EveryPageIsReadAndProfilesAreAskedForInBatchesOfHundred) {
+TEST_F(OfficialAccountSyncTest, EveryPageIsReadAndProfilesAreAskedForInBatchesOfHundred) {
     addAccount(QStringLiteral("5"), QStringLiteral("u1"), QStringLiteral("gh_1"), QStringLiteral("T1"));
     weChat().setToken(QStringLiteral("gh_1"), QStringLiteral("T1"));
     weChat().addFollowers(QStringLiteral("gh_1"), 25050, QStringLiteral("o"));
@@ -129,7 +129,7 @@ TEST_F(TongBuTest, EveryPageIsReadAndProfilesAreAskedForInBatchesOfHundred) {
     EXPECT_EQ(pages[2].query(QStringLiteral("next_openid")), QStringLiteral("o20000"));
 }
 
-TEST_F(TongBuTest, ListThatBreaksOffIsNotUsedToMarkFollowers) {
+TEST_F(OfficialAccountSyncTest, ListThatBreaksOffIsNotUsedToMarkFollowers) {
     addAccount(QStringLiteral("5"), QStringLiteral("u1"), QStringLiteral("gh_1"), QStringLiteral("T1"));
     weChat().setToken(QStringLiteral("gh_1"), QStringLiteral("T1"));
     weChat().addFollowers(QStringLiteral("gh_1"), 10005, QStringLiteral("o"));
@@ -138,7 +138,7 @@ TEST_F(TongBuTest, ListThatBreaksOffIsNotUsedToMarkFollowers) {
     QString firstPage;
     {
         HttpClient probe(5000);
-        CWxApi api(m_db, m_config, probe);
+        WeChatApiClient api(m_db, m_config, probe);
         firstPage = api.WxOpenidList(api.followerListUrl(QStringLiteral("T1")));
     }
     server().clearRequests();
@@ -151,7 +151,7 @@ TEST_F(TongBuTest, ListThatBreaksOffIsNotUsedToMarkFollowers) {
     EXPECT_EQ(relay().count(QStringLiteral("GetPcWxFs")), 1);
 }
 
-TEST_F(TongBuTest, PlatformCodesDecideTheResult) {
+TEST_F(OfficialAccountSyncTest, PlatformCodesDecideTheResult) {
     struct Case {
         const char* name;
         QString endpoint;
@@ -196,7 +196,7 @@ TEST_F(TongBuTest, PlatformCodesDecideTheResult) {
     }
 }
 
-TEST_F(TongBuTest, UnreadMessagesMarkFollowersAndReplaceTheDaysContent) {
+TEST_F(OfficialAccountSyncTest, UnreadMessagesMarkFollowersAndReplaceTheDaysContent) {
     addAccount(QStringLiteral("5"), QStringLiteral("u1"), QStringLiteral("gh_1"), QStringLiteral("T1"));
     weChat().setToken(QStringLiteral("gh_1"), QStringLiteral("T1"));
     weChat().addFollower(QStringLiteral("gh_1"), QStringLiteral("a"), QStringLiteral("A"));
@@ -214,7 +214,7 @@ TEST_F(TongBuTest, UnreadMessagesMarkFollowersAndReplaceTheDaysContent) {
     EXPECT_EQ(column("select openid||'|'||content from WxMyChats"), (QStringList{QStringLiteral("a|<p>你好</p>")}));
 }
 
-TEST_F(TongBuTest, UnreadListForTheConsoleIsPassedOnUnread) {
+TEST_F(OfficialAccountSyncTest, UnreadListForTheConsoleIsPassedOnUnread) {
     addAccount(QStringLiteral("5"), QStringLiteral("u1"), QStringLiteral("gh_1"), QStringLiteral("T1"));
     relay().script(QStringLiteral("GetWdWxChats"), StandinReply::json("{\"Wxdatalist\":[{\"x\":'raw'}]}"));
     EXPECT_EQ(run(QStringLiteral("GetWdWxChats"), QStringLiteral("{JData:\"{Wxuserid:'u1',Iid:'7',Wxn:'gh_1'}\"}")),

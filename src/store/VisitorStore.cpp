@@ -1,16 +1,16 @@
-#include "store/CWbTalker.h"
+#include "store/VisitorStore.h"
 
-#include "store/CWbFk.h"
-#include "store/CWbFkChats.h"
-#include "store/CWbTel.h"
+#include "store/CallRecordStore.h"
 #include "store/Database.h"
 #include "store/DateTimeText.h"
 #include "store/JsonObjectText.h"
+#include "store/OnlineVisitorStore.h"
 #include "store/PageWindow.h"
 #include "store/RemoteHooks.h"
 #include "store/RequestMembers.h"
 #include "store/Statement.h"
 #include "store/StoreError.h"
+#include "store/VisitorChatStore.h"
 
 namespace movari {
 
@@ -38,9 +38,9 @@ void require(bool ok) {
 
 } // namespace
 
-CWbTalker::CWbTalker(Database& db, RemoteHooks* hooks) : m_db(db), m_hooks(hooks) {}
+VisitorStore::VisitorStore(Database& db, RemoteHooks* hooks) : m_db(db), m_hooks(hooks) {}
 
-QString CWbTalker::Actions(const QString& act, const JsonValue& data, const QString& context) {
+QString VisitorStore::Actions(const QString& act, const JsonValue& data, const QString& context) {
     if (act == QLatin1String("add"))
         return AddWbTalker(data);
     if (act == QLatin1String("FkGridTsGedit"))
@@ -56,11 +56,11 @@ QString CWbTalker::Actions(const QString& act, const JsonValue& data, const QStr
     return QString();
 }
 
-QString CWbTalker::AddWbTalker(const JsonValue& data) {
+QString VisitorStore::AddWbTalker(const JsonValue& data) {
     return AddWbTalker(RequestMembers(data));
 }
 
-QString CWbTalker::AddWbTalker(const RequestMembers& m) {
+QString VisitorStore::AddWbTalker(const RequestMembers& m) {
     return attemptStep(
         [&] {
             const QVariant a = m.number("a");
@@ -77,7 +77,7 @@ QString CWbTalker::AddWbTalker(const RequestMembers& m) {
         QString());
 }
 
-QString CWbTalker::FkGridTsGedit(const JsonValue& data) {
+QString VisitorStore::FkGridTsGedit(const JsonValue& data) {
     const RequestMembers m(data);
     return attemptStep(
         [&] {
@@ -88,8 +88,8 @@ QString CWbTalker::FkGridTsGedit(const JsonValue& data) {
         QString());
 }
 
-bool CWbTalker::AddWbTalkerFk(const QString& a, const QString& b, const QString& number, const QString& WbFk_q,
-                              const QString& WbFk_a, const QString& userid, const QString& Iid) {
+bool VisitorStore::AddWbTalkerFk(const QString& a, const QString& b, const QString& number, const QString& WbFk_q,
+                                 const QString& WbFk_a, const QString& userid, const QString& Iid) {
     return attemptStep(
         [&] {
             const QVariant mi = RequestMembers::toNumber(Iid);
@@ -107,7 +107,7 @@ bool CWbTalker::AddWbTalkerFk(const QString& a, const QString& b, const QString&
         false);
 }
 
-bool CWbTalker::Gedit(const QString& khbh, const QString& userid, const QString& Iid) {
+bool VisitorStore::Gedit(const QString& khbh, const QString& userid, const QString& Iid) {
     return attemptStep(
         [&] {
             Statement update(m_db, "update WbTalker set j=1 where c=? and MC=? and MI=?");
@@ -117,7 +117,7 @@ bool CWbTalker::Gedit(const QString& khbh, const QString& userid, const QString&
         false);
 }
 
-bool CWbTalker::PlGedit(const QStringList& khbh, const QString& userid, const QString& Iid) {
+bool VisitorStore::PlGedit(const QStringList& khbh, const QString& userid, const QString& Iid) {
     return attemptStep(
         [&] {
             QStringList items;
@@ -133,7 +133,7 @@ bool CWbTalker::PlGedit(const QStringList& khbh, const QString& userid, const QS
         false);
 }
 
-std::optional<qint64> CWbTalker::WbTalkerNum(const QString& khbh, const QString& userid, const QString& Iid) {
+std::optional<qint64> VisitorStore::WbTalkerNum(const QString& khbh, const QString& userid, const QString& Iid) {
     return attemptStep(
         [&]() -> std::optional<qint64> {
             Statement count(m_db, "select count(*) from WbTalker where c=? and MC=? and MI=?");
@@ -142,8 +142,8 @@ std::optional<qint64> CWbTalker::WbTalkerNum(const QString& khbh, const QString&
         std::optional<qint64>());
 }
 
-bool CWbTalker::WbTalkerFkTb(const QString& WbFk_q, const QString& WbFk_a, const QString& khbh, const QString& Iid,
-                             const QString& userid) {
+bool VisitorStore::WbTalkerFkTb(const QString& WbFk_q, const QString& WbFk_a, const QString& khbh, const QString& Iid,
+                                const QString& userid) {
     return attemptStep(
         [&] {
             Statement update(m_db, "update WbTalker set WbFk_q=?,WbFk_a=? where c=? and MC=? and MI=?");
@@ -154,7 +154,7 @@ bool CWbTalker::WbTalkerFkTb(const QString& WbFk_q, const QString& WbFk_a, const
         false);
 }
 
-bool CWbTalker::delTalkerFkTb(const QString& userid, const QString& Iid) {
+bool VisitorStore::delTalkerFkTb(const QString& userid, const QString& Iid) {
     return attemptStep(
         [&] {
             Statement remove(m_db, "delete from WbTalker where WbFk_a=0 and MC=? and MI=?");
@@ -164,7 +164,7 @@ bool CWbTalker::delTalkerFkTb(const QString& userid, const QString& Iid) {
         false);
 }
 
-bool CWbTalker::DelWbTalker(const JsonValue& data) {
+bool VisitorStore::DelWbTalker(const JsonValue& data) {
     const RequestMembers m(data);
     return attemptStep(
         [&] {
@@ -175,7 +175,7 @@ bool CWbTalker::DelWbTalker(const JsonValue& data) {
         false);
 }
 
-QString CWbTalker::listVisitors(const JsonValue& data, bool forSync) {
+QString VisitorStore::listVisitors(const JsonValue& data, bool forSync) {
     const RequestMembers m(data);
     const QString userid = m.text("Wxuserid");
     const QVariant mi = m.number("Iid");
@@ -222,15 +222,15 @@ QString CWbTalker::listVisitors(const JsonValue& data, bool forSync) {
     return list.join(QLatin1Char(','));
 }
 
-QString CWbTalker::SelWbTalker(const JsonValue& data) {
+QString VisitorStore::SelWbTalker(const JsonValue& data) {
     return attemptStep([&] { return listVisitors(data, false); }, QString());
 }
 
-std::optional<QString> CWbTalker::AllWbTalker(const JsonValue& data) {
+std::optional<QString> VisitorStore::AllWbTalker(const JsonValue& data) {
     return attemptStep([&]() -> std::optional<QString> { return listVisitors(data, true); }, std::optional<QString>());
 }
 
-QString CWbTalker::SelXTalker(const JsonValue& data, const QString&) {
+QString VisitorStore::SelXTalker(const JsonValue& data, const QString&) {
     const RequestMembers m(data);
     return attemptStep(
         [&] {
@@ -259,7 +259,7 @@ QString CWbTalker::SelXTalker(const JsonValue& data, const QString&) {
         QString());
 }
 
-QString CWbTalker::QPFK(const JsonValue& data, const QString& KhList) {
+QString VisitorStore::QPFK(const JsonValue& data, const QString& KhList) {
     Q_UNUSED(data);
     if (KhList.isEmpty())
         return QString();
@@ -276,7 +276,7 @@ QString CWbTalker::QPFK(const JsonValue& data, const QString& KhList) {
         QString());
 }
 
-QString CWbTalker::syncFromServer(const JsonValue& data) {
+QString VisitorStore::syncFromServer(const JsonValue& data) {
     const QString replyText = m_hooks ? m_hooks->GetTalkerInfo(m_db, data) : QString();
     if (replyText.isEmpty())
         return QString();
@@ -288,12 +288,12 @@ QString CWbTalker::syncFromServer(const JsonValue& data) {
     for (qsizetype i = 0; i < talkers.length(); ++i)
         require(!AddWbTalker(RequestMembers::element(talkers.at(i), data, {"Wxuserid", "Iid"})).isEmpty());
 
-    CWbFkChats chats(m_db);
+    VisitorChatStore chats(m_db);
     const JsonValue conversations = requiredArray(reply, "Chatslist");
     for (qsizetype i = 0; i < conversations.length(); ++i)
         require(!chats.InTb(RequestMembers::element(conversations.at(i), data, {"Wxuserid", "Iid"})).isEmpty());
 
-    CWbFk online(m_db);
+    OnlineVisitorStore online(m_db);
     require(online.DelWbFk(data));
     const JsonValue visitors = requiredArray(reply, "datalist");
     for (qsizetype i = 0; i < visitors.length(); ++i)
@@ -302,7 +302,7 @@ QString CWbTalker::syncFromServer(const JsonValue& data) {
     const auto visitorList = AllWbTalker(data);
     require(visitorList.has_value());
 
-    CWbTel calls(m_db);
+    CallRecordStore calls(m_db);
     require(calls.DelTel(m.text("Wxuserid"), m.text("Iid")));
     const JsonValue callList = requiredArray(reply, "Tellist");
     for (qsizetype i = 0; i < callList.length(); ++i)
@@ -315,7 +315,7 @@ QString CWbTalker::syncFromServer(const JsonValue& data) {
     return visitorList->isEmpty() ? *callObjects : *visitorList;
 }
 
-QString CWbTalker::TBFK(const JsonValue& data) {
+QString VisitorStore::TBFK(const JsonValue& data) {
     return attemptStep([&] { return syncFromServer(data); }, QString());
 }
 

@@ -1,4 +1,4 @@
-#include "store/CWxMyFg.h"
+#include "store/OfficialAccountStore.h"
 
 #include "store/Database.h"
 #include "store/JsonObjectText.h"
@@ -25,13 +25,13 @@ QString numberListJson(const QString& list) {
 
 } // namespace
 
-CWxMyFg::CWxMyFg(Database& db, RemoteHooks*) : m_db(db) {}
+OfficialAccountStore::OfficialAccountStore(Database& db, RemoteHooks*) : m_db(db) {}
 
-QString CWxMyFg::Actions(const QString& act, const JsonValue& data, const QString&) {
+QString OfficialAccountStore::Actions(const QString& act, const JsonValue& data, const QString&) {
     return Actions(act, data);
 }
 
-QString CWxMyFg::Actions(const QString& act, const JsonValue& data) {
+QString OfficialAccountStore::Actions(const QString& act, const JsonValue& data) {
     const RequestMembers m(data);
     if (act == QLatin1String("add")) {
         AddWxMyFg(data);
@@ -48,7 +48,7 @@ QString CWxMyFg::Actions(const QString& act, const JsonValue& data) {
     return QString();
 }
 
-bool CWxMyFg::AddWxMyFg(const JsonValue& data) {
+bool OfficialAccountStore::AddWxMyFg(const JsonValue& data) {
     const RequestMembers m(data);
     return attemptStep(
         [&] {
@@ -73,7 +73,7 @@ bool CWxMyFg::AddWxMyFg(const JsonValue& data) {
         false);
 }
 
-QString CWxMyFg::DelWxMyFg(const QString& Id, const QString& Fuserid, const QString& MI) {
+QString OfficialAccountStore::DelWxMyFg(const QString& Id, const QString& Fuserid, const QString& MI) {
     return attemptStep(
         [&] {
             const QString keep = numberListJson(Id);
@@ -100,7 +100,7 @@ QString CWxMyFg::DelWxMyFg(const QString& Id, const QString& Fuserid, const QStr
         QString());
 }
 
-QString CWxMyFg::selectAccounts(const QString& userid, const QString& n, const QString& Iid) {
+QString OfficialAccountStore::selectAccounts(const QString& userid, const QString& n, const QString& Iid) {
     const QVariant mi = RequestMembers::toNumber(Iid);
     Statement select(m_db, "select Fuserid,Fn,Fstyle_name,FWxCode,FWxAppId,FWxAppSecret from WxMyFg "
                            "where Fuserid=? and Fn=? and MI=?");
@@ -115,17 +115,17 @@ QString CWxMyFg::selectAccounts(const QString& userid, const QString& n, const Q
     return list.join(QLatin1Char(','));
 }
 
-QString CWxMyFg::SelWxMyFg(const JsonValue& data) {
+QString OfficialAccountStore::SelWxMyFg(const JsonValue& data) {
     const RequestMembers m(data);
     return attemptStep([&] { return selectAccounts(m.text("Wxuserid"), m.text("n"), m.text("Iid")); }, QString());
 }
 
-QString CWxMyFg::SelWxMyFglimt(const JsonValue& data) {
+QString OfficialAccountStore::SelWxMyFglimt(const JsonValue& data) {
     const RequestMembers m(data);
     return attemptStep([&] { return selectAccounts(m.text("userid"), m.text("n"), m.text("Iid")); }, QString());
 }
 
-QString CWxMyFg::GetToken(const QString& userid, const QString& n, const QString& Iid) {
+QString OfficialAccountStore::GetToken(const QString& userid, const QString& n, const QString& Iid) {
     return attemptStep(
         [&] {
             Statement select(m_db, "select FWxCode from WxMyFg where Fuserid=? and Fn=? and MI=? limit 1");

@@ -14,9 +14,9 @@ class HttpClient;
 // answer is read back in the same charset. Callers add one form part first and
 // then one file part: the first two bytes of the body are not sent, so the
 // body starts with the delimiter that the header announces.
-class CWxFileUp {
+class MultipartUpload {
 public:
-    explicit CWxFileUp(HttpClient& http);
+    explicit MultipartUpload(HttpClient& http);
 
     void setCharset(const QString& charset) { m_charset = charset; }
     const QString& Charset() const { return m_charset; }

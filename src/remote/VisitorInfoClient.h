@@ -13,9 +13,9 @@ class HttpClient;
 // Visitor-info client: the relay's "GetTalkerInfo" for the signed-in agent,
 // whose reply (TalkerList, Chatslist, datalist, Tellist) the visitor
 // synchronisations store.
-class CFkApi {
+class VisitorInfoClient {
 public:
-    CFkApi(Database& db, const ServiceConfig& config, HttpClient& http);
+    VisitorInfoClient(Database& db, const ServiceConfig& config, HttpClient& http);
 
     // Reply text; empty text when the user and agent have no account row
     // (no server is contacted) or the request fails.

@@ -1,11 +1,11 @@
-#include "remote/CWxApi.h"
+#include "remote/WeChatApiClient.h"
 
-#include "remote/CWxFileUp.h"
 #include "remote/HttpClient.h"
+#include "remote/MultipartUpload.h"
 #include "remote/RelayUrl.h"
 
-#include "store/CWxMyFg.h"
 #include "store/Database.h"
+#include "store/OfficialAccountStore.h"
 #include "store/RequestMembers.h"
 #include "store/Statement.h"
 #include "store/StoreError.h"
@@ -32,41 +32,41 @@ QString withRd(const QString& url) {
 
 } // namespace
 
-CWxApi::CWxApi(Database& db, const ServiceConfig& config, HttpClient& http)
+WeChatApiClient::WeChatApiClient(Database& db, const ServiceConfig& config, HttpClient& http)
     : m_db(db), m_config(config), m_http(http) {}
 
-QString CWxApi::followerListUrl(const QString& token, const QString& nextOpenid) const {
+QString WeChatApiClient::followerListUrl(const QString& token, const QString& nextOpenid) const {
     return m_config.weChatApi + QStringLiteral("/cgi-bin/user/get?access_token=") + urlValue(token) +
            QStringLiteral("&next_openid=") + urlValue(nextOpenid);
 }
 
-QString CWxApi::batchProfileUrl(const QString& token) const {
+QString WeChatApiClient::batchProfileUrl(const QString& token) const {
     return m_config.weChatApi + QStringLiteral("/cgi-bin/user/info/batchget?access_token=") + urlValue(token);
 }
 
-QString CWxApi::profileUrl(const QString& token, const QString& openid) const {
+QString WeChatApiClient::profileUrl(const QString& token, const QString& openid) const {
     return m_config.weChatApi + QStringLiteral("/cgi-bin/user/info?access_token=") + urlValue(token) +
            QStringLiteral("&openid=") + urlValue(openid) + QStringLiteral("&lang=zh_CN");
 }
 
-QString CWxApi::mediaUploadUrl(const QString& token) const {
+QString WeChatApiClient::mediaUploadUrl(const QString& token) const {
     return m_config.weChatFileApi + QStringLiteral("/cgi-bin/media/upload?access_token=") + urlValue(token) +
            QStringLiteral("&type=image");
 }
 
-QString CWxApi::reachabilityUrl(const ServiceConfig& config) {
+QString WeChatApiClient::reachabilityUrl(const ServiceConfig& config) {
     return config.weChatApi + QStringLiteral("/cgi-bin/user/get?access_token=");
 }
 
-QString CWxApi::WxOpenidList(const QString& url) {
+QString WeChatApiClient::WxOpenidList(const QString& url) {
     return m_http.GetData(withRd(url));
 }
 
-QString CWxApi::WxKhinfo(const QString& url) {
+QString WeChatApiClient::WxKhinfo(const QString& url) {
     return m_http.GetData(withRd(url));
 }
 
-QString CWxApi::batchBody(const QString& OpenidList) {
+QString WeChatApiClient::batchBody(const QString& OpenidList) {
     const QStringList ids =
         OpenidList.contains(QLatin1Char(',')) ? OpenidList.split(QLatin1Char(',')) : QStringList{OpenidList};
     QString items;
@@ -78,11 +78,12 @@ QString CWxApi::batchBody(const QString& OpenidList) {
     return QStringLiteral("{\"user_list\": [") + items + QStringLiteral("]}");
 }
 
-QString CWxApi::WxKhlistinfo(const QString& url, const QString& OpenidList) {
+QString WeChatApiClient::WxKhlistinfo(const QString& url, const QString& OpenidList) {
     return m_http.PostData(withRd(url), batchBody(OpenidList));
 }
 
-CWxApi::RelayAccount CWxApi::relayAccount(const QString& userid, const QString& n, const QString& Iid) {
+WeChatApiClient::RelayAccount WeChatApiClient::relayAccount(const QString& userid, const QString& n,
+                                                            const QString& Iid) {
     try {
         Statement select(m_db, "select Fuserid,FMVServer from WxMyFg where Fn=? and Fuserid=? and MI=? limit 1");
         select.bind(n).bind(userid).bind(RequestMembers::toNumber(Iid));
@@ -93,7 +94,7 @@ CWxApi::RelayAccount CWxApi::relayAccount(const QString& userid, const QString& 
     return {};
 }
 
-QString CWxApi::Wxtoken(const QString& n, const QString& userid, const QString& Iid) {
+QString WeChatApiClient::Wxtoken(const QString& n, const QString& userid, const QString& Iid) {
     const RelayAccount account = relayAccount(userid, n, Iid);
     RelayRequest relay;
     relay.base = account.server;
@@ -105,28 +106,29 @@ QString CWxApi::Wxtoken(const QString& n, const QString& userid, const QString& 
     return m_http.GetData(relay.url());
 }
 
-QString CWxApi::GetWxFg(const QString& Surl, const QString& Wxuserid, const QString& Iid) {
+QString WeChatApiClient::GetWxFg(const QString& Surl, const QString& Wxuserid, const QString& Iid) {
     const RelayRequest relay =
         scrambledRelay(Surl, QStringLiteral("/m/WxJk.ashx"), Wxuserid, Iid, QStringLiteral("MyFg"), m_config.relayKey);
     return m_http.GetData(relay.url());
 }
 
-QString CWxApi::relayRead(const QString& Wxuserid, const QString& Wxn, const QString& Iid, const QString& path,
-                          const QString& command) {
+QString WeChatApiClient::relayRead(const QString& Wxuserid, const QString& Wxn, const QString& Iid, const QString& path,
+                                   const QString& command) {
     const RelayAccount account = relayAccount(Wxuserid, Wxn, Iid);
     const RelayRequest relay = scrambledRelay(account.server, path, Wxuserid, Iid, command, m_config.relayKey);
     return m_http.GetData(relay.url());
 }
 
-QString CWxApi::GetWxFs(const QString& Wxuserid, const QString& Wxn, const QString& Iid) {
+QString WeChatApiClient::GetWxFs(const QString& Wxuserid, const QString& Wxn, const QString& Iid) {
     return relayRead(Wxuserid, Wxn, Iid, QStringLiteral("/m/WxJk.ashx"), QStringLiteral("GetPcWxFs"));
 }
 
-QString CWxApi::GetWd(const QString& Wxuserid, const QString& Wxn, const QString& Iid) {
+QString WeChatApiClient::GetWd(const QString& Wxuserid, const QString& Wxn, const QString& Iid) {
     return relayRead(Wxuserid, Wxn, Iid, QStringLiteral("/Wx_info.ashx"), QStringLiteral("GetWdWxChats"));
 }
 
-QString CWxApi::YdWx(const QString& Wxuserid, const QString& Wxn, const QString& Iid, const QString& Wxopenid) {
+QString WeChatApiClient::YdWx(const QString& Wxuserid, const QString& Wxn, const QString& Iid,
+                              const QString& Wxopenid) {
     const RelayAccount account = relayAccount(Wxuserid, Wxn, Iid);
     RelayRequest relay = scrambledRelay(account.server, QStringLiteral("/m/WxJk.ashx"), Wxuserid, Iid,
                                         QStringLiteral("GYdWx"), m_config.relayKey);
@@ -135,32 +137,32 @@ QString CWxApi::YdWx(const QString& Wxuserid, const QString& Wxn, const QString&
     return m_http.GetData(relay.url());
 }
 
-QString CWxApi::GetWxFg(const JsonValue& request) {
+QString WeChatApiClient::GetWxFg(const JsonValue& request) {
     if (!hasAll(request, {"Surl", "Wxuserid", "Iid"}))
         return {};
     return GetWxFg(member(request, "Surl"), member(request, "Wxuserid"), member(request, "Iid"));
 }
 
-QString CWxApi::GetWxFs(const JsonValue& request) {
+QString WeChatApiClient::GetWxFs(const JsonValue& request) {
     if (!hasAll(request, {"Wxuserid", "Wxn", "Iid"}))
         return {};
     return GetWxFs(member(request, "Wxuserid"), member(request, "Wxn"), member(request, "Iid"));
 }
 
-QString CWxApi::GetWd(const JsonValue& request) {
+QString WeChatApiClient::GetWd(const JsonValue& request) {
     if (!hasAll(request, {"Wxuserid", "Wxn", "Iid"}))
         return {};
     return GetWd(member(request, "Wxuserid"), member(request, "Wxn"), member(request, "Iid"));
 }
 
-QString CWxApi::YdWx(const JsonValue& request) {
+QString WeChatApiClient::YdWx(const JsonValue& request) {
     if (!hasAll(request, {"Wxuserid", "Wxn", "Iid", "Wxopenid"}))
         return {};
     return YdWx(member(request, "Wxuserid"), member(request, "Wxn"), member(request, "Iid"),
                 member(request, "Wxopenid"));
 }
 
-QString CWxApi::tokenOf(const QString& reply) {
+QString WeChatApiClient::tokenOf(const QString& reply) {
     const auto parsed = JsonReader::parse(reply);
     if (!parsed || !parsed->isObject())
         return {};
@@ -170,7 +172,7 @@ QString CWxApi::tokenOf(const QString& reply) {
     return token;
 }
 
-void CWxApi::storeToken(const QString& token, const QString& userid, const QString& n) {
+void WeChatApiClient::storeToken(const QString& token, const QString& userid, const QString& n) {
     try {
         Statement update(m_db, "update WxMyFg set FWxCode=? where Fuserid=? and Fn=?");
         update.bind(token).bind(userid).bind(n).run();
@@ -178,13 +180,13 @@ void CWxApi::storeToken(const QString& token, const QString& userid, const QStri
     }
 }
 
-void CWxApi::UpdateToken(const QString& n, const QString& userid, const QString& Iid) {
+void WeChatApiClient::UpdateToken(const QString& n, const QString& userid, const QString& Iid) {
     const QString token = tokenOf(Wxtoken(n, userid, Iid));
     if (!token.isEmpty())
         storeToken(token, userid, n);
 }
 
-QString CWxApi::BkUpdateToken(const JsonValue& request) {
+QString WeChatApiClient::BkUpdateToken(const JsonValue& request) {
     if (!hasAll(request, {"n", "Wxuserid", "Iid"}))
         return {};
     const QString n = member(request, "n");
@@ -196,17 +198,17 @@ QString CWxApi::BkUpdateToken(const JsonValue& request) {
     return token;
 }
 
-QString CWxApi::ImgPostData(const JsonValue& request, const QString& ImgUrl) {
+QString WeChatApiClient::ImgPostData(const JsonValue& request, const QString& ImgUrl) {
     if (!hasAll(request, {"userid", "n", "Iid"}))
         return {};
     const QString token =
-        CWxMyFg(m_db).GetToken(member(request, "userid"), member(request, "n"), member(request, "Iid"));
+        OfficialAccountStore(m_db).GetToken(member(request, "userid"), member(request, "n"), member(request, "Iid"));
     if (token.isEmpty())
         return {};
     const auto bytes = GetFileBinary(ImgUrl);
     if (!bytes)
         return {};
-    CWxFileUp upload(m_http);
+    MultipartUpload upload(m_http);
     upload.setCharset(QStringLiteral("gbk"));
     upload.AddForm(QStringLiteral("Test"), QStringLiteral("123456"));
     upload.AddFile(QStringLiteral("filename"), ImgUrl, QStringLiteral("image/pjpeg"), *bytes);

@@ -13,10 +13,10 @@ class RemoteHooks;
 // by the account synchronisation, tokens read by the follower refresh and the
 // media upload, and the "VBWxMyFg" requests of the console. An operation ends
 // at its first failing step and then gives empty text.
-class CWxMyFg {
+class OfficialAccountStore {
 public:
     // The accounts need no server; the pointer is taken for a uniform construction.
-    explicit CWxMyFg(Database& db, RemoteHooks* hooks = nullptr);
+    explicit OfficialAccountStore(Database& db, RemoteHooks* hooks = nullptr);
 
     QString Actions(const QString& act, const JsonValue& data);
     // The bridge's common form; this class takes no context.

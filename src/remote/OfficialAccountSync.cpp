@@ -1,16 +1,16 @@
-#include "remote/CWxTongBu.h"
+#include "remote/OfficialAccountSync.h"
 
-#include "remote/CWxApi.h"
 #include "remote/HttpClient.h"
+#include "remote/WeChatApiClient.h"
 
-#include "store/CWxChats.h"
-#include "store/CWxMyFg.h"
-#include "store/CWxUse.h"
 #include "store/Database.h"
+#include "store/FollowerStore.h"
 #include "store/JsonObjectText.h"
+#include "store/OfficialAccountStore.h"
 #include "store/RequestMembers.h"
 #include "store/Statement.h"
 #include "store/StoreError.h"
+#include "store/WeChatMessageStore.h"
 #include "store/WriteBatch.h"
 
 #include <QSet>
@@ -46,10 +46,10 @@ QString field(const JsonValue& element, const char* name) {
 
 } // namespace
 
-CWxTongBu::CWxTongBu(Database& db, const ServiceConfig& config, HttpClient& http)
+OfficialAccountSync::OfficialAccountSync(Database& db, const ServiceConfig& config, HttpClient& http)
     : m_db(db), m_config(config), m_http(http) {}
 
-QString CWxTongBu::Actions(const QString& Act, const JsonValue& request) {
+QString OfficialAccountSync::Actions(const QString& Act, const JsonValue& request) {
     const auto jdata = request.text(QStringLiteral("JData"));
     const JsonValue data = jdata ? JsonReader::parse(*jdata).value_or(JsonValue()) : JsonValue();
     if (Act == QLatin1String("TongBu"))
@@ -63,16 +63,16 @@ QString CWxTongBu::Actions(const QString& Act, const JsonValue& request) {
     return {};
 }
 
-QString CWxTongBu::TongBuState(const JsonValue& data) {
+QString OfficialAccountSync::TongBuState(const JsonValue& data) {
     const auto surl = data.text(QStringLiteral("Surl"));
     const auto userid = data.text(QStringLiteral("Wxuserid"));
     const auto iid = data.text(QStringLiteral("Iid"));
     const auto keep = data.text(QStringLiteral("SFglist"));
 
-    CWxApi api(m_db, m_config, m_http);
+    WeChatApiClient api(m_db, m_config, m_http);
     const QString reply = surl && userid && iid ? api.GetWxFg(*surl, *userid, *iid) : QString();
 
-    CWxMyFg accounts(m_db);
+    OfficialAccountStore accounts(m_db);
     if (keep && userid && iid)
         accounts.DelWxMyFg(*keep, *userid, *iid);
 
@@ -91,7 +91,7 @@ QString CWxTongBu::TongBuState(const JsonValue& data) {
     return QStringLiteral("0");
 }
 
-QString CWxTongBu::TBuWxUse(const JsonValue& data) {
+QString OfficialAccountSync::TBuWxUse(const JsonValue& data) {
     const QString userid = data.text(QStringLiteral("Wxuserid")).value_or(QString());
     const QString iid = data.text(QStringLiteral("Iid")).value_or(QString());
     QStringList summaries;
@@ -120,8 +120,9 @@ QString CWxTongBu::TBuWxUse(const JsonValue& data) {
     return summaries.join(QLatin1Char(','));
 }
 
-CWxTongBu::Listing CWxTongBu::readFollowerList(const QString& token, QStringList& ids, QString& error) {
-    CWxApi api(m_db, m_config, m_http);
+OfficialAccountSync::Listing OfficialAccountSync::readFollowerList(const QString& token, QStringList& ids,
+                                                                   QString& error) {
+    WeChatApiClient api(m_db, m_config, m_http);
     QSet<QString> seenCursors;
     QString next;
     for (int page = 0; page < MaxListPages; ++page) {
@@ -154,7 +155,7 @@ CWxTongBu::Listing CWxTongBu::readFollowerList(const QString& token, QStringList
     return Listing::Skipped;
 }
 
-QString CWxTongBu::TBNOpenid(const JsonValue& data) {
+QString OfficialAccountSync::TBNOpenid(const JsonValue& data) {
     m_counters = {};
     const QString iid = data.text(QStringLiteral("Iid")).value_or(QString());
     const QString wxn = data.text(QStringLiteral("Wxn")).value_or(QString());
@@ -189,10 +190,10 @@ QString CWxTongBu::TBNOpenid(const JsonValue& data) {
         return QStringLiteral("WxOpenidList|") + error;
     }
     if (listing == Listing::Complete && !listed.isEmpty()) {
-        CWxUse followers(m_db);
+        FollowerStore followers(m_db);
         const QStringList fresh = followers.matchOpenids(fuserid, fn, listed, iid);
         m_counters.newFollowers = int(fresh.size());
-        CWxApi api(m_db, m_config, m_http);
+        WeChatApiClient api(m_db, m_config, m_http);
         for (qsizetype start = 0; start < fresh.size(); start += ProfileBatchSize) {
             const QStringList batch = fresh.mid(start, ProfileBatchSize);
             const QString text = api.WxKhlistinfo(api.batchProfileUrl(token), batch.join(QLatin1Char(',')));
@@ -226,11 +227,11 @@ QString CWxTongBu::TBNOpenid(const JsonValue& data) {
     return QStringLiteral("0");
 }
 
-void CWxTongBu::GetWxFs(const QString& Wxuserid, const QString& Wxn, const QString& Iid) {
-    CWxApi api(m_db, m_config, m_http);
+void OfficialAccountSync::GetWxFs(const QString& Wxuserid, const QString& Wxn, const QString& Iid) {
+    WeChatApiClient api(m_db, m_config, m_http);
     const QString text = api.GetWxFs(Wxuserid, Wxn, Iid);
 
-    CWxUse followers(m_db);
+    FollowerStore followers(m_db);
     JsonObjectText account;
     account.add("Wxuserid", Wxuserid).add("Wxn", Wxn).add("Iid", Iid);
     followers.UpdateLMsgState(record(account));
@@ -238,7 +239,7 @@ void CWxTongBu::GetWxFs(const QString& Wxuserid, const QString& Wxn, const QStri
     const auto reply = parseObject(text);
     const JsonValue list = reply ? reply->member(QStringLiteral("Wxdatalist")) : JsonValue();
     const qsizetype count = list.isArray() ? list.length() : 0;
-    CWxChats chats(m_db);
+    WeChatMessageStore chats(m_db);
     for (qsizetype i = 0; i < count; ++i) {
         const JsonValue e = list.at(i);
         JsonObjectText unread;
@@ -251,17 +252,17 @@ void CWxTongBu::GetWxFs(const QString& Wxuserid, const QString& Wxn, const QStri
     }
 }
 
-QString CWxTongBu::GetWdWxChats(const JsonValue& data) {
-    CWxApi api(m_db, m_config, m_http);
+QString OfficialAccountSync::GetWdWxChats(const JsonValue& data) {
+    WeChatApiClient api(m_db, m_config, m_http);
     return api.GetWd(data);
 }
 
-void CWxTongBu::UpdateToken(const QString& n, const QString& userid, const QString& Iid) {
-    CWxApi(m_db, m_config, m_http).UpdateToken(n, userid, Iid);
+void OfficialAccountSync::UpdateToken(const QString& n, const QString& userid, const QString& Iid) {
+    WeChatApiClient(m_db, m_config, m_http).UpdateToken(n, userid, Iid);
 }
 
-QString CWxTongBu::BkUpdateToken(const JsonValue& request) {
-    return CWxApi(m_db, m_config, m_http).BkUpdateToken(request);
+QString OfficialAccountSync::BkUpdateToken(const JsonValue& request) {
+    return WeChatApiClient(m_db, m_config, m_http).BkUpdateToken(request);
 }
 
 } // namespace movari

@@ -13,15 +13,15 @@ namespace movari {
 // Looks dotted IPv4 addresses up in a QQWry-format database ("\mvp.dat" in the
 // program directory): Country is the country or province and city, LocalStr the
 // area or network. The file is mapped once per process and shared, and so are
-// its decoded texts (see QQWryDatabase and QQWryTextCache); a CIP object itself
-// is meant for one thread at a time. Copies of a CIP are independent.
-class CIP {
+// its decoded texts (see QQWryDatabase and QQWryTextCache); a IpLocator object itself
+// is meant for one thread at a time. Copies of a IpLocator are independent.
+class IpLocator {
 public:
     enum Code { Found = 0, EmptyDatabase = 2, NotInRange = 3 };
 
     // The program directory's "\mvp.dat", with the placeholder text configured in its service.ini.
-    CIP();
-    CIP(const QString& databaseFile, const QString& placeholder);
+    IpLocator();
+    IpLocator(const QString& databaseFile, const QString& placeholder);
 
     // Looks the address up and sets Country and LocalStr. Returns Found when the
     // address lies inside the range found, NotInRange when it lies in a gap (the

@@ -16,9 +16,9 @@ class HttpClient;
 // reply text unchanged, empty when no request could be made or no reply came.
 // Account lookups use the caller's database connection; requests go through
 // the caller's HTTP client (worker thread).
-class CWxApi {
+class WeChatApiClient {
 public:
-    CWxApi(Database& db, const ServiceConfig& config, HttpClient& http);
+    WeChatApiClient(Database& db, const ServiceConfig& config, HttpClient& http);
 
     // Public platform; each URL gets "&rd=" and a cache-busting value appended.
     QString WxOpenidList(const QString& url);

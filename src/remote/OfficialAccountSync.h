@@ -16,9 +16,9 @@ class HttpClient;
 // follower synchronisation ("TBuWxUse"), the followers of one account from the
 // public platform followed by the unread messages from the relay
 // ("TBNOpenid"), and the unread list handed to the console ("GetWdWxChats").
-class CWxTongBu {
+class OfficialAccountSync {
 public:
-    CWxTongBu(Database& db, const ServiceConfig& config, HttpClient& http);
+    OfficialAccountSync(Database& db, const ServiceConfig& config, HttpClient& http);
 
     // `request` is the whole bridge request; its member JData (object-literal
     // text) holds the step's values.

@@ -18,9 +18,9 @@ class RequestMembers;
 // "VBWbTalker" of the console, the visitor synchronisation TBFK, and the
 // single-statement operations the online-visitor class uses. An operation
 // ends at its first failing step and then gives empty text.
-class CWbTalker {
+class VisitorStore {
 public:
-    explicit CWbTalker(Database& db, RemoteHooks* hooks = nullptr);
+    explicit VisitorStore(Database& db, RemoteHooks* hooks = nullptr);
 
     QString Actions(const QString& act, const JsonValue& data, const QString& context);
 

@@ -1,8 +1,8 @@
-#include "store/CWxChats.h"
+#include "store/WeChatMessageStore.h"
 
-#include "store/CWxUse.h"
 #include "store/Database.h"
 #include "store/DateTimeText.h"
+#include "store/FollowerStore.h"
 #include "store/LikePattern.h"
 #include "store/RemoteHooks.h"
 #include "store/RequestMembers.h"
@@ -13,9 +13,9 @@
 
 namespace movari {
 
-CWxChats::CWxChats(Database& db, RemoteHooks* hooks) : m_db(db), m_hooks(hooks) {}
+WeChatMessageStore::WeChatMessageStore(Database& db, RemoteHooks* hooks) : m_db(db), m_hooks(hooks) {}
 
-QString CWxChats::Actions(const QString& act, const JsonValue& data, const QString& context) {
+QString WeChatMessageStore::Actions(const QString& act, const JsonValue& data, const QString& context) {
     if (act == QLatin1String("add"))
         return AddWxChats(data, context);
     if (act == QLatin1String("del"))
@@ -27,7 +27,8 @@ QString CWxChats::Actions(const QString& act, const JsonValue& data, const QStri
     return QString();
 }
 
-void CWxChats::storeDay(const JsonValue& data, const QString& timeMember, const QString& content, DayMode mode) {
+void WeChatMessageStore::storeDay(const JsonValue& data, const QString& timeMember, const QString& content,
+                                  DayMode mode) {
     const RequestMembers m(data);
     const QString userid = m.text("Wxuserid");
     const QString n = m.text("Wxn");
@@ -58,7 +59,7 @@ void CWxChats::storeDay(const JsonValue& data, const QString& timeMember, const 
     }
 }
 
-QString CWxChats::AddWxChats(const JsonValue& data, const QString& context) {
+QString WeChatMessageStore::AddWxChats(const JsonValue& data, const QString& context) {
     const RequestMembers m(data);
     return attemptStep(
         [&] {
@@ -70,7 +71,7 @@ QString CWxChats::AddWxChats(const JsonValue& data, const QString& context) {
             if (!isload)
                 return QString();
             if (*isload == QLatin1String("1")) {
-                CWxUse(m_db, m_hooks).UpdateDhtime(data);
+                FollowerStore(m_db, m_hooks).UpdateDhtime(data);
                 if (m_hooks)
                     m_hooks->YdWx(m_db, data);
             }
@@ -79,7 +80,7 @@ QString CWxChats::AddWxChats(const JsonValue& data, const QString& context) {
         QString());
 }
 
-QString CWxChats::YtbWxChats(const JsonValue& data, const QString& context) {
+QString WeChatMessageStore::YtbWxChats(const JsonValue& data, const QString& context) {
     return attemptStep(
         [&] {
             storeDay(data, QStringLiteral("weidutime"), context, DayMode::Replace);
@@ -88,7 +89,7 @@ QString CWxChats::YtbWxChats(const JsonValue& data, const QString& context) {
         QString());
 }
 
-bool CWxChats::tbWxChats(const JsonValue& data, const QString& context) {
+bool WeChatMessageStore::tbWxChats(const JsonValue& data, const QString& context) {
     return attemptStep(
         [&] {
             storeDay(data, QStringLiteral("weidutime"), context, DayMode::Replace);
@@ -97,7 +98,7 @@ bool CWxChats::tbWxChats(const JsonValue& data, const QString& context) {
         false);
 }
 
-QString CWxChats::DelWxChats(const JsonValue& data) {
+QString WeChatMessageStore::DelWxChats(const JsonValue& data) {
     const RequestMembers m(data);
     return attemptStep(
         [&] {
@@ -116,7 +117,7 @@ QString CWxChats::DelWxChats(const JsonValue& data) {
         QString());
 }
 
-QString CWxChats::SelWxChats(const JsonValue& data) {
+QString WeChatMessageStore::SelWxChats(const JsonValue& data) {
     const RequestMembers m(data);
     return attemptStep(
         [&] {
@@ -169,7 +170,8 @@ QString CWxChats::SelWxChats(const JsonValue& data) {
         QString());
 }
 
-QString CWxChats::lastchats(const QString& userid, const QString& n, const QString& openid, const QString& Iid) {
+QString WeChatMessageStore::lastchats(const QString& userid, const QString& n, const QString& openid,
+                                      const QString& Iid) {
     return attemptStep(
         [&] {
             Statement select(m_db, "select content from WxMyChats where userid=? and BgFg=? and openid=? and MI=? "

@@ -1,4 +1,4 @@
-#include "remote/CWxFileUp.h"
+#include "remote/MultipartUpload.h"
 
 #include "remote/HttpClient.h"
 
@@ -29,9 +29,9 @@ std::optional<QStringConverter::Encoding> builtinEncoding(const QString& charset
 
 } // namespace
 
-CWxFileUp::CWxFileUp(HttpClient& http) : m_http(http), m_boundary(makeBoundary()) {}
+MultipartUpload::MultipartUpload(HttpClient& http) : m_http(http), m_boundary(makeBoundary()) {}
 
-QString CWxFileUp::makeBoundary() {
+QString MultipartUpload::makeBoundary() {
     static const QString alphabet = QStringLiteral("abcdefghijklmnopqrstuvwxzy0123456789");
     QString d = QString(29, QLatin1Char('-')) + QStringLiteral("7da");
     auto* random = QRandomGenerator::global();
@@ -40,7 +40,7 @@ QString CWxFileUp::makeBoundary() {
     return d;
 }
 
-void CWxFileUp::appendTemplate(QString text, const QString& a2, const QString& a3, const QString& a4) {
+void MultipartUpload::appendTemplate(QString text, const QString& a2, const QString& a3, const QString& a4) {
     text.replace(QStringLiteral("\\r\\n"), QStringLiteral("\r\n"));
     text.replace(QStringLiteral("$1"), m_boundary);
     text.replace(QStringLiteral("$2"), a2);
@@ -49,18 +49,18 @@ void CWxFileUp::appendTemplate(QString text, const QString& a2, const QString& a
     m_body += StringToBytes(text, m_charset);
 }
 
-void CWxFileUp::AddForm(const QString& strName, const QString& strValue) {
+void MultipartUpload::AddForm(const QString& strName, const QString& strValue) {
     appendTemplate(QString::fromLatin1(FormTemplate), strName, strValue, {});
 }
 
-void CWxFileUp::AddFile(const QString& strName, const QString& strFileName, const QString& strFileType,
-                        const QByteArray& vtValue) {
+void MultipartUpload::AddFile(const QString& strName, const QString& strFileName, const QString& strFileType,
+                              const QByteArray& vtValue) {
     appendTemplate(QString::fromLatin1(FileTemplate), strName, strFileName, strFileType);
     m_body += vtValue;
 }
 
-bool CWxFileUp::AddFileFromPath(const QString& strName, const QString& strFileName, const QString& strFileType,
-                                const QString& strPath) {
+bool MultipartUpload::AddFileFromPath(const QString& strName, const QString& strFileName, const QString& strFileType,
+                                      const QString& strPath) {
     const auto bytes = GetFileBinary(strPath);
     if (!bytes)
         return false;
@@ -68,7 +68,7 @@ bool CWxFileUp::AddFileFromPath(const QString& strName, const QString& strFileNa
     return true;
 }
 
-QString CWxFileUp::Upload(const QString& url) {
+QString MultipartUpload::Upload(const QString& url) {
     QString closing = QString::fromLatin1(ClosingTemplate);
     closing.replace(QStringLiteral("\\r\\n"), QStringLiteral("\r\n"));
     closing.replace(QStringLiteral("$1"), m_boundary);
@@ -82,7 +82,7 @@ QString CWxFileUp::Upload(const QString& url) {
     return BytesToString(reply.body, m_charset);
 }
 
-QByteArray CWxFileUp::StringToBytes(const QString& strData, const QString& strCharset) {
+QByteArray MultipartUpload::StringToBytes(const QString& strData, const QString& strCharset) {
     if (const auto builtin = builtinEncoding(strCharset)) {
         QStringEncoder encoder(*builtin); // writes no byte-order mark
         return encoder.encode(strData);
@@ -93,7 +93,7 @@ QByteArray CWxFileUp::StringToBytes(const QString& strData, const QString& strCh
     return encoder.encode(strData);
 }
 
-QString CWxFileUp::BytesToString(const QByteArray& vtData, const QString& strCharset) {
+QString MultipartUpload::BytesToString(const QByteArray& vtData, const QString& strCharset) {
     if (const auto builtin = builtinEncoding(strCharset)) {
         QStringDecoder decoder(*builtin, QStringConverter::Flag::Default);
         return decoder.decode(vtData);

@@ -1,7 +1,5 @@
-#include "store/CWbFk.h"
+#include "store/OnlineVisitorStore.h"
 
-#include "store/CWbFkChats.h"
-#include "store/CWbTalker.h"
 #include "store/Database.h"
 #include "store/DateTimeText.h"
 #include "store/JsonListText.h"
@@ -10,6 +8,8 @@
 #include "store/RequestMembers.h"
 #include "store/Statement.h"
 #include "store/StoreError.h"
+#include "store/VisitorChatStore.h"
+#include "store/VisitorStore.h"
 
 #include <QStringList>
 
@@ -41,9 +41,9 @@ std::optional<JsonValue> parseObject(const QString& text) {
 
 } // namespace
 
-CWbFk::CWbFk(Database& db, RemoteHooks* hooks) : m_db(db), m_hooks(hooks) {}
+OnlineVisitorStore::OnlineVisitorStore(Database& db, RemoteHooks* hooks) : m_db(db), m_hooks(hooks) {}
 
-QString CWbFk::Actions(const QString& act, const JsonValue& data, const QString& context) {
+QString OnlineVisitorStore::Actions(const QString& act, const JsonValue& data, const QString& context) {
     if (act == QLatin1String("add"))
         return AddWbFk(data);
     if (act == QLatin1String("Gedit"))
@@ -59,11 +59,11 @@ QString CWbFk::Actions(const QString& act, const JsonValue& data, const QString&
     return QString();
 }
 
-QString CWbFk::AddWbFk(const JsonValue& data) {
+QString OnlineVisitorStore::AddWbFk(const JsonValue& data) {
     return AddWbFk(RequestMembers(data));
 }
 
-QString CWbFk::AddWbFk(const RequestMembers& m) {
+QString OnlineVisitorStore::AddWbFk(const RequestMembers& m) {
     // When the count fails the insert is tried all the same.
     bool stored = false;
     skipOnFailure([&] {
@@ -87,7 +87,7 @@ QString CWbFk::AddWbFk(const RequestMembers& m) {
         QString());
 }
 
-bool CWbFk::DelWbFk(const JsonValue& data) {
+bool OnlineVisitorStore::DelWbFk(const JsonValue& data) {
     const RequestMembers m(data);
     return attemptStep(
         [&] {
@@ -98,7 +98,7 @@ bool CWbFk::DelWbFk(const JsonValue& data) {
         false);
 }
 
-QString CWbFk::QPFK(const JsonValue& data, const QString& KhList) {
+QString OnlineVisitorStore::QPFK(const JsonValue& data, const QString& KhList) {
     if (KhList.isEmpty())
         return QString();
     const auto list = parseObject(KhList);
@@ -110,7 +110,7 @@ QString CWbFk::QPFK(const JsonValue& data, const QString& KhList) {
     return QString();
 }
 
-QString CWbFk::GeditWbFk(const JsonValue& data, const QString& KhList) {
+QString OnlineVisitorStore::GeditWbFk(const JsonValue& data, const QString& KhList) {
     if (KhList.isEmpty())
         return QString();
     const auto list = parseObject(KhList);
@@ -120,7 +120,7 @@ QString CWbFk::GeditWbFk(const JsonValue& data, const QString& KhList) {
     const QString userid = m.lookup(QStringLiteral("Wxuserid")).value_or(QString());
     const QString iid = m.lookup(QStringLiteral("Iid")).value_or(QString());
     const auto ownId = m.lookup(QStringLiteral("IM"));
-    CWbTalker talkers(m_db);
+    VisitorStore talkers(m_db);
     QStringList numbers;
     bool anyNumber = false;
 
@@ -149,7 +149,7 @@ QString CWbFk::GeditWbFk(const JsonValue& data, const QString& KhList) {
     return QString();
 }
 
-QString CWbFk::listActive(const JsonValue& data, bool withStateFilter) {
+QString OnlineVisitorStore::listActive(const JsonValue& data, bool withStateFilter) {
     const RequestMembers m(data);
     // Active: the latest activity lies less than tm seconds back.
     const QVariant seconds = m.number("tm");
@@ -220,15 +220,15 @@ QString CWbFk::listActive(const JsonValue& data, bool withStateFilter) {
     return list.text();
 }
 
-QString CWbFk::SelWbFk(const JsonValue& data) {
+QString OnlineVisitorStore::SelWbFk(const JsonValue& data) {
     return attemptStep([&] { return listActive(data, true); }, QString());
 }
 
-QString CWbFk::AllWbFk(const JsonValue& data) {
+QString OnlineVisitorStore::AllWbFk(const JsonValue& data) {
     return attemptStep([&] { return listActive(data, false); }, QString());
 }
 
-QString CWbFk::TBFK(const JsonValue& data) {
+QString OnlineVisitorStore::TBFK(const JsonValue& data) {
     const QString replyText = m_hooks ? m_hooks->GetTalkerInfo(m_db, data) : QString();
     if (replyText.isEmpty())
         return QString();
@@ -245,10 +245,10 @@ QString CWbFk::TBFK(const JsonValue& data) {
             handle(RequestMembers::element(array.at(i), data, {"Wxuserid", "Iid"}));
     };
 
-    CWbTalker talkers(m_db);
+    VisitorStore talkers(m_db);
     talkers.DelWbTalker(data);
     each("TalkerList", [&](const RequestMembers& record) { talkers.AddWbTalker(record); });
-    CWbFkChats chats(m_db);
+    VisitorChatStore chats(m_db);
     each("Chatslist", [&](const RequestMembers& record) { chats.InTb(record); });
     DelWbFk(data);
     each("datalist", [&](const RequestMembers& record) {

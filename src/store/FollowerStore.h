@@ -20,9 +20,9 @@ class Statement;
 // requests "VBWxUse" of the console and the follower work of the WeChat
 // synchronisation. A failing step is skipped and the operation goes on, except
 // in UpdateDhtimeState, which ends at its failure.
-class CWxUse {
+class FollowerStore {
 public:
-    explicit CWxUse(Database& db, RemoteHooks* hooks = nullptr);
+    explicit FollowerStore(Database& db, RemoteHooks* hooks = nullptr);
 
     QString Actions(const QString& act, const JsonValue& data, const QString& context);
 

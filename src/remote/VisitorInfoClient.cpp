@@ -1,4 +1,4 @@
-#include "remote/CFkApi.h"
+#include "remote/VisitorInfoClient.h"
 
 #include "remote/HttpClient.h"
 #include "remote/RelayUrl.h"
@@ -12,10 +12,10 @@
 
 namespace movari {
 
-CFkApi::CFkApi(Database& db, const ServiceConfig& config, HttpClient& http)
+VisitorInfoClient::VisitorInfoClient(Database& db, const ServiceConfig& config, HttpClient& http)
     : m_db(db), m_config(config), m_http(http) {}
 
-QString CFkApi::GetTalkerInfo(const JsonValue& json) {
+QString VisitorInfoClient::GetTalkerInfo(const JsonValue& json) {
     const auto userid = json.text(QStringLiteral("Wxuserid"));
     const auto iid = json.text(QStringLiteral("Iid"));
     if (!userid || !iid)
@@ -23,7 +23,7 @@ QString CFkApi::GetTalkerInfo(const JsonValue& json) {
     return GetTalkerInfo(*userid, *iid);
 }
 
-QString CFkApi::GetTalkerInfo(const QString& Wxuserid, const QString& Iid) {
+QString VisitorInfoClient::GetTalkerInfo(const QString& Wxuserid, const QString& Iid) {
     QString base;
     QStringList ids;
     try {

@@ -1,4 +1,4 @@
-#include "CIP.h"
+#include "IpLocator.h"
 
 #include "core/ProgramDirectory.h"
 #include "iplocation/GbkText.h"
@@ -111,18 +111,18 @@ std::int64_t leadingNumber(QStringView part, bool* wholePart) {
 
 // Texts of one lookup that the full text cache could not take, with the cache
 // that holds the others.
-struct CIP::Uncached {
+struct IpLocator::Uncached {
     std::shared_ptr<QQWryTextCache> texts;
     QString text[2];
 };
 
-CIP::CIP() : CIP(programFile(QStringLiteral("\\mvp.dat")), ipPlaceholder(programDirectory())) {}
+IpLocator::IpLocator() : IpLocator(programFile(QStringLiteral("\\mvp.dat")), ipPlaceholder(programDirectory())) {}
 
-CIP::CIP(const QString& databaseFile, const QString& placeholder)
+IpLocator::IpLocator(const QString& databaseFile, const QString& placeholder)
     : m_database(QQWryDatabase::forFile(databaseFile)), m_placeholder(placeholder), m_country(&emptyText()),
       m_localStr(&emptyText()) {}
 
-std::optional<std::uint32_t> CIP::Iptoint(const QString& ip) {
+std::optional<std::uint32_t> IpLocator::Iptoint(const QString& ip) {
     const QChar* const text = ip.constData();
     const qsizetype size = ip.size();
     if (const auto plain = plainAddress(text, size))
@@ -150,7 +150,7 @@ std::optional<std::uint32_t> CIP::Iptoint(const QString& ip) {
     return value;
 }
 
-QString CIP::IntToIP(std::uint32_t value) {
+QString IpLocator::IntToIP(std::uint32_t value) {
     std::uint32_t parts[4];
     for (int i = 3; i > 0; --i) {
         parts[i] = value % 256;
@@ -160,7 +160,7 @@ QString CIP::IntToIP(std::uint32_t value) {
     return QStringLiteral("%1.%2.%3.%4").arg(parts[0]).arg(parts[1]).arg(parts[2]).arg(parts[3]);
 }
 
-bool CIP::IsIp(const QString& ip) {
+bool IpLocator::IsIp(const QString& ip) {
     const QStringList parts = ip.split(QLatin1Char('.'));
     if (parts.size() != 4)
         return false;
@@ -172,41 +172,41 @@ bool CIP::IsIp(const QString& ip) {
     return true;
 }
 
-inline std::uint8_t CIP::byteAt(std::int64_t offset) const {
+inline std::uint8_t IpLocator::byteAt(std::int64_t offset) const {
     if (offset < 0 || offset >= m_size) [[unlikely]]
         damaged();
     return m_data[offset];
 }
 
-inline std::uint32_t CIP::u24At(std::int64_t offset) const {
+inline std::uint32_t IpLocator::u24At(std::int64_t offset) const {
     if (offset < 0 || offset + 3 > m_size) [[unlikely]]
         damaged();
     return u24(m_data + offset);
 }
 
-inline std::uint32_t CIP::u32At(std::int64_t offset) const {
+inline std::uint32_t IpLocator::u32At(std::int64_t offset) const {
     if (offset < 0 || offset + 4 > m_size) [[unlikely]]
         damaged();
     return u32(m_data + offset);
 }
 
-inline void CIP::ReadIndexRecord(std::int64_t n) {
+inline void IpLocator::ReadIndexRecord(std::int64_t n) {
     const std::int64_t at = m_firstStartIp + 7 * n;
     m_startIp = u32At(at);
     m_endIpOff = u24At(at + 4);
 }
 
-inline void CIP::ReadEndRecord() {
+inline void IpLocator::ReadEndRecord() {
     m_endIp = u32At(m_endIpOff);
     m_countryFlag = byteAt(m_endIpOff + 4);
 }
 
-bool CIP::refreshTexts() {
+bool IpLocator::refreshTexts() {
     m_texts = m_database->texts(m_placeholder, &m_generation);
     return m_texts != nullptr;
 }
 
-int CIP::QQWry(const QString& dotIp) {
+int IpLocator::QQWry(const QString& dotIp) {
     const auto ip = Iptoint(dotIp);
     if (!ip)
         return Found;
@@ -268,7 +268,7 @@ int CIP::QQWry(const QString& dotIp) {
     }
 }
 
-CIP::Text CIP::ReadArea(std::int64_t offset, Slot slot) {
+IpLocator::Text IpLocator::ReadArea(std::int64_t offset, Slot slot) {
     std::int64_t next = offset + 1;
     for (int hops = 0;; ++hops) {
         const std::uint8_t mode = byteAt(offset);
@@ -290,7 +290,7 @@ CIP::Text CIP::ReadArea(std::int64_t offset, Slot slot) {
 }
 
 // The finished text at offset: from the cache, or decoded and put there.
-CIP::Text CIP::textAt(std::int64_t offset, Slot slot) {
+IpLocator::Text IpLocator::textAt(std::int64_t offset, Slot slot) {
     if (const auto cached = m_texts->find(offset))
         return *cached;
     QString decoded;
@@ -305,7 +305,7 @@ CIP::Text CIP::textAt(std::int64_t offset, Slot slot) {
     return Text{&kept, next};
 }
 
-std::int64_t CIP::ReadText(std::int64_t offset, QString& out) const {
+std::int64_t IpLocator::ReadText(std::int64_t offset, QString& out) const {
     if (offset < 0 || offset >= m_size)
         damaged();
     const std::uint8_t* const begin = m_data + offset;
@@ -329,7 +329,7 @@ std::int64_t CIP::ReadText(std::int64_t offset, QString& out) const {
     return p < fileEnd ? (p - m_data) + 1 : m_size;
 }
 
-void CIP::ReadLocation(std::uint32_t ip) {
+void IpLocator::ReadLocation(std::uint32_t ip) {
     const std::uint8_t m = m_countryFlag;
     Text country = ReadArea(m_endIpOff + 4, CountrySlot);
     Text local{};
@@ -353,7 +353,7 @@ void CIP::ReadLocation(std::uint32_t ip) {
 
 // Trims blanks; a text holding the publisher's placeholder (which may carry
 // blanks of its own, so it is looked for before trimming) reads as unknown.
-void CIP::finish(QString& text) const {
+void IpLocator::finish(QString& text) const {
     if (!m_placeholder.isEmpty() && text.size() >= m_placeholder.size() && text.contains(m_placeholder)) {
         text = unknownText();
         return;

@@ -14,9 +14,9 @@ class RemoteHooks;
 // console; tbWxChats for the unread-message synchronisation; lastchats for the
 // bridge's last-message form. An operation ends at its first failing step and
 // then gives empty text.
-class CWxChats {
+class WeChatMessageStore {
 public:
-    explicit CWxChats(Database& db, RemoteHooks* hooks = nullptr);
+    explicit WeChatMessageStore(Database& db, RemoteHooks* hooks = nullptr);
 
     QString Actions(const QString& act, const JsonValue& data, const QString& context);
 

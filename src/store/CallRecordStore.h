@@ -13,9 +13,9 @@ class RequestMembers;
 
 // Call records of the agent (table WbTel), kept by the visitor
 // synchronisation. Each operation ends at its first failing step.
-class CWbTel {
+class CallRecordStore {
 public:
-    explicit CWbTel(Database& db);
+    explicit CallRecordStore(Database& db);
 
     // "1" when the record (a, b, c, d, e, Wxuserid, Iid) was added, "0" when
     // its id was stored already; empty text on failure (an empty or

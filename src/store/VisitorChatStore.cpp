@@ -1,4 +1,4 @@
-#include "store/CWbFkChats.h"
+#include "store/VisitorChatStore.h"
 
 #include "store/Database.h"
 #include "store/DateTimeText.h"
@@ -8,9 +8,9 @@
 
 namespace movari {
 
-CWbFkChats::CWbFkChats(Database& db, RemoteHooks*) : m_db(db) {}
+VisitorChatStore::VisitorChatStore(Database& db, RemoteHooks*) : m_db(db) {}
 
-QString CWbFkChats::Actions(const QString& act, const JsonValue& data, const QString& context) {
+QString VisitorChatStore::Actions(const QString& act, const JsonValue& data, const QString& context) {
     if (act == QLatin1String("add"))
         return AddWbFkChats(data, context);
     if (act == QLatin1String("del"))
@@ -22,7 +22,7 @@ QString CWbFkChats::Actions(const QString& act, const JsonValue& data, const QSt
     return QString();
 }
 
-QString CWbFkChats::storeDay(const RequestMembers& m, const QString& content, DayMode mode) {
+QString VisitorChatStore::storeDay(const RequestMembers& m, const QString& content, DayMode mode) {
     const QString visitor = m.text("c");
     const auto time = DateTimeText::parse(m.text("h"));
     if (!time)
@@ -59,11 +59,11 @@ QString CWbFkChats::storeDay(const RequestMembers& m, const QString& content, Da
     return QString();
 }
 
-QString CWbFkChats::AddWbFkChats(const JsonValue& data, const QString& context) {
+QString VisitorChatStore::AddWbFkChats(const JsonValue& data, const QString& context) {
     return attemptStep([&] { return storeDay(RequestMembers(data), context, DayMode::Append); }, QString());
 }
 
-QString CWbFkChats::histroy(const JsonValue& data, const QString& context) {
+QString VisitorChatStore::histroy(const JsonValue& data, const QString& context) {
     return attemptStep(
         [&] {
             storeDay(RequestMembers(data), context, DayMode::History);
@@ -72,11 +72,11 @@ QString CWbFkChats::histroy(const JsonValue& data, const QString& context) {
         QString());
 }
 
-QString CWbFkChats::InTb(const JsonValue& data) {
+QString VisitorChatStore::InTb(const JsonValue& data) {
     return InTb(RequestMembers(data));
 }
 
-QString CWbFkChats::InTb(const RequestMembers& record) {
+QString VisitorChatStore::InTb(const RequestMembers& record) {
     return attemptStep(
         [&] {
             storeDay(record, record.text("g"), DayMode::Sync);
@@ -85,7 +85,7 @@ QString CWbFkChats::InTb(const RequestMembers& record) {
         QString());
 }
 
-QString CWbFkChats::DelWbFkChats(const JsonValue& data) {
+QString VisitorChatStore::DelWbFkChats(const JsonValue& data) {
     const RequestMembers m(data);
     return attemptStep(
         [&] {
@@ -101,7 +101,7 @@ QString CWbFkChats::DelWbFkChats(const JsonValue& data) {
         QString());
 }
 
-QString CWbFkChats::lastchats(const QString& FcFkBh, const QString& userid, const QString& Iid) {
+QString VisitorChatStore::lastchats(const QString& FcFkBh, const QString& userid, const QString& Iid) {
     return attemptStep(
         [&] {
             Statement select(m_db, "select FCg from WbFkChats where FCc=? and MC=? and MI=? "

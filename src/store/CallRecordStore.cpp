@@ -1,4 +1,4 @@
-#include "store/CWbTel.h"
+#include "store/CallRecordStore.h"
 
 #include "store/Database.h"
 #include "store/JsonObjectText.h"
@@ -10,13 +10,13 @@
 
 namespace movari {
 
-CWbTel::CWbTel(Database& db) : m_db(db) {}
+CallRecordStore::CallRecordStore(Database& db) : m_db(db) {}
 
-QString CWbTel::AddTel(const JsonValue& data) {
+QString CallRecordStore::AddTel(const JsonValue& data) {
     return AddTel(RequestMembers(data));
 }
 
-QString CWbTel::AddTel(const RequestMembers& m) {
+QString CallRecordStore::AddTel(const RequestMembers& m) {
     return attemptStep(
         [&] {
             const QVariant a = m.number("a");
@@ -33,7 +33,7 @@ QString CWbTel::AddTel(const RequestMembers& m) {
         QString());
 }
 
-bool CWbTel::DelTel(const QString& userid, const QString& Iid) {
+bool CallRecordStore::DelTel(const QString& userid, const QString& Iid) {
     return attemptStep(
         [&] {
             Statement remove(m_db, "delete from WbTel where MC=? and MI=?");
@@ -43,7 +43,7 @@ bool CWbTel::DelTel(const QString& userid, const QString& Iid) {
         false);
 }
 
-std::optional<QString> CWbTel::AllTel(const JsonValue& data) {
+std::optional<QString> CallRecordStore::AllTel(const JsonValue& data) {
     const RequestMembers m(data);
     return attemptStep(
         [&]() -> std::optional<QString> {

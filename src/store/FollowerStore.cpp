@@ -1,11 +1,11 @@
-#include "store/CWxUse.h"
+#include "store/FollowerStore.h"
 
-#include "store/CWxMyFg.h"
 #include "store/Database.h"
 #include "store/DateTimeText.h"
 #include "store/JsonListText.h"
 #include "store/JsonObjectText.h"
 #include "store/LikePattern.h"
+#include "store/OfficialAccountStore.h"
 #include "store/PageWindow.h"
 #include "store/RemoteHooks.h"
 #include "store/RequestMembers.h"
@@ -97,9 +97,9 @@ QString optionalText(const JsonValue& data, const char* name) {
 
 } // namespace
 
-CWxUse::CWxUse(Database& db, RemoteHooks* hooks) : m_db(db), m_hooks(hooks) {}
+FollowerStore::FollowerStore(Database& db, RemoteHooks* hooks) : m_db(db), m_hooks(hooks) {}
 
-QString CWxUse::Actions(const QString& act, const JsonValue& data, const QString& context) {
+QString FollowerStore::Actions(const QString& act, const JsonValue& data, const QString& context) {
     if (act == QLatin1String("add"))
         return AddWxUse(data);
     if (act == QLatin1String("del"))
@@ -121,13 +121,13 @@ QString CWxUse::Actions(const QString& act, const JsonValue& data, const QString
     return QString();
 }
 
-void CWxUse::startList() {
+void FollowerStore::startList() {
     m_accountNames.clear();
     m_hasLastAccount = false;
     m_today = QDate();
 }
 
-QByteArrayView CWxUse::subscriptionDate(QByteArrayView subscribeTime, char* buffer) {
+QByteArrayView FollowerStore::subscriptionDate(QByteArrayView subscribeTime, char* buffer) {
     // Seconds since 1970-01-01 00:00:00. Plain digits, as the platform sends
     // them, are read here; any other text goes through the general number
     // reading. Up to 15 digits are exact as a double, so both ways agree.
@@ -161,8 +161,8 @@ QByteArrayView CWxUse::subscriptionDate(QByteArrayView subscribeTime, char* buff
     return formatDate(buffer, civil);
 }
 
-void CWxUse::appendFollower(JsonListText& list, const Statement& row, QByteArrayView fn, QByteArrayView fgname,
-                            bool withMsgState) {
+void FollowerStore::appendFollower(JsonListText& list, const Statement& row, QByteArrayView fn, QByteArrayView fgname,
+                                   bool withMsgState) {
     char date[40];
     list.beginObject();
     list.add("headimgurl", row.utf8(HeadImgUrl));
@@ -185,7 +185,7 @@ void CWxUse::appendFollower(JsonListText& list, const Statement& row, QByteArray
 }
 
 // The WeChat account name of a follower's account (any agent).
-const QByteArray& CWxUse::accountName(QByteArrayView fn, QByteArrayView userid) {
+const QByteArray& FollowerStore::accountName(QByteArrayView fn, QByteArrayView userid) {
     // Lists show many followers of few accounts: read each name once per list.
     if (m_hasLastAccount && fn == m_lastFn && userid == m_lastUserid)
         return m_lastAccountName;
@@ -210,7 +210,7 @@ const QByteArray& CWxUse::accountName(QByteArrayView fn, QByteArrayView userid) 
     return m_lastAccountName;
 }
 
-QString CWxUse::AddWxUse(const JsonValue& data) {
+QString FollowerStore::AddWxUse(const JsonValue& data) {
     const RequestMembers m(data);
     return attemptStep(
         [&] {
@@ -243,7 +243,7 @@ QString CWxUse::AddWxUse(const JsonValue& data) {
         QString());
 }
 
-QString CWxUse::DelWxUse(const JsonValue& data) {
+QString FollowerStore::DelWxUse(const JsonValue& data) {
     const RequestMembers m(data);
     skipOnFailure([&] {
         Statement remove(m_db, "delete from WxMyFenSi where FSuserid=? and FSBgFg=? and FSopenid=? and MI=?");
@@ -252,7 +252,7 @@ QString CWxUse::DelWxUse(const JsonValue& data) {
     return QString();
 }
 
-QString CWxUse::UpdateTypes(const JsonValue& data) {
+QString FollowerStore::UpdateTypes(const JsonValue& data) {
     const RequestMembers m(data);
     skipOnFailure([&] {
         Statement update(m_db, "update WxMyFenSi set FStypes=1 where FSuserid=? and FSBgFg=? and FSopenid=? and MI=?");
@@ -261,7 +261,7 @@ QString CWxUse::UpdateTypes(const JsonValue& data) {
     return QStringLiteral("0");
 }
 
-QString CWxUse::UpdateKf(const JsonValue& data) {
+QString FollowerStore::UpdateKf(const JsonValue& data) {
     const RequestMembers m(data);
     skipOnFailure([&] {
         const QVariant agent = m.number("Wxkd");
@@ -272,7 +272,7 @@ QString CWxUse::UpdateKf(const JsonValue& data) {
     return QStringLiteral("0");
 }
 
-QString CWxUse::UpdateBk(const JsonValue& data, const QString& remark) {
+QString FollowerStore::UpdateBk(const JsonValue& data, const QString& remark) {
     const RequestMembers m(data);
     skipOnFailure([&] {
         Statement update(m_db, "update WxMyFenSi set FSremark=? where FSid=(select FSid from WxMyFenSi where "
@@ -283,7 +283,7 @@ QString CWxUse::UpdateBk(const JsonValue& data, const QString& remark) {
     return QStringLiteral("0");
 }
 
-void CWxUse::UpdateDhtime(const JsonValue& data) {
+void FollowerStore::UpdateDhtime(const JsonValue& data) {
     const RequestMembers m(data);
     skipOnFailure([&] {
         const QVariant time = m.dateTime("Wxaddtime");
@@ -294,7 +294,7 @@ void CWxUse::UpdateDhtime(const JsonValue& data) {
     });
 }
 
-bool CWxUse::UpdateDhtimeState(const JsonValue& data) {
+bool FollowerStore::UpdateDhtimeState(const JsonValue& data) {
     const RequestMembers m(data);
     return attemptStep(
         [&] {
@@ -308,7 +308,7 @@ bool CWxUse::UpdateDhtimeState(const JsonValue& data) {
         false);
 }
 
-void CWxUse::UpdateLMsgState(const JsonValue& data) {
+void FollowerStore::UpdateLMsgState(const JsonValue& data) {
     const RequestMembers m(data);
     skipOnFailure([&] {
         Statement update(m_db, "update WxMyFenSi set FSLMsgState=0 where FSLMsgState=1 and FSuserid=? and FSBgFg=? "
@@ -317,14 +317,15 @@ void CWxUse::UpdateLMsgState(const JsonValue& data) {
     });
 }
 
-QString CWxUse::GetNewOpenid(const QString& userid, const QString& n, const QString& OpenidList, const QString& Iid) {
+QString FollowerStore::GetNewOpenid(const QString& userid, const QString& n, const QString& OpenidList,
+                                    const QString& Iid) {
     if (OpenidList.isEmpty())
         return QString();
     return matchOpenids(userid, n, OpenidList.split(QLatin1Char(',')), Iid).join(QLatin1Char(','));
 }
 
-QStringList CWxUse::matchOpenids(const QString& userid, const QString& n, const QStringList& openids,
-                                 const QString& Iid) {
+QStringList FollowerStore::matchOpenids(const QString& userid, const QString& n, const QStringList& openids,
+                                        const QString& Iid) {
     // Sets, not text searches: an account may have 100k followers.
     const QSet<QString> listed(openids.cbegin(), openids.cend());
     QSet<QString> stored;
@@ -368,7 +369,7 @@ QStringList CWxUse::matchOpenids(const QString& userid, const QString& n, const 
     return fresh;
 }
 
-QString CWxUse::pagedFollowers(const JsonValue& data) {
+QString FollowerStore::pagedFollowers(const JsonValue& data) {
     startList();
     const RequestMembers m(data);
     const PageWindow page = PageWindow::of(pagingValue(data, "num"), pagingValue(data, "pgsize"));
@@ -383,11 +384,11 @@ QString CWxUse::pagedFollowers(const JsonValue& data) {
     return list.text();
 }
 
-QString CWxUse::SelWxUse(const JsonValue& data) {
+QString FollowerStore::SelWxUse(const JsonValue& data) {
     return attemptStep([&] { return pagedFollowers(data); }, QString());
 }
 
-QString CWxUse::LimitSel(const JsonValue& data) {
+QString FollowerStore::LimitSel(const JsonValue& data) {
     const RequestMembers m(data);
     return attemptStep(
         [&] {
@@ -419,7 +420,7 @@ QString CWxUse::LimitSel(const JsonValue& data) {
         QString());
 }
 
-QString CWxUse::GetFsInfo(const JsonValue& data) {
+QString FollowerStore::GetFsInfo(const JsonValue& data) {
     const RequestMembers m(data);
     return attemptStep(
         [&] {
@@ -441,7 +442,7 @@ QString CWxUse::GetFsInfo(const JsonValue& data) {
         QString());
 }
 
-QString CWxUse::placeholderProfile(const JsonValue& data, const QString& nickname) const {
+QString FollowerStore::placeholderProfile(const JsonValue& data, const QString& nickname) const {
     JsonObjectText object;
     object.add("userid", optionalText(data, "userid")).add("n", optionalText(data, "n"));
     object.add("openid", optionalText(data, "openid")).add("Iid", optionalText(data, "Iid"));
@@ -454,7 +455,7 @@ QString CWxUse::placeholderProfile(const JsonValue& data, const QString& nicknam
 
 // The platform's profile object with the request's userid, n and Iid added at
 // its end (and an empty unionid when the platform gave none).
-QString CWxUse::profileFromReply(const QString& reply, const JsonValue& data) const {
+QString FollowerStore::profileFromReply(const QString& reply, const JsonValue& data) const {
     QString profile = reply.trimmed();
     profile.chop(1);
     auto pair = [](const char* key, const QString& value) -> QString {
@@ -468,7 +469,7 @@ QString CWxUse::profileFromReply(const QString& reply, const JsonValue& data) co
     return profile;
 }
 
-QString CWxUse::GeditWxUse(const JsonValue& data) {
+QString FollowerStore::GeditWxUse(const JsonValue& data) {
     const auto isload = data.text(QStringLiteral("isload"));
     const QString userid = optionalText(data, "userid");
     const QString n = optionalText(data, "n");
@@ -489,7 +490,7 @@ QString CWxUse::GeditWxUse(const JsonValue& data) {
         return reply.text(QStringLiteral("errcode")).value_or(QString()).trimmed();
     };
 
-    const QString token = CWxMyFg(m_db).GetToken(userid, n, iid);
+    const QString token = OfficialAccountStore(m_db).GetToken(userid, n, iid);
     const auto reply = ask(token);
     QString e;
     QString profile;

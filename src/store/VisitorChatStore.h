@@ -14,9 +14,9 @@ class RequestMembers;
 // calendar day. Requests "VBFkChats" of the console; InTb for the visitor
 // synchronisation; lastchats for the bridge's last-message form. An operation
 // ends at its first failing step and then gives empty text.
-class CWbFkChats {
+class VisitorChatStore {
 public:
-    explicit CWbFkChats(Database& db, RemoteHooks* hooks = nullptr);
+    explicit VisitorChatStore(Database& db, RemoteHooks* hooks = nullptr);
 
     QString Actions(const QString& act, const JsonValue& data, const QString& context);
 

@@ -4,7 +4,7 @@
 
 #include <QFile>
 
-using movari::CIP;
+using movari::IpLocator;
 using Layout = QQWryBuilder::Layout;
 
 namespace {
@@ -42,9 +42,9 @@ QByteArray endIp(const char* dotted) {
 
 } // namespace
 
-class CIPTest : public IpHome {};
+class IpLocatorTest : public IpHome {};
 
-TEST_F(CIPTest, LooksAddressesUpInEveryRecordLayout) {
+TEST_F(IpLocatorTest, LooksAddressesUpInEveryRecordLayout) {
     writeDatabase(sampleDatabase());
     struct Case {
         const char* address;
@@ -53,39 +53,39 @@ TEST_F(CIPTest, LooksAddressesUpInEveryRecordLayout) {
         const char* local;
     };
     const Case cases[] = {
-        {"1.0.0.5", CIP::Found, "澳大利亚", "亚太互联网络信息中心"},
-        {"1.0.0.0", CIP::Found, "澳大利亚", "亚太互联网络信息中心"},
-        {"1.0.2.200", CIP::Found, "福建省", "电信"},                // mode 1
-        {"1.0.5.1", CIP::NotInRange, "福建省", "电信"},             // gap: the range below
-        {"1.0.15.255", CIP::Found, "广东省广州市", "电信"},         // mode 2
-        {"10.1.2.3", CIP::Found, "局域网", "对方和您在同一内部网"}, // mode 1 to mode 2
-        {"11.0.0.1", CIP::NotInRange, "局域网", "对方和您在同一内部网"},
-        {"0.0.0.1", CIP::NotInRange, "澳大利亚", "亚太互联网络信息中心"}, // below the first range
-        {"58.300.-4.1", CIP::Found, "北京市", "未知"},                    // 58.255.4.1; placeholder; blanks
-        {"300.1.1.1", CIP::Found, "IANA", "保留地址"},                    // 255.1.1.1
-        {"1.0.0.x", CIP::Found, "澳大利亚", "亚太互联网络信息中心"},      // a part that is no number is 0
-        {"1.0.2.9.77", CIP::Found, "福建省", "电信"},                     // parts after the fourth are ignored
+        {"1.0.0.5", IpLocator::Found, "澳大利亚", "亚太互联网络信息中心"},
+        {"1.0.0.0", IpLocator::Found, "澳大利亚", "亚太互联网络信息中心"},
+        {"1.0.2.200", IpLocator::Found, "福建省", "电信"},                // mode 1
+        {"1.0.5.1", IpLocator::NotInRange, "福建省", "电信"},             // gap: the range below
+        {"1.0.15.255", IpLocator::Found, "广东省广州市", "电信"},         // mode 2
+        {"10.1.2.3", IpLocator::Found, "局域网", "对方和您在同一内部网"}, // mode 1 to mode 2
+        {"11.0.0.1", IpLocator::NotInRange, "局域网", "对方和您在同一内部网"},
+        {"0.0.0.1", IpLocator::NotInRange, "澳大利亚", "亚太互联网络信息中心"}, // below the first range
+        {"58.300.-4.1", IpLocator::Found, "北京市", "未知"},                    // 58.255.4.1; placeholder; blanks
+        {"300.1.1.1", IpLocator::Found, "IANA", "保留地址"},                    // 255.1.1.1
+        {"1.0.0.x", IpLocator::Found, "澳大利亚", "亚太互联网络信息中心"},      // a part that is no number is 0
+        {"1.0.2.9.77", IpLocator::Found, "福建省", "电信"},                     // parts after the fourth are ignored
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.address);
-        CIP ip = cip();
+        IpLocator ip = cip();
         EXPECT_EQ(ip.QQWry(QString::fromLatin1(c.address)), c.code);
         EXPECT_EQ(ip.Country(), QString::fromUtf8(c.country));
         EXPECT_EQ(ip.LocalStr(), QString::fromUtf8(c.local));
     }
 }
 
-TEST_F(CIPTest, AddressOfFewerThanFourPartsGivesEmptyTexts) {
+TEST_F(IpLocatorTest, AddressOfFewerThanFourPartsGivesEmptyTexts) {
     writeDatabase(sampleDatabase());
     for (const char* address : {"1.2.3", "", "10"}) {
-        CIP ip = cip();
-        EXPECT_EQ(ip.QQWry(QString::fromLatin1(address)), CIP::Found) << address;
+        IpLocator ip = cip();
+        EXPECT_EQ(ip.QQWry(QString::fromLatin1(address)), IpLocator::Found) << address;
         EXPECT_EQ(ip.Country(), QString());
         EXPECT_EQ(ip.LocalStr(), QString());
     }
 }
 
-TEST_F(CIPTest, DatabaseOfOneOrTwoRecordsAnswersUnknown) {
+TEST_F(IpLocatorTest, DatabaseOfOneOrTwoRecordsAnswersUnknown) {
     QQWryBuilder one;
     one.range("1.0.0.0", "1.255.255.255", QStringLiteral("甲"), QStringLiteral("乙"));
     QQWryBuilder two = one;
@@ -94,26 +94,26 @@ TEST_F(CIPTest, DatabaseOfOneOrTwoRecordsAnswersUnknown) {
     const QByteArray reversed = QQWryBuilder::u32(40) + QQWryBuilder::u32(12) + QByteArray(40, 'x');
     for (const QByteArray& file : {one.build(), two.build(), reversed}) {
         writeDatabase(file);
-        CIP ip = cip();
-        EXPECT_EQ(ip.QQWry(QStringLiteral("1.2.3.4")), CIP::EmptyDatabase);
+        IpLocator ip = cip();
+        EXPECT_EQ(ip.QQWry(QStringLiteral("1.2.3.4")), IpLocator::EmptyDatabase);
         EXPECT_EQ(ip.Country(), QStringLiteral("未知"));
         EXPECT_EQ(ip.LocalStr(), QString());
     }
 }
 
-TEST_F(CIPTest, ThreeRecordsAreEnoughToAnswer) {
+TEST_F(IpLocatorTest, ThreeRecordsAreEnoughToAnswer) {
     QQWryBuilder b;
     b.range("1.0.0.0", "1.255.255.255", QStringLiteral("甲"), QStringLiteral("乙"));
     b.range("2.0.0.0", "2.255.255.255", QStringLiteral("丙"), QStringLiteral("丁"));
     b.range("3.0.0.0", "3.255.255.255", QStringLiteral("戊"), QStringLiteral("己"));
     writeDatabase(b.build());
-    CIP ip = cip();
-    EXPECT_EQ(ip.QQWry(QStringLiteral("2.1.1.1")), CIP::Found);
+    IpLocator ip = cip();
+    EXPECT_EQ(ip.QQWry(QStringLiteral("2.1.1.1")), IpLocator::Found);
     EXPECT_EQ(ip.Country() + ip.LocalStr(), QStringLiteral("丙丁"));
     EXPECT_EQ(ip.RecordCount(), 2);
 }
 
-TEST_F(CIPTest, PlaceholderComesFromTheServiceSettings) {
+TEST_F(IpLocatorTest, PlaceholderComesFromTheServiceSettings) {
     QQWryBuilder b;
     b.range("1.0.0.0", "1.255.255.255", QStringLiteral("IANA"), QStringLiteral("WWW.EXAMPLE.ORG 的数据"));
     b.range("2.0.0.0", "2.255.255.255", QStringLiteral("IANA"), QStringLiteral(" CZ88.NET"));
@@ -121,7 +121,7 @@ TEST_F(CIPTest, PlaceholderComesFromTheServiceSettings) {
     writeDatabase(b.build());
     writeBytes(QStringLiteral("\\service.ini"), "[service]\nIpPlaceholder=WWW.EXAMPLE.ORG\n");
 
-    CIP ip; // program directory and its settings
+    IpLocator ip; // program directory and its settings
     ip.QQWry(QStringLiteral("1.1.1.1"));
     EXPECT_EQ(ip.LocalStr(), QStringLiteral("未知"));
     ip.QQWry(QStringLiteral("2.1.1.1"));
@@ -129,7 +129,7 @@ TEST_F(CIPTest, PlaceholderComesFromTheServiceSettings) {
     EXPECT_EQ(movari::ipArea(QStringLiteral("1.1.1.1")), QStringLiteral("IANA未知"));
 }
 
-TEST_F(CIPTest, IpAreaJoinsBothTextsOfTheProgramDirectoryDatabase) {
+TEST_F(IpLocatorTest, IpAreaJoinsBothTextsOfTheProgramDirectoryDatabase) {
     writeDatabase(sampleDatabase());
     EXPECT_EQ(movari::ipArea(QStringLiteral("1.0.9.9")), QStringLiteral("广东省广州市电信"));
     EXPECT_EQ(movari::ipArea(QStringLiteral("58.1.1.1")), QStringLiteral("北京市未知"));
@@ -138,7 +138,7 @@ TEST_F(CIPTest, IpAreaJoinsBothTextsOfTheProgramDirectoryDatabase) {
     EXPECT_EQ(movari::ipArea(QStringLiteral("1.0.9.9")), QString());
 }
 
-TEST_F(CIPTest, RedirectBelowTwelveIsAnEmptyText) {
+TEST_F(IpLocatorTest, RedirectBelowTwelveIsAnEmptyText) {
     QQWryBuilder b;
     const std::uint32_t local = b.text(QStringLiteral("本地"));
     const std::uint32_t record =
@@ -147,13 +147,13 @@ TEST_F(CIPTest, RedirectBelowTwelveIsAnEmptyText) {
     b.range("2.0.0.0", "2.255.255.255", QStringLiteral("x"), QStringLiteral("y"));
     b.range("3.0.0.0", "3.255.255.255", QStringLiteral("x"), QStringLiteral("y"));
     writeDatabase(b.build());
-    CIP ip = cip();
-    EXPECT_EQ(ip.QQWry(QStringLiteral("1.1.1.1")), CIP::Found);
+    IpLocator ip = cip();
+    EXPECT_EQ(ip.QQWry(QStringLiteral("1.1.1.1")), IpLocator::Found);
     EXPECT_EQ(ip.Country(), QString());
     EXPECT_EQ(ip.LocalStr(), QStringLiteral("本地"));
 }
 
-TEST_F(CIPTest, LeadByteAtTheEndOfTheFileEndsTheText) {
+TEST_F(IpLocatorTest, LeadByteAtTheEndOfTheFileEndsTheText) {
     // The tail holds the country text, then the record: end IP, a mode-2
     // redirect to the country, and the local text, which is the file's last
     // bytes and ends in a lone lead byte.
@@ -163,13 +163,13 @@ TEST_F(CIPTest, LeadByteAtTheEndOfTheFileEndsTheText) {
     const QByteArray local = "AB" + QQWryBuilder::gbk(QStringLiteral("网")) + '\xB1';
     writeDatabase(handMade({{"1.0.0.0", record}, {"2.0.0.0", record}, {"3.0.0.0", record}},
                            country + endIp("3.255.255.255") + '\x02' + QQWryBuilder::u24(tailAt) + local));
-    CIP ip = cip();
-    EXPECT_EQ(ip.QQWry(QStringLiteral("2.2.2.2")), CIP::Found);
+    IpLocator ip = cip();
+    EXPECT_EQ(ip.QQWry(QStringLiteral("2.2.2.2")), IpLocator::Found);
     EXPECT_EQ(ip.Country(), QStringLiteral("上海市"));
     EXPECT_EQ(ip.LocalStr(), QStringLiteral("AB网"));
 }
 
-TEST_F(CIPTest, DamagedFilesGiveNoAnswer) {
+TEST_F(IpLocatorTest, DamagedFilesGiveNoAnswer) {
     const QByteArray text = QQWryBuilder::gbk(QStringLiteral("湖南省")) + '\0';
     const std::uint32_t tailAt = 12 + 7 * 3;
     const auto threeRecords = [](std::uint32_t record) -> std::vector<std::pair<const char*, std::uint32_t>> {
@@ -198,27 +198,27 @@ TEST_F(CIPTest, DamagedFilesGiveNoAnswer) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         writeDatabase(c.file);
-        CIP fresh = cip();
-        EXPECT_EQ(fresh.QQWry(QStringLiteral("2.0.0.1")), CIP::Found);
+        IpLocator fresh = cip();
+        EXPECT_EQ(fresh.QQWry(QStringLiteral("2.0.0.1")), IpLocator::Found);
         EXPECT_EQ(fresh.Country(), QString());
         EXPECT_EQ(fresh.LocalStr(), QString());
     }
 }
 
-TEST_F(CIPTest, FailedLookupKeepsThePreviousTexts) {
+TEST_F(IpLocatorTest, FailedLookupKeepsThePreviousTexts) {
     writeDatabase(sampleDatabase());
-    CIP ip = cip();
-    ASSERT_EQ(ip.QQWry(QStringLiteral("1.0.2.1")), CIP::Found);
-    EXPECT_EQ(ip.QQWry(QStringLiteral("1.0.2")), CIP::Found);
+    IpLocator ip = cip();
+    ASSERT_EQ(ip.QQWry(QStringLiteral("1.0.2.1")), IpLocator::Found);
+    EXPECT_EQ(ip.QQWry(QStringLiteral("1.0.2")), IpLocator::Found);
     EXPECT_EQ(ip.Country() + ip.LocalStr(), QStringLiteral("福建省电信"));
 
     writeDatabase(handMade({{"1.0.0.0", 0}, {"2.0.0.0", 0}, {"3.0.0.0", 0}},
                            endIp("9.0.0.0") + '\x01' + QQWryBuilder::u24(12 + 21 + 4)));
-    EXPECT_EQ(ip.QQWry(QStringLiteral("2.0.0.1")), CIP::Found);
+    EXPECT_EQ(ip.QQWry(QStringLiteral("2.0.0.1")), IpLocator::Found);
     EXPECT_EQ(ip.Country() + ip.LocalStr(), QStringLiteral("福建省电信"));
 
     QFile::remove(database());
-    EXPECT_EQ(ip.QQWry(QStringLiteral("1.0.0.1")), CIP::Found);
+    EXPECT_EQ(ip.QQWry(QStringLiteral("1.0.0.1")), IpLocator::Found);
     EXPECT_EQ(ip.Country() + ip.LocalStr(), QStringLiteral("福建省电信"));
 }
 
@@ -242,7 +242,7 @@ TEST(CIPNumbers, Iptoint) {
         {"", std::nullopt},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(CIP::Iptoint(QString::fromLatin1(c.text)), c.value) << c.text;
+        EXPECT_EQ(IpLocator::Iptoint(QString::fromLatin1(c.text)), c.value) << c.text;
 }
 
 // Plain addresses take a quicker path than the others; both must follow the
@@ -261,8 +261,8 @@ TEST(CIPNumbers, IptointOfEveryShapeOfPart) {
                         QStringLiteral("%1.%2.%3.%4")
                             .arg(QLatin1String(a), QLatin1String(b), QLatin1String(c), QLatin1String(d));
                     const std::uint32_t value = va << 24 | vb << 16 | vc << 8 | vd;
-                    ASSERT_EQ(CIP::Iptoint(text), value) << qPrintable(text);
-                    ASSERT_EQ(CIP::Iptoint(text + QStringLiteral(".1")), value) << qPrintable(text);
+                    ASSERT_EQ(IpLocator::Iptoint(text), value) << qPrintable(text);
+                    ASSERT_EQ(IpLocator::Iptoint(text + QStringLiteral(".1")), value) << qPrintable(text);
                     ++checked;
                 }
             }
@@ -270,19 +270,20 @@ TEST(CIPNumbers, IptointOfEveryShapeOfPart) {
     }
     EXPECT_EQ(checked, 13 * 13 * 13 * 7);
     for (const char* text : {"1.2.3", "1.2.3.", "...", "1..2", "1.2.3.4"})
-        EXPECT_EQ(CIP::Iptoint(QString::fromLatin1(text)).has_value(), QByteArray(text).count('.') >= 3) << text;
+        EXPECT_EQ(IpLocator::Iptoint(QString::fromLatin1(text)).has_value(), QByteArray(text).count('.') >= 3) << text;
 }
 
 TEST(CIPNumbers, IntToIPAndIsIp) {
-    EXPECT_EQ(CIP::IntToIP(0), QStringLiteral("0.0.0.0"));
-    EXPECT_EQ(CIP::IntToIP(0x01020304), QStringLiteral("1.2.3.4"));
-    EXPECT_EQ(CIP::IntToIP(0xFFFFFFFF), QStringLiteral("255.255.255.255"));
-    EXPECT_EQ(CIP::IntToIP(*CIP::Iptoint(QStringLiteral("192.168.10.200"))), QStringLiteral("192.168.10.200"));
+    EXPECT_EQ(IpLocator::IntToIP(0), QStringLiteral("0.0.0.0"));
+    EXPECT_EQ(IpLocator::IntToIP(0x01020304), QStringLiteral("1.2.3.4"));
+    EXPECT_EQ(IpLocator::IntToIP(0xFFFFFFFF), QStringLiteral("255.255.255.255"));
+    EXPECT_EQ(IpLocator::IntToIP(*IpLocator::Iptoint(QStringLiteral("192.168.10.200"))),
+              QStringLiteral("192.168.10.200"));
 
     const std::pair<const char*, bool> cases[] = {
         {"1.2.3.4", true}, {"255.0.0.255", true}, {"a.b.c.d", true},    {"12abc.0.0.0", true},
         {"1.2.3", false},  {"1.2.3.4.5", false},  {"256.1.1.1", false}, {"-1.0.0.0", false},
     };
     for (const auto& [text, isIp] : cases)
-        EXPECT_EQ(CIP::IsIp(QString::fromLatin1(text)), isIp) << text;
+        EXPECT_EQ(IpLocator::IsIp(QString::fromLatin1(text)), isIp) << text;
 }

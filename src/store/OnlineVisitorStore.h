@@ -16,9 +16,9 @@ class RequestMembers;
 // the online-visitor part of the visitor synchronisation. A failing step is
 // skipped and the operation goes on, except in DelWbFk, which ends at its
 // failure.
-class CWbFk {
+class OnlineVisitorStore {
 public:
-    explicit CWbFk(Database& db, RemoteHooks* hooks = nullptr);
+    explicit OnlineVisitorStore(Database& db, RemoteHooks* hooks = nullptr);
 
     QString Actions(const QString& act, const JsonValue& data, const QString& context);
 
