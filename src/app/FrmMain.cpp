@@ -76,7 +76,7 @@ FrmMain::FrmMain(QString programDir, ServiceConfig config, QWidget* parent)
             m_settings->chooseConcise();
     });
     connect(m_login, &LoginView::accountPicked, this, [this](int index) {
-        m_accounts.Getlist(m_form, index);
+        m_accounts.fillFormFromEntry(m_form, index);
         m_login->syncFromForm();
     });
     connect(m_login, &LoginView::autoLoginChanged, this, [this](bool on) { m_settings->menu().autoLogin = on; });
@@ -151,7 +151,7 @@ void FrmMain::load() {
     m_shared.network = NetworkState::Unknown;
     m_shared.closeKind = CloseKind::None;
 
-    const bool autoLogin = m_accounts.LoadAccounts(m_form);
+    const bool autoLogin = m_accounts.loadAccounts(m_form);
     m_form.jobNumber = QStringLiteral("mv");
     m_login->syncFromForm();
     m_settings->menu().autoLogin = m_form.autoLoginMenu;
@@ -334,8 +334,8 @@ void FrmMain::saveSignedInAccount() {
     m_form.jobNumber = fields.jobNumber;
     m_form.password = fields.password;
     m_accounts.deleteLastLogin();
-    m_accounts.writeini(m_form);
-    m_accounts.WriteLastLogin(m_form);
+    m_accounts.saveAccount(m_form);
+    m_accounts.saveLastLogin(m_form);
 }
 
 bool FrmMain::openConsole(const QString& address) {
@@ -365,7 +365,7 @@ void FrmMain::updateOnlineStats() {
 }
 
 void FrmMain::moveAccountToTop() {
-    m_accounts.MoveAccountToTop(m_login->fields().account);
+    m_accounts.moveAccountToTop(m_login->fields().account);
 }
 
 void FrmMain::readConsoleConfig() {

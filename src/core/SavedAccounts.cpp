@@ -59,7 +59,7 @@ QString SavedAccounts::lastLoginPath() const {
     return programFile(m_dir, QStringLiteral("\\jilu.ini"));
 }
 
-IniListing SavedAccounts::LoadIniFile(const QString& file) {
+IniListing SavedAccounts::readListing(const QString& file) {
     IniListing listing;
     if (!QFileInfo::exists(file)) {
         QFile create(file);
@@ -92,12 +92,12 @@ IniListing SavedAccounts::LoadIniFile(const QString& file) {
     return listing;
 }
 
-bool SavedAccounts::LoadAccounts(LoginFormModel& form) {
+bool SavedAccounts::loadAccounts(LoginFormModel& form) {
     if (!QFileInfo::exists(accountsPath())) {
-        writeini(form);
+        saveAccount(form);
         return false;
     }
-    m_listing = LoadIniFile(accountsPath());
+    m_listing = readListing(accountsPath());
     if (m_listing.lineCount < 0)
         return false;
     for (int i = 0; i < m_listing.sections.size(); ++i) {
@@ -106,7 +106,7 @@ bool SavedAccounts::LoadAccounts(LoginFormModel& form) {
             continue;
         form.accounts << name;
         form.selected = int(form.accounts.size() - 1);
-        Getlist(form, form.selected);
+        fillFormFromEntry(form, form.selected);
     }
 
     bool ok = false;
@@ -143,11 +143,11 @@ bool SavedAccounts::LoadAccounts(LoginFormModel& form) {
     return form.autoLogin;
 }
 
-void SavedAccounts::Getlist(LoginFormModel& form, int index) {
+void SavedAccounts::fillFormFromEntry(LoginFormModel& form, int index) {
     fillFromSection(form, index, false);
 }
 
-void SavedAccounts::Getlists(LoginFormModel& form, int index) {
+void SavedAccounts::fillFormFromFullList(LoginFormModel& form, int index) {
     form.jobNumbers.clear();
     fillFromSection(form, index, true);
 }
@@ -221,7 +221,7 @@ void SavedAccounts::fillFromSection(LoginFormModel& form, int index, bool plusLa
     form.accountGrey = false;
 }
 
-void SavedAccounts::writeini(LoginFormModel& form) {
+void SavedAccounts::saveAccount(LoginFormModel& form) {
     const QString account = form.typedAccount();
     const QString password = form.typedPassword();
     if (account.isEmpty() || password.isEmpty())
@@ -251,7 +251,7 @@ QString SavedAccounts::lastLoginLine(const LoginFormModel& form) {
     return line;
 }
 
-bool SavedAccounts::WriteLastLogin(const LoginFormModel& form) {
+bool SavedAccounts::saveLastLogin(const LoginFormModel& form) {
     return TextFile::writeLines(lastLoginPath(), {lastLoginLine(form)});
 }
 
@@ -259,7 +259,7 @@ void SavedAccounts::deleteLastLogin() {
     QFile::remove(lastLoginPath());
 }
 
-bool SavedAccounts::MoveAccountToTop(const QString& account) {
+bool SavedAccounts::moveAccountToTop(const QString& account) {
     // An empty account would match every section and only reverse the file.
     if (account.isEmpty())
         return false;
@@ -291,7 +291,7 @@ bool SavedAccounts::MoveAccountToTop(const QString& account) {
     return TextFile::writeLines(accountsPath(), kept);
 }
 
-void SavedAccounts::ClearAccounts(LoginFormModel& form) {
+void SavedAccounts::clearAccounts(LoginFormModel& form) {
     form.autoLoginMenu = false;
     form.autoLoginActive = false;
     form.accounts.clear();

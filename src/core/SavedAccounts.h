@@ -8,7 +8,7 @@
 
 namespace movari {
 
-// An INI file read into lines and sections (LoadIniFile).
+// An INI file read into lines and sections (readListing).
 struct IniListing {
     struct Section {
         QString header;  // the header line, brackets included
@@ -32,31 +32,31 @@ public:
     QString lastLoginPath() const; // "\jilu.ini"
 
     // Reads an INI file; a missing file is created empty.
-    IniListing LoadIniFile(const QString& file);
+    IniListing readListing(const QString& file);
 
     // Start-up: fills the form from both files. Returns true when auto-login
     // must start (the caller hides the login controls and starts the auto-login delay).
     // A read error of "\movari.ini" is left in loadError().
-    bool LoadAccounts(LoginFormModel& form);
+    bool loadAccounts(LoginFormModel& form);
     const QString& loadError() const { return m_listing.errorText; }
     const QString& loadErrorTitle() const { return m_listing.errorTitle; }
 
     // An account box entry was picked.
-    void Getlist(LoginFormModel& form, int index);
+    void fillFormFromEntry(LoginFormModel& form, int index);
     // The page's variant for lines whose key and value are separated by "+".
-    void Getlists(LoginFormModel& form, int index);
+    void fillFormFromFullList(LoginFormModel& form, int index);
 
     // Saves the current account (after a successful sign-in).
-    void writeini(LoginFormModel& form);
+    void saveAccount(LoginFormModel& form);
     // The console loaded without "记住密码": the stored password is emptied.
     void forgetPassword(const LoginFormModel& form);
     // Writes "\jilu.ini" from the form.
-    bool WriteLastLogin(const LoginFormModel& form);
+    bool saveLastLogin(const LoginFormModel& form);
     void deleteLastLogin();
     // Reorders "\movari.ini": sections containing the account text come first.
-    bool MoveAccountToTop(const QString& account);
+    bool moveAccountToTop(const QString& account);
     // "清空所有记录": deletes both files and empties the form.
-    void ClearAccounts(LoginFormModel& form);
+    void clearAccounts(LoginFormModel& form);
 
     // The line of "\jilu.ini" for the form.
     static QString lastLoginLine(const LoginFormModel& form);

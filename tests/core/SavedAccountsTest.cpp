@@ -71,8 +71,8 @@ TEST_F(Accounts, SignInSavesAccountAndLastLogin) {
     SavedAccounts accounts = store();
     LoginFormModel form = signedIn(QStringLiteral("a1"), QStringLiteral("secret+%"), true, true);
     accounts.deleteLastLogin();
-    accounts.writeini(form);
-    ASSERT_TRUE(accounts.WriteLastLogin(form));
+    accounts.saveAccount(form);
+    ASSERT_TRUE(accounts.saveLastLogin(form));
     const QString scrambled = ScramblePwd(QStringLiteral("secret+%"));
     EXPECT_EQ(readBytes("\\movari.ini"), ("[a1]\r\na1*mv%1=" + scrambled + "\r\n").toLatin1());
     EXPECT_EQ(readBytes("\\jilu.ini"), ("11a1+mv%" + scrambled + "\r\n").toLatin1());
@@ -80,8 +80,8 @@ TEST_F(Accounts, SignInSavesAccountAndLastLogin) {
 
     // Without "记住密码" neither file holds the password.
     LoginFormModel plain = signedIn(QStringLiteral("a1"), QStringLiteral("secret"), false, false);
-    accounts.writeini(plain);
-    accounts.WriteLastLogin(plain);
+    accounts.saveAccount(plain);
+    accounts.saveLastLogin(plain);
     EXPECT_EQ(readBytes("\\movari.ini"), QByteArray("[a1]\r\na1*mv%1=\r\n"));
     EXPECT_EQ(readBytes("\\jilu.ini"), QByteArray("00a1+mv%\r\n"));
 }
@@ -91,10 +91,10 @@ TEST_F(Accounts, WriteiniIgnoresPlaceholdersAndEmptyInput) {
     LoginFormModel form;
     form.showPlaceholders();
     form.jobNumber = QStringLiteral("mv");
-    accounts.writeini(form);
+    accounts.saveAccount(form);
     EXPECT_FALSE(exists("\\movari.ini"));
     form.account = QStringLiteral("a1");
-    accounts.writeini(form); // password still the placeholder
+    accounts.saveAccount(form); // password still the placeholder
     EXPECT_FALSE(exists("\\movari.ini"));
 }
 
@@ -103,7 +103,7 @@ TEST_F(Accounts, StartUpFillsTheFormAndStartsAutoLogin) {
     writeBytes("\\movari.ini", ("[a1]\r\na1*mv%1=" + pw + "\r\n[b2]\r\nb2*mv%1=\r\n").toLatin1());
     writeBytes("\\jilu.ini", ("11a1+mv%" + pw + "\r\nignored\r\n").toLatin1());
     LoginFormModel form;
-    EXPECT_TRUE(store().LoadAccounts(form));
+    EXPECT_TRUE(store().loadAccounts(form));
     EXPECT_EQ(form.accounts, (QStringList{QStringLiteral("a1"), QStringLiteral("b2")}));
     EXPECT_EQ(form.account, QStringLiteral("a1"));
     EXPECT_EQ(form.password, QStringLiteral("pw1"));
@@ -117,7 +117,7 @@ TEST_F(Accounts, StartUpFillsTheFormAndStartsAutoLogin) {
 TEST_F(Accounts, EmptyStoredPasswordShowsThePlaceholder) {
     writeBytes("\\movari.ini", "[a1]\r\na1*mv%1=\r\n");
     LoginFormModel form;
-    EXPECT_FALSE(store().LoadAccounts(form));
+    EXPECT_FALSE(store().loadAccounts(form));
     EXPECT_EQ(form.account, QStringLiteral("a1"));
     EXPECT_EQ(form.password, LoginFormModel::PasswordPlaceholder);
     EXPECT_TRUE(form.passwordGrey);
@@ -130,7 +130,7 @@ TEST_F(Accounts, LastLoginWithoutPasswordStillStartsAutoLogin) {
     writeBytes("\\movari.ini", "[a1]\r\na1*mv%1=\r\n");
     writeBytes("\\jilu.ini", "11a1+mv%\r\n");
     LoginFormModel form;
-    EXPECT_TRUE(store().LoadAccounts(form));
+    EXPECT_TRUE(store().loadAccounts(form));
     EXPECT_EQ(form.account, QStringLiteral("a1"));
     EXPECT_EQ(form.password, QString());
     EXPECT_TRUE(form.autoLogin);
@@ -141,7 +141,7 @@ TEST_F(Accounts, LastLoginWithPlusInAccountAndPassword) {
     writeBytes("\\movari.ini", "[x+y@m.cn]\r\nx+y@m.cn*mv%1=\r\n");
     writeBytes("\\jilu.ini", ("10x+y@m.cn+mv%" + scrambled + "\r\n").toLatin1());
     LoginFormModel form;
-    EXPECT_FALSE(store().LoadAccounts(form));
+    EXPECT_FALSE(store().loadAccounts(form));
     EXPECT_EQ(form.account, QStringLiteral("x+y@m.cn"));
     EXPECT_EQ(form.password, QStringLiteral("a+b%c"));
     EXPECT_TRUE(form.rememberPassword);
@@ -150,7 +150,7 @@ TEST_F(Accounts, LastLoginWithPlusInAccountAndPassword) {
 TEST_F(Accounts, NoAutoLoginWithoutTheAccountStore) {
     writeBytes("\\jilu.ini", "11a1+mv%\r\n");
     LoginFormModel form;
-    EXPECT_FALSE(store().LoadAccounts(form));
+    EXPECT_FALSE(store().loadAccounts(form));
     EXPECT_TRUE(form.accounts.isEmpty());
 }
 
@@ -159,13 +159,13 @@ TEST_F(Accounts, PickingAnEntryFillsFromItsSection) {
     writeBytes("\\movari.ini", ("[a1]\r\na1*mv%1=\r\n[b2]\r\nb2*j7%1=" + pw + "\r\n").toLatin1());
     SavedAccounts accounts = store();
     LoginFormModel form;
-    accounts.LoadAccounts(form);
-    accounts.Getlist(form, 1);
+    accounts.loadAccounts(form);
+    accounts.fillFormFromEntry(form, 1);
     EXPECT_EQ(form.account, QStringLiteral("b2"));
     EXPECT_EQ(form.jobNumber, QStringLiteral("j7"));
     EXPECT_EQ(form.password, QStringLiteral("pw2"));
     EXPECT_TRUE(form.rememberPassword);
-    accounts.Getlist(form, 0);
+    accounts.fillFormFromEntry(form, 0);
     EXPECT_EQ(form.account, QStringLiteral("a1"));
     EXPECT_EQ(form.jobNumber, QStringLiteral("mv"));
     EXPECT_FALSE(form.rememberPassword);
@@ -174,11 +174,11 @@ TEST_F(Accounts, PickingAnEntryFillsFromItsSection) {
 
 TEST_F(Accounts, MoveAccountToTopPutsEveryMatchingSectionFirst) {
     writeBytes("\\movari.ini", "[9]\r\n9*mv%1=\r\n[123]\r\n123*mv%1=x\r\n\r\n[1234]\r\n1234*mv%1=\r\n  \r\n");
-    ASSERT_TRUE(store().MoveAccountToTop(QStringLiteral("123")));
+    ASSERT_TRUE(store().moveAccountToTop(QStringLiteral("123")));
     // Both sections contain "123"; the one that came later comes first; blank lines go.
     EXPECT_EQ(readBytes("\\movari.ini"), QByteArray("[1234]\r\n1234*mv%1=\r\n[123]\r\n123*mv%1=x\r\n[9]\r\n9*mv%1=\r\n"));
     // An empty account changes nothing.
-    EXPECT_FALSE(store().MoveAccountToTop(QString()));
+    EXPECT_FALSE(store().moveAccountToTop(QString()));
 }
 
 TEST_F(Accounts, ClearAccountsLeavesNothingBehind) {
@@ -186,8 +186,8 @@ TEST_F(Accounts, ClearAccountsLeavesNothingBehind) {
     writeBytes("\\jilu.ini", "11a1+mv%x\r\n");
     SavedAccounts accounts = store();
     LoginFormModel form;
-    accounts.LoadAccounts(form);
-    accounts.ClearAccounts(form);
+    accounts.loadAccounts(form);
+    accounts.clearAccounts(form);
     EXPECT_FALSE(exists("\\movari.ini"));
     EXPECT_FALSE(exists("\\jilu.ini"));
     EXPECT_TRUE(form.accounts.isEmpty());
@@ -198,7 +198,7 @@ TEST_F(Accounts, ClearAccountsLeavesNothingBehind) {
 
 TEST_F(Accounts, LoadIniFileCountsSectionLinesAndCreatesMissingFile) {
     writeBytes("\\x.ini", "stray\r\n[a]\r\n k=1 \r\n\r\n[b]\r\n");
-    IniListing listing = store().LoadIniFile(path("\\x.ini"));
+    IniListing listing = store().readListing(path("\\x.ini"));
     EXPECT_EQ(listing.lineCount, 5);
     ASSERT_EQ(listing.sections.size(), 2);
     EXPECT_EQ(listing.sections[0].header, QStringLiteral("[a]"));
@@ -207,7 +207,7 @@ TEST_F(Accounts, LoadIniFileCountsSectionLinesAndCreatesMissingFile) {
     // Leading blanks go, trailing ones stay: a scrambled password may end in a space.
     EXPECT_EQ(listing.lines[2], QStringLiteral("k=1 "));
 
-    store().LoadIniFile(path("\\new.ini"));
+    store().readListing(path("\\new.ini"));
     EXPECT_TRUE(exists("\\new.ini"));
 }
 

@@ -58,10 +58,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         file.write(bytes);
     }
     LoginFormModel form;
-    accounts.LoadAccounts(form);
+    accounts.loadAccounts(form);
     for (int i = -1; i <= int(form.accounts.size()); ++i) {
-        accounts.Getlist(form, i);
-        accounts.Getlists(form, i);
+        accounts.fillFormFromEntry(form, i);
+        accounts.fillFormFromFullList(form, i);
     }
     (void)SavedAccounts::lastLoginLine(form);
     return 0;

@@ -136,8 +136,8 @@ TEST_F(SignInEndToEndTest, AutomaticSignInReachesTheConsole) {
     form.rememberPassword = true;
     form.autoLogin = true;
     SavedAccounts accounts(dir());
-    accounts.writeini(form);
-    ASSERT_TRUE(accounts.WriteLastLogin(form));
+    accounts.saveAccount(form);
+    ASSERT_TRUE(accounts.saveLastLogin(form));
 
     startWindow();
     ASSERT_TRUE(waitFor([this] { return window->signIn().state() == SignIn::State::Ready; }, 60000))

@@ -46,7 +46,7 @@ int accountsCommand(const CliContext& ctx) {
     if (ctx.args != QStringList{QStringLiteral("list")})
         return cliUsageError(QStringLiteral("usage: accounts list"));
     SavedAccounts accounts(ctx.home);
-    const IniListing listing = accounts.LoadIniFile(accounts.accountsPath());
+    const IniListing listing = accounts.readListing(accounts.accountsPath());
     if (listing.lineCount < 0)
         return cliUsageError(listing.errorText);
     QStringList names;

@@ -81,7 +81,7 @@ Q_SIGNALS:
     // "开机启动" changed by the agent.
     void autoStartChanged(bool on);
     void presenceChosen(const QString& ynoline, int loginPresence);
-    // An entry of the account list was picked (fill the form with Getlist).
+    // An entry of the account list was picked (fill the form with fillFormFromEntry).
     void accountPicked(int index);
 
 protected:
