@@ -7,11 +7,11 @@
 // measurement starts from a fresh engine:
 // - bare: a QWebEngineView shows one small page of the service; ready when it
 //   has loaded; memory 2 s later.
-// - client: the real main window (FrmMain) in a fresh program directory; ready
+// - client: the real client (ClientApp) in a fresh program directory; ready
 //   when the login window is first painted; then it signs in as demo/demo123 and
 //   memory is taken 2 s after the console is ready.
 
-#include "app/FrmMain.h"
+#include "app/ClientApp.h"
 #include "core/ServiceConfig.h"
 #include "core/Startup.h"
 #include "platform/qt/WebEngineBrowser.h"
@@ -159,32 +159,31 @@ int clientChild() {
     QTextStream out(stdout);
     const QString dir = qEnvironmentVariable("MOVARI_HOME");
     movari::Startup::ensureSettingsFile(dir);
-    movari::FrmMain window(dir, movari::ServiceConfig::load(dir));
+    movari::ClientApp client(dir, movari::ServiceConfig::load(dir));
+    QWidget& window = client.window();
     PaintWatch watch;
     window.installEventFilter(&watch);
-    window.start();
+    client.start();
     if (!waitFor([&] { return watch.firstPaintMs >= 0; }, 20000))
         return 1;
     out << "ready_ms=" << watch.firstPaintMs << "\n";
-    if (!waitFor([&] { return window.browsersReady(); }, 20000))
+    if (!waitFor([&] { return client.browsersReady(); }, 20000))
         return 1;
     window.findChild<QComboBox*>(QStringLiteral("Combo1"))->setEditText(QStringLiteral("demo"));
     window.findChild<QLineEdit*>(QStringLiteral("txtmain"))->setText(QStringLiteral("demo123"));
     window.findChild<QPushButton*>(QStringLiteral("LoginCmd"))->click();
-    if (!waitFor([&] { return window.signIn().state() == movari::SignIn::State::Ready; }, 60000))
+    if (!waitFor([&] { return client.signIn().state() == movari::SignIn::State::Ready; }, 60000))
         return 1;
     out << "console_ms=" << g_sinceStart.elapsed() << "\n";
     if (qEnvironmentVariableIsSet("MOVARI_BENCH_DROP_SIGNIN")) {
-        // The variant the design asks for: the hidden sign-in pages deleted once the console is ready.
-        for (movari::WebEngineBrowser* browser : window.findChildren<movari::WebEngineBrowser*>())
-            if (browser != window.consoleBrowser())
-                delete browser;
+        // The variant the design asks for: measured once the hidden sign-in pages are gone.
+        if (!waitFor([&] { return !client.signInBrowsersAlive(); }, 20000))
+            return 1;
     }
     waitFor([] { return false; }, SettleMs);
     reportMemory(out);
     out.flush();
-    // The measurement is taken; the variant above deleted browsers the window
-    // still refers to, so the process ends here without tearing the window down.
+    // The measurement is taken; the process ends here without tearing the client down.
     std::fflush(stdout);
     _exit(0);
 }

@@ -1,4 +1,4 @@
-#include "app/FrmMain.h"
+#include "app/ClientApp.h"
 #include "core/ProgramDirectory.h"
 #include "core/ServiceConfig.h"
 #include "core/Startup.h"
@@ -13,7 +13,7 @@ int main(int argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(false);
 
     // Start-up: pending events once, the program directory, the settings
-    // file, the local database, then the main window.
+    // file, the local database, then the client.
     QCoreApplication::processEvents();
     const QString dir = movari::programDirectory();
     movari::Startup::ensureSettingsFile(dir);
@@ -25,7 +25,7 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    movari::FrmMain window(dir, movari::ServiceConfig::load(dir));
-    window.start();
+    movari::ClientApp client(dir, movari::ServiceConfig::load(dir));
+    client.start();
     return app.exec();
 }

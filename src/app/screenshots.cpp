@@ -3,7 +3,7 @@
 // login window and of the signed-in console for the README.
 //   movari-screenshots OUTDIR [ACCOUNT PASSWORD]
 
-#include "app/FrmMain.h"
+#include "app/ClientApp.h"
 #include "core/ProgramDirectory.h"
 #include "core/ServiceConfig.h"
 #include "core/Startup.h"
@@ -66,9 +66,10 @@ int main(int argc, char** argv) {
 
     const QString dir = movari::programDirectory();
     movari::Startup::ensureSettingsFile(dir);
-    movari::FrmMain window(dir, movari::ServiceConfig::load(dir));
-    window.start();
-    if (!waitFor([&] { return window.browsersReady(); }, 20000)) {
+    movari::ClientApp client(dir, movari::ServiceConfig::load(dir));
+    QWidget& window = client.window();
+    client.start();
+    if (!waitFor([&] { return client.browsersReady(); }, 20000)) {
         err << "browsers not created\n";
         return 1;
     }
@@ -81,7 +82,7 @@ int main(int argc, char** argv) {
     }
 
     window.findChild<QPushButton*>(QStringLiteral("LoginCmd"))->click();
-    if (!waitFor([&] { return window.signIn().state() == movari::SignIn::State::Ready; }, 60000)) {
+    if (!waitFor([&] { return client.signIn().state() == movari::SignIn::State::Ready; }, 60000)) {
         err << "the console was not reached\n";
         return 1;
     }

@@ -6,12 +6,8 @@
 
 namespace movari {
 
-ConsoleClientObject::ConsoleClientObject(BridgeEntry bridge, ClientOperations* operations, QObject* parent)
-    : QObject(parent), m_bridge(std::move(bridge)), m_operations(operations) {}
-
-void ConsoleClientObject::setOperations(ClientOperations* operations) {
-    m_operations = operations;
-}
+ConsoleClientObject::ConsoleClientObject(BridgeEntry bridge, PageAreas areas, QObject* parent)
+    : QObject(parent), m_bridge(std::move(bridge)), m_areas(areas) {}
 
 QString ConsoleClientObject::argText(const QVariant& value) {
     if (!value.isValid() || value.isNull())
@@ -113,126 +109,142 @@ void ConsoleClientObject::VBMache(const QVariant& Paras, const QVariant& MyData)
         m_bridge(argText(Paras), argText(MyData));
 }
 
+// Alerts and notices.
 void ConsoleClientObject::tishi(const QVariant& ismsgVB) {
-    ops().tishi(argInt(ismsgVB));
+    alerts().setAlertMode(argInt(ismsgVB));
 }
 void ConsoleClientObject::openmusic1(const QVariant& musicopenVB) {
-    ops().openmusic1(argInt(musicopenVB));
+    alerts().setSound(argInt(musicopenVB));
 }
 void ConsoleClientObject::showform1() {
-    ops().showform1();
+    alerts().popUp();
 }
 void ConsoleClientObject::showform2() {
-    ops().showform2();
+    alerts().popUpWithReminder();
 }
 void ConsoleClientObject::Zhendong1() {
-    ops().Zhendong1();
+    alerts().shake();
 }
 void ConsoleClientObject::showtishi1(const QVariant& ztbj, const QVariant& neirong) {
-    ops().showtishi1(argInt(ztbj), argText(neirong));
+    alerts().showTip(argInt(ztbj), argText(neirong));
 }
 void ConsoleClientObject::shanshuo(const QVariant& shans1, const QVariant& biaojidiejia) {
-    ops().shanshuo(argInt(shans1), argText(biaojidiejia));
+    alerts().flashTray(argInt(shans1), argText(biaojidiejia));
 }
 void ConsoleClientObject::xiaoxi_tishi(const QVariant& id, const QVariant& mingcheng, const QVariant& dizhi,
                                        const QVariant& laiyuan, const QVariant& neirong, const QVariant& if_dangqian) {
-    ops().xiaoxi_tishi(argText(id), argText(mingcheng), argText(dizhi), argText(laiyuan), argText(neirong),
-                       argText(if_dangqian));
+    alerts().showConversation(
+        {argText(id), argText(mingcheng), argText(dizhi), argText(laiyuan), argText(neirong), argText(if_dangqian)});
 }
 void ConsoleClientObject::showqipao(const QVariant& YNOline1, const QVariant& newssjsVB, const QVariant& newsippVB,
                                     const QVariant& newsurlVB) {
-    ops().showqipao(argText(YNOline1), argText(newssjsVB), argText(newsippVB), argText(newsurlVB));
+    alerts().showVisitorBalloon({argText(YNOline1), argText(newssjsVB), argText(newsippVB), argText(newsurlVB)});
 }
 void ConsoleClientObject::qing_kong() {
-    ops().qing_kong();
+    alerts().clearAlerts();
 }
 void ConsoleClientObject::fankui(const QVariant& id, const QVariant& laiyuan) {
-    ops().fankui(argText(id), argText(laiyuan));
+    alerts().removeConversation(argText(id), argText(laiyuan));
 }
 void ConsoleClientObject::chongfu() {
-    ops().chongfu();
+    alerts().closeTip();
 }
 void ConsoleClientObject::chongfu2() {
-    ops().chongfu2();
+    alerts().closeNoticeAndTip();
 }
 void ConsoleClientObject::querenkuang(const QVariant& neirong, const QVariant& huidiao) {
-    ops().querenkuang(argText(neirong), argText(huidiao));
+    alerts().confirm(argText(neirong), argText(huidiao));
 }
 void ConsoleClientObject::tanchuk(const QVariant& xianshi) {
-    ops().tanchuk(argText(xianshi));
+    alerts().showMessage(argText(xianshi));
 }
 void ConsoleClientObject::tuisong(const QVariant& id, const QVariant& leixing) {
-    ops().tuisong(argText(id), argText(leixing));
+    alerts().openNotice(argText(id), argText(leixing));
 }
+
+// Presence and network.
 void ConsoleClientObject::gaibianzt(const QVariant& YNOline1) {
-    ops().gaibianzt(argText(YNOline1));
+    presence().presenceChanged(argText(YNOline1));
 }
 void ConsoleClientObject::pandingwangluo(const QVariant& GetStat) {
-    ops().pandingwangluo(argText(GetStat));
+    presence().networkReported(argText(GetStat));
 }
 bool ConsoleClientObject::GetNet() {
-    return ops().GetNet();
+    return presence().networkAvailable();
 }
+
+// Console window.
 void ConsoleClientObject::change_ms(const QVariant& url, const QVariant& get_ms) {
-    ops().change_ms(argText(url), argText(get_ms));
+    window().switchMode(argText(url), argText(get_ms));
 }
 bool ConsoleClientObject::ActivationForm() {
-    return ops().ActivationForm();
+    return window().isForeground();
 }
+
+// Screenshot and file sending.
 void ConsoleClientObject::jietu1(const QVariant& jtzhuangtai) {
-    ops().jietu1(argInt(jtzhuangtai));
+    // 1 keeps the console window as it is, 2 minimises it first; other values do nothing.
+    const int mode = argInt(jtzhuangtai);
+    if (mode == 1)
+        capture().startCapture(CaptureOperations::Mode::KeepWindow);
+    else if (mode == 2)
+        capture().startCapture(CaptureOperations::Mode::WithoutWindow);
 }
 void ConsoleClientObject::closejietu() {
-    ops().closejietu();
+    capture().closeUpload();
 }
 void ConsoleClientObject::showupload(const QVariant& uploadurl2) {
-    ops().showupload(argText(uploadurl2));
+    files().openSendFileDialog(argText(uploadurl2));
 }
+
+// Secondary windows: place and size stay texts so that empty values take the defaults.
 void ConsoleClientObject::ShowWbFrm(const QVariant& WF_caption, const QVariant& WF_t, const QVariant& WF_w,
                                     const QVariant& WF_h, const QVariant& WF_url) {
-    ops().ShowWbFrm(argText(WF_caption), argInt(WF_t), argInt(WF_w), argInt(WF_h), argText(WF_url));
+    windows().openBrowserWindow(argText(WF_caption), {argText(WF_t), argText(WF_w), argText(WF_h)}, argText(WF_url));
 }
 void ConsoleClientObject::Showwebdiaoyong(const QVariant& WF_caption, const QVariant& WF_t, const QVariant& WF_w,
                                           const QVariant& WF_h, const QVariant& WF_url, const QVariant& WF_js) {
-    ops().Showwebdiaoyong(argText(WF_caption), argInt(WF_t), argInt(WF_w), argInt(WF_h), argText(WF_url),
-                          argText(WF_js));
+    windows().openScriptedWindow(argText(WF_caption), {argText(WF_t), argText(WF_w), argText(WF_h)}, argText(WF_url),
+                                 argText(WF_js));
 }
 void ConsoleClientObject::Showwebdiaoyong3(const QVariant& WF_caption, const QVariant& WF_t, const QVariant& WF_w,
                                            const QVariant& WF_h, const QVariant& WF_url, const QVariant& WF_js) {
-    ops().Showwebdiaoyong3(argText(WF_caption), argInt(WF_t), argInt(WF_w), argInt(WF_h), argText(WF_url),
-                           argText(WF_js));
+    windows().openThirdScriptedWindow(argText(WF_caption), {argText(WF_t), argText(WF_w), argText(WF_h)},
+                                      argText(WF_url), argText(WF_js));
 }
 void ConsoleClientObject::closeX() {
-    ops().closeX();
+    windows().hideAll();
 }
 void ConsoleClientObject::gngl_lookdaili(const QVariant& url) {
-    ops().gngl_lookdaili(argText(url));
+    windows().showOnTop(argText(url));
 }
+
+// System.
 void ConsoleClientObject::openliulanqi(const QVariant& openurl) {
-    ops().openliulanqi(argText(openurl));
+    system().openInBrowser(argText(openurl));
 }
 void ConsoleClientObject::openmorenliulanqi(const QVariant& openurl) {
-    ops().openmorenliulanqi(argText(openurl));
+    system().openInDefaultBrowser(argText(openurl));
 }
 void ConsoleClientObject::openieliulanqi(const QVariant& openurl) {
-    ops().openieliulanqi(argText(openurl));
+    system().openInSystemBrowser(argText(openurl));
 }
 void ConsoleClientObject::send_error(const QVariant& leixing, const QVariant& wenjian, const QVariant& hang,
                                      const QVariant& miaoshu) {
-    ops().send_error(argText(leixing), argText(wenjian), argText(hang), argText(miaoshu));
+    system().reportProblem(argText(leixing), argText(wenjian), argText(hang), argText(miaoshu));
 }
 void ConsoleClientObject::wreg(const QVariant& jianzhi, const QVariant& shuzhi) {
-    ops().wreg(argText(jianzhi), argText(shuzhi));
+    system().writePageValue(argText(jianzhi), argText(shuzhi));
 }
 QString ConsoleClientObject::rreg(const QVariant& jianzhi) {
     // Returned with its spaces removed.
-    return ops().rreg(argText(jianzhi)).remove(QLatin1Char(' '));
+    return system().readPageValue(argText(jianzhi)).remove(QLatin1Char(' '));
 }
 bool ConsoleClientObject::DownloadFile(const QVariant& url, const QVariant& LocalFilename) {
-    return ops().DownloadFile(argText(url), argText(LocalFilename));
+    return system().download(argText(url), argText(LocalFilename));
 }
 void ConsoleClientObject::Getlists() {
-    ops().Getlists();
+    system().fillChosenAccount();
 }
 
 } // namespace movari

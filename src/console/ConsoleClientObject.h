@@ -3,10 +3,10 @@
 // movarivb: the object the console page calls. A thin facade: each invokable
 // carries the page contract's operation name and argument order, converts the
 // page's arguments (text or numbers) and delegates: VBMache to the script
-// bridge, everything else to ClientOperations.
+// bridge, everything else to the area that owns the operation (PageAreas).
 //
 // What the caller must do: create one per console browser, give it the bridge
-// entry and a ClientOperations implementation (both must outlive it), and hand
+// entry and the areas (all must outlive it), and hand
 // it to WebEngineBrowser::setClientObject. The page reaches it through our
 // bootstrap script; VBMache arrives with the value of the page element MyData
 // read at the moment of the page's call (the second argument), so each request
@@ -23,7 +23,7 @@
 // value keep it current through the set* functions; nothing here reads them
 // back, the client never depends on the page reading them.
 
-#include "console/ClientOperations.h"
+#include "console/PageAreas.h"
 
 #include <QObject>
 #include <QString>
@@ -48,10 +48,10 @@ public:
     // The script bridge: VBMache(paras, context).
     using BridgeEntry = std::function<void(const QString& paras, const QString& context)>;
 
-    ConsoleClientObject(BridgeEntry bridge, ClientOperations* operations, QObject* parent = nullptr);
+    ConsoleClientObject(BridgeEntry bridge, PageAreas areas, QObject* parent = nullptr);
 
     void setBridge(BridgeEntry bridge) { m_bridge = std::move(bridge); }
-    void setOperations(ClientOperations* operations);
+    void setAreas(PageAreas areas) { m_areas = areas; }
 
     // Page arguments as the operations want them: text as it stands (numbers in
     // their plain form, undefined/null as ""), integers by their leading
@@ -155,13 +155,23 @@ protected:
     bool event(QEvent* event) override;
 
 private:
-    ClientOperations& ops() { return m_operations ? *m_operations : m_none; }
+    // The area of an operation, or one that does nothing when none was given.
+    template <typename Area> static Area& orNone(Area* area) {
+        static Area none;
+        return area ? *area : none;
+    }
+    ConsoleWindowOperations& window() { return orNone(m_areas.window); }
+    PresenceOperations& presence() { return orNone(m_areas.presence); }
+    AlertOperations& alerts() { return orNone(m_areas.alerts); }
+    CaptureOperations& capture() { return orNone(m_areas.capture); }
+    FileSendingOperations& files() { return orNone(m_areas.files); }
+    SecondaryWindowOperations& windows() { return orNone(m_areas.windows); }
+    SystemOperations& system() { return orNone(m_areas.system); }
     // Stores a field and signals only a real change (each signal is a message to the page).
     void assign(QString& field, const QString& value, void (ConsoleClientObject::*changed)());
 
     BridgeEntry m_bridge;
-    ClientOperations* m_operations = nullptr;
-    ClientOperations m_none;
+    PageAreas m_areas;
 
     QString m_YNOline = QStringLiteral("1");
     QString m_NaMeNI;

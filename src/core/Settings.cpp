@@ -10,40 +10,41 @@ const QString On = QStringLiteral("1");
 const QString Off = QStringLiteral("0");
 } // namespace
 
-Settings::Settings(SettingsFile file, SettingsHost& host, ScaleClass scale, std::function<bool()> consoleOpen)
-    : m_file(std::move(file)), m_host(host), m_scale(scale), m_consoleOpen(std::move(consoleOpen)) {}
+Settings::Settings(SettingsFile file, ScaleClass scale, std::function<bool()> consoleOpen,
+                   std::function<QSize()> screenSizeTwips, QObject* parent)
+    : QObject(parent), m_file(std::move(file)), m_scale(scale), m_consoleOpen(std::move(consoleOpen)),
+      m_screenSizeTwips(std::move(screenSizeTwips)) {}
+
+void Settings::store(const QString& key, const QString& value) {
+    m_file.setValue(key, value);
+    Q_EMIT changed(key);
+}
 
 void Settings::apply() {
     // One read of the file for all keys.
     const QString line = m_file.joinedText();
-    const auto value = [&line](const char* key) { return SettingsFile::valueIn(line, QString::fromLatin1(key)); };
+    const auto value = [&line](const QString& key) { return SettingsFile::valueIn(line, key); };
 
-    if (value("OnTop") == On) {
-        m_menu.onTop = true;
-        m_host.setMainWindowTopmost(true);
-    } else {
-        m_menu.onTop = false;
-        m_host.setMainWindowTopmost(false);
-        m_host.makeAlertWindowsTopmost();
-    }
-    m_menu.visitorAlert = value("ShowMessage") == On;
-    m_menu.hotKey = value("HOOKS") == On;
+    m_menu.onTop = value(OnTopKey) == On;
+    Q_EMIT changed(OnTopKey);
+    m_menu.visitorAlert = value(VisitorAlertKey) == On;
+    m_menu.hotKey = value(HotKeyKey) == On;
 
-    const QString autoys = value("autoys");
-    if (autoys == On) {
-        m_host.stopIdleTimer();
+    const QString idle = value(IdleKey);
+    if (idle == On) {
+        Q_EMIT idleWatchStopRequested();
         checkIdle(true, false, false);
-    } else if (autoys == Off) {
+    } else if (idle == Off) {
         m_menu.idleAway = true;
-    } else if (autoys == QLatin1String("2")) {
+    } else if (idle == QLatin1String("2")) {
         m_menu.idleInvisible = true;
     }
 
-    const QString ckdx = value("ckdx");
-    if (ckdx == On) {
+    const QString size = value(WindowSizeKey);
+    if (size == On) {
         m_menu.defaultSize = true;
         applyModeSize();
-    } else if (ckdx == QLatin1String("3")) {
+    } else if (size == QLatin1String("3")) {
         m_menu.fullScreen = true;
         const QSize full = fullScreenSize();
         consoleWidth = full.width();
@@ -55,22 +56,16 @@ void Settings::restoreDefaults() {
     m_file.writeDefaultLine();
 
     m_menu.onTop = false;
-    m_host.setMainWindowTopmost(false);
     m_menu.visitorAlert = true;
     m_menu.hotKey = true;
     m_menu.edgeHide = false;
-    m_host.setMinimiseBox(true);
-    m_host.stopEdgeTimers();
-    m_host.setTaskbarButton(true);
-
-    m_host.revealIfHiddenAtEdge();
+    Q_EMIT changed(OnTopKey);
+    Q_EMIT changed(EdgeHideKey);
 
     m_menu.autoStart = false;
     m_menu.autoLogin = false;
     checkIdle(true, false, false);
-    m_host.setAutoAwayChoice(AutoAwayChoice::None);
-    m_host.setLoginAutoLoginBox(false);
-    m_host.setLoginAutoStartBox(false);
+    Q_EMIT autoAwayChoiceChanged(AutoAwayChoice::None);
     m_menu.defaultSize = true;
     m_menu.fullScreen = false;
 
@@ -82,6 +77,7 @@ void Settings::restoreDefaults() {
         consoleWidth = 14400;
         consoleHeight = 9820;
     }
+    Q_EMIT defaultsRestored();
 }
 
 void Settings::confirmRestoreDefaults(bool confirmed) {
@@ -90,12 +86,10 @@ void Settings::confirmRestoreDefaults(bool confirmed) {
 }
 
 void Settings::applyAutoHideAtStart() {
-    if (m_file.value(QStringLiteral("AutoHide")) != On)
+    if (m_file.value(EdgeHideKey) != On)
         return;
     m_menu.edgeHide = true;
-    m_host.startEdgeWatch();
-    m_host.setMinimiseBox(false);
-    m_host.setTaskbarButton(false);
+    Q_EMIT changed(EdgeHideKey);
 }
 
 void Settings::applyModeSize() {
@@ -110,14 +104,14 @@ void Settings::applyModeSize() {
 }
 
 QSize Settings::fullScreenSize() const {
-    const QSize screen = m_host.screenSizeTwips();
+    const QSize screen = m_screenSizeTwips ? m_screenSizeTwips() : QSize(19200, 10800);
     return {int(std::lround(screen.width() - 800.0)), int(std::lround(screen.height() - 800.0))};
 }
 
 bool Settings::requireConsole() {
     if (m_consoleOpen && m_consoleOpen())
         return true;
-    m_host.showTimedMessage(RefusalText, RefusalCaption, RefusalMs);
+    Q_EMIT messageRequested(RefusalText, RefusalCaption, RefusalMs);
     return false;
 }
 
@@ -129,72 +123,58 @@ void Settings::checkIdle(bool none, bool away, bool invisible) {
 
 void Settings::toggleOnTop(bool maximised) {
     if (!maximised)
-        m_host.rearmEdgeWatch();
+        Q_EMIT edgeWatchRearmRequested();
     m_menu.onTop = !m_menu.onTop;
-    if (m_menu.onTop) {
-        m_file.setValue(QStringLiteral("OnTop"), On);
-        m_host.setMainWindowTopmost(true);
-    } else {
-        m_file.setValue(QStringLiteral("OnTop"), Off);
-        m_host.setMainWindowTopmost(false);
-        m_host.makeAlertWindowsTopmost();
-    }
+    store(OnTopKey, m_menu.onTop ? On : Off);
 }
 
 void Settings::toggleHotKey(bool maximised) {
     if (!maximised)
-        m_host.rearmEdgeWatch();
+        Q_EMIT edgeWatchRearmRequested();
     m_menu.hotKey = !m_menu.hotKey;
-    m_file.setValue(QStringLiteral("HOOKS"), m_menu.hotKey ? On : Off);
+    store(HotKeyKey, m_menu.hotKey ? On : Off);
 }
 
 void Settings::toggleVisitorAlert(bool maximised) {
     if (!maximised)
-        m_host.rearmEdgeWatch();
+        Q_EMIT edgeWatchRearmRequested();
     m_menu.visitorAlert = !m_menu.visitorAlert;
-    m_file.setValue(QStringLiteral("ShowMessage"), m_menu.visitorAlert ? On : Off);
+    store(VisitorAlertKey, m_menu.visitorAlert ? On : Off);
 }
 
 void Settings::toggleEdgeHide() {
     m_menu.edgeHide = !m_menu.edgeHide;
-    if (m_menu.edgeHide) {
-        m_file.setValue(QStringLiteral("AutoHide"), On);
-        m_host.startEdgeWatch();
-        m_host.setMinimiseBox(false);
-        m_host.setTaskbarButton(false);
-    } else {
-        m_file.setValue(QStringLiteral("AutoHide"), Off);
-        m_host.setMinimiseBox(true);
-        m_host.setTaskbarButton(true);
-        m_host.stopEdgeTimers();
-        m_host.rememberMaximised();
-        m_host.revealIfHiddenAtEdge();
-    }
+    store(EdgeHideKey, m_menu.edgeHide ? On : Off);
+    if (!m_menu.edgeHide)
+        Q_EMIT edgeHideTurnedOff();
 }
 
 void Settings::chooseIdleNone() {
-    m_file.setValue(QStringLiteral("autoys"), On);
-    m_host.stopIdleTimer();
+    m_file.setValue(IdleKey, On);
+    Q_EMIT idleWatchStopRequested();
     checkIdle(true, false, false);
-    m_host.setAutoAwayChoice(AutoAwayChoice::None);
+    Q_EMIT autoAwayChoiceChanged(AutoAwayChoice::None);
+    Q_EMIT changed(IdleKey);
 }
 
 void Settings::chooseIdleAway() {
     if (!requireConsole())
         return;
-    m_host.setAutoAwayChoice(AutoAwayChoice::Away);
-    m_host.startIdleTimer(IdleCheckMs);
-    m_file.setValue(QStringLiteral("autoys"), Off);
+    Q_EMIT autoAwayChoiceChanged(AutoAwayChoice::Away);
+    Q_EMIT idleWatchStartRequested(IdleCheckMs);
+    m_file.setValue(IdleKey, Off);
     checkIdle(false, true, false);
+    Q_EMIT changed(IdleKey);
 }
 
 void Settings::chooseIdleInvisible() {
     if (!requireConsole())
         return;
-    m_host.setAutoAwayChoice(AutoAwayChoice::Invisible);
-    m_host.startIdleTimer(IdleCheckMs);
+    Q_EMIT autoAwayChoiceChanged(AutoAwayChoice::Invisible);
+    Q_EMIT idleWatchStartRequested(IdleCheckMs);
     checkIdle(false, false, true);
-    m_file.setValue(QStringLiteral("autoys"), QStringLiteral("2"));
+    m_file.setValue(IdleKey, QStringLiteral("2"));
+    Q_EMIT changed(IdleKey);
 }
 
 void Settings::chooseDefaultSize() {
@@ -202,9 +182,9 @@ void Settings::chooseDefaultSize() {
         return;
     m_menu.defaultSize = true;
     m_menu.fullScreen = false;
-    m_file.setValue(QStringLiteral("ckdx"), On);
+    store(WindowSizeKey, On);
     applyModeSize();
-    m_host.showDefaultSize(consoleSize());
+    Q_EMIT defaultSizeRequested(consoleSize());
 }
 
 void Settings::chooseFullScreen() {
@@ -212,27 +192,25 @@ void Settings::chooseFullScreen() {
         return;
     m_menu.defaultSize = false;
     m_menu.fullScreen = true;
-    m_file.setValue(QStringLiteral("ckdx"), QStringLiteral("3"));
-    m_host.showFullScreen();
+    store(WindowSizeKey, QStringLiteral("3"));
+    Q_EMIT fullScreenRequested();
 }
 
 void Settings::chooseConcise() {
     m_menu.concise = true;
-    m_file.setValue(QStringLiteral("ms"), On);
     m_menu.workbench = false;
-    m_host.showModeIcons(1);
+    store(ModeKey, On);
 }
 
 void Settings::chooseWorkbench() {
-    m_file.setValue(QStringLiteral("ms"), QStringLiteral("2"));
     m_menu.workbench = true;
     m_menu.concise = false;
-    m_host.showModeIcons(2);
+    store(ModeKey, QStringLiteral("2"));
 }
 
 void Settings::toggleAutoStart() {
     // The login window's box handler writes the registry value and kjqd.
-    m_host.flipLoginAutoStartBox();
+    Q_EMIT autoStartFlipRequested();
 }
 
 } // namespace movari

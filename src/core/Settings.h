@@ -3,6 +3,7 @@
 #include "DisplayScale.h"
 #include "SettingsFile.h"
 
+#include <QObject>
 #include <QSize>
 #include <QString>
 
@@ -31,42 +32,34 @@ struct SettingsMenuModel {
 // Idle choice for automatic away or invisible.
 enum class AutoAwayChoice { None, Away, Invisible };
 
-// What changing a setting does to windows and timers. The views implement it;
-// every method has a do-nothing default so a host overrides what it owns.
-class SettingsHost {
-public:
-    virtual ~SettingsHost() = default;
-    virtual void setMainWindowTopmost(bool) {}
-    virtual void makeAlertWindowsTopmost() {} // notice and tip windows
-    virtual void startEdgeWatch() {}          // edge watch
-    virtual void stopEdgeTimers() {}          // edge slide and edge watch
-    virtual void rearmEdgeWatch() {}          // OpenHide, when not maximised
-    virtual void setMinimiseBox(bool) {}
-    virtual void setTaskbarButton(bool) {}
-    virtual void revealIfHiddenAtEdge() {} // normal window with top <= -6 twips: top 0, shown
-    virtual void rememberMaximised() {}
-    virtual void stopIdleTimer() {} // idle watch
-    virtual void startIdleTimer(int /*ms*/) {}
-    virtual void setAutoAwayChoice(AutoAwayChoice) {}
-    virtual void setLoginAutoLoginBox(bool) {} // runs the box's own handler
-    virtual void setLoginAutoStartBox(bool) {} // runs the box's own handler
-    virtual void flipLoginAutoStartBox() {}
-    virtual void showModeIcons(int /*mode*/) {}
-    virtual void showDefaultSize(QSize /*twips*/) {} // restore to normal, show, size
-    virtual void showFullScreen() {}                 // restore to normal, then maximise and show
-    virtual QSize screenSizeTwips() const { return {19200, 10800}; }
-    virtual void showTimedMessage(const QString& /*text*/, const QString& /*caption*/, int /*ms*/) {}
-};
-
 // The settings as the menus see them: applying the file at load, restoring the
 // defaults, the menu entries that persist a key, and the console size.
-class Settings {
+//
+// Areas follow the settings through signals: changed(key) after a key was
+// applied or changed (read the new state from menu()), and a few requests for
+// what is an action rather than a state (window sizes, the idle watch, the
+// refusal message). Nothing here knows a window.
+class Settings : public QObject {
+    Q_OBJECT
 public:
+    // Keys of "peizhi.ini".
+    static inline const QString IdleKey = QStringLiteral("autoys");
+    static inline const QString OnTopKey = QStringLiteral("OnTop");
+    static inline const QString VisitorAlertKey = QStringLiteral("ShowMessage");
+    static inline const QString HotKeyKey = QStringLiteral("HOOKS");
+    static inline const QString EdgeHideKey = QStringLiteral("AutoHide");
+    static inline const QString WindowSizeKey = QStringLiteral("ckdx");
+    static inline const QString AutoStartKey = QStringLiteral("kjqd");
+    static inline const QString ModeKey = QStringLiteral("ms");
+
     static inline const QString RefusalText = QStringLiteral("  \r\n 请在登录以后再进行修改!");
     static inline const QString RefusalCaption = QStringLiteral("修改失败");
     static constexpr int RefusalMs = 10000;
 
-    Settings(SettingsFile file, SettingsHost& host, ScaleClass scale, std::function<bool()> consoleOpen);
+    // screenSizeTwips: the primary screen's size in twips (full-screen size);
+    // consoleOpen: whether the console is ready (some entries need it).
+    Settings(SettingsFile file, ScaleClass scale, std::function<bool()> consoleOpen,
+             std::function<QSize()> screenSizeTwips = {}, QObject* parent = nullptr);
 
     SettingsFile& file() { return m_file; }
     SettingsMenuModel& menu() { return m_menu; }
@@ -106,14 +99,39 @@ public:
     void chooseWorkbench();
     void toggleAutoStart();
 
+Q_SIGNALS:
+    // A key was applied from the file or changed from a menu; menu() holds the new state.
+    void changed(const QString& key);
+    // The default line was written and the menus reset (the login window's
+    // auto-login and auto-start boxes follow).
+    void defaultsRestored();
+    // The idle watch stops, or starts with this check interval.
+    void idleWatchStopRequested();
+    void idleWatchStartRequested(int checkMs);
+    void autoAwayChoiceChanged(movari::AutoAwayChoice choice);
+    // Edge hiding: the watch is armed again after a menu entry (when not
+    // maximised). changed(EdgeHideKey) starts or stops edge hiding; when the
+    // menu turns it off, edgeHideTurnedOff() follows (the window remembers
+    // whether it is maximised).
+    void edgeWatchRearmRequested();
+    void edgeHideTurnedOff();
+    // The window takes the default size of the mode, or fills the screen.
+    void defaultSizeRequested(QSize twips);
+    void fullScreenRequested();
+    // The login window's auto-start box is flipped (its own handler persists it).
+    void autoStartFlipRequested();
+    // A message for the agent, shown for ms milliseconds.
+    void messageRequested(const QString& text, const QString& caption, int ms);
+
 private:
     bool requireConsole();
     void checkIdle(bool none, bool away, bool invisible);
+    void store(const QString& key, const QString& value);
 
     SettingsFile m_file;
-    SettingsHost& m_host;
     ScaleClass m_scale;
     std::function<bool()> m_consoleOpen;
+    std::function<QSize()> m_screenSizeTwips;
     SettingsMenuModel m_menu;
 };
 

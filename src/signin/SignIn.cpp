@@ -28,8 +28,10 @@ bool isBrowserErrorPage(const QString& markup) {
 
 } // namespace
 
-SignIn::SignIn(SignInConfig config, SignInHost& host, MessagePresenter& messages, TimerSource& timers, QObject* parent)
-    : QObject(parent), m_config(std::move(config)), m_host(host), m_messages(messages), m_timers(timers) {
+SignIn::SignIn(SignInConfig config, SignInForm& form, AccountKeeper& accounts, ConsoleEntry& console,
+               MessagePresenter& messages, TimerSource& timers, QObject* parent)
+    : QObject(parent), m_config(std::move(config)), m_form(form), m_accounts(accounts), m_entry(console),
+      m_messages(messages), m_timers(timers) {
     auto make = [this](int interval, bool singleShot, void (SignIn::*tick)()) {
         auto timer = m_timers.createTimer(interval, singleShot);
         timer->onTimeout = [this, tick] { (this->*tick)(); };
@@ -98,10 +100,10 @@ void SignIn::press(PressSource source) {
         return;
 
     // Console mode and size for this sign-in.
-    m_modeNo = m_host.setting(QStringLiteral("ms")) == QLatin1String("2") ? 2 : 1;
-    const QString sizeSetting = m_host.setting(QStringLiteral("ckdx"));
+    m_modeNo = m_form.setting(QStringLiteral("ms")) == QLatin1String("2") ? 2 : 1;
+    const QString sizeSetting = m_form.setting(QStringLiteral("ckdx"));
     if (sizeSetting == QLatin1String("1") || sizeSetting == QLatin1String("3"))
-        m_host.prepareConsoleSize(sizeSetting);
+        m_entry.prepareConsoleSize(sizeSetting);
 
     m_signInSent = true;
     m_menuEnabled = false;
@@ -111,7 +113,7 @@ void SignIn::press(PressSource source) {
     Q_EMIT pressStarted();
     setState(State::Validating);
 
-    const SignInFields fields = m_host.readFields();
+    const SignInFields fields = m_form.readFields();
     if (accountIsReal(fields.account) && passwordIsReal(fields.password) && m_ad) {
         m_adLoad = LoadState::Loading;
         m_ad->navigate(QUrl(m_config.loginServer + QStringLiteral("/ad.jsp")));
@@ -246,14 +248,14 @@ void SignIn::handleFirstStageMarkup(const QString& html) {
     m_firstStageText = answer.resultText;
     m_noticeTitle = answer.noticeTitle;
     m_noticeText = frameNoticeText(answer.noticeText);
-    m_host.noticeReceived(m_noticeTitle, m_noticeText);
+    Q_EMIT noticeReceived(m_noticeTitle, m_noticeText);
 
     if (!answer.resultText.isEmpty()) {
         switch (answer.result) {
         case 1: {
             m_signInTick = m_timers.tickMs();
             const bool firstTime = !m_firstStageSeen;
-            m_host.firstStageAccepted(firstTime);
+            m_entry.firstStageAccepted(firstTime);
             m_secondStageArmed = true;
             m_confirming = true;
             m_consoleAddress = answer.url;
@@ -291,9 +293,46 @@ void SignIn::onSecondStagePoll() {
         pollSecondStage();
     } else if (m_consoleReady && m_noticePending) {
         m_noticePending = false;
-        m_host.showNotice();
+        m_entry.showNotice();
         m_secondStagePollTimer->stop();
     }
+}
+
+namespace {
+// The "ad" members read from the notice page, in reading order, with where each is kept.
+const struct {
+    const char* name;
+    QString NoticePageValues::*field;
+} NoticeMembers[] = {
+    {"Delay", &NoticePageValues::delay},
+    {"last_version", &NoticePageValues::lastVersion},
+    {"upgrade_url", &NoticePageValues::upgradeUrl},
+    {"anniu_leixing", &NoticePageValues::buttonKind},
+    {"content", &NoticePageValues::content},
+    {"ad_title", &NoticePageValues::title},
+    {"more_url", &NoticePageValues::moreUrl},
+    {"ad_url", &NoticePageValues::adUrl},
+    {"ad_id", &NoticePageValues::id},
+};
+} // namespace
+
+void SignIn::readNoticePage(std::size_t index, std::function<void()> done) {
+    if (index >= std::size(NoticeMembers) || !m_ad) {
+        done();
+        return;
+    }
+    QPointer<SignIn> self(this);
+    m_ad->page().readProperty(QStringLiteral("ad"), QString::fromLatin1(NoticeMembers[index].name),
+                              [self, index, done = std::move(done)](const QString& value) mutable {
+                                  if (!self)
+                                      return;
+                                  self->m_notice.*(NoticeMembers[index].field) = value;
+                                  self->readNoticePage(index + 1, std::move(done));
+                              });
+}
+
+bool SignIn::noticePageSettled() const {
+    return m_noticeRead || m_adLoad == LoadState::Failed || !m_ad;
 }
 
 void SignIn::pollAdvertisement() {
@@ -302,30 +341,20 @@ void SignIn::pollAdvertisement() {
     m_adComplete = true;
     m_adReading = true;
     QPointer<SignIn> self(this);
-    Page& page = m_ad->page();
-    page.readProperty(QStringLiteral("ad"), QStringLiteral("Delay"), [self, &page](const QString& delay) {
+    readNoticePage(0, [self] {
         if (!self)
             return;
-        self->m_adDelay = delay;
-        page.readProperty(QStringLiteral("ad"), QStringLiteral("last_version"), [self, &page](const QString& version) {
-            if (!self)
-                return;
-            self->m_lastVersion = version;
-            page.readProperty(QStringLiteral("ad"), QStringLiteral("upgrade_url"), [self](const QString& url) {
-                if (!self)
-                    return;
-                self->m_upgradeUrl = url;
-                self->m_adReading = false;
-                if (!self->m_lastVersion.isEmpty() && self->m_lastVersion != self->m_config.ownVersion &&
-                    !self->m_upgradeAsked) {
-                    self->m_upgradeAsked = true;
-                    self->m_messages.confirm(UpgradeQuestion, [self](bool yes) {
-                        if (self && yes)
-                            self->m_host.upgradeAccepted();
-                    });
-                }
+        self->m_adReading = false;
+        self->m_noticeRead = true;
+        const NoticePageValues& notice = self->m_notice;
+        if (!notice.lastVersion.isEmpty() && notice.lastVersion != self->m_config.ownVersion && !self->m_upgradeAsked) {
+            self->m_upgradeAsked = true;
+            self->m_messages.confirm(UpgradeQuestion, [self](bool yes) {
+                if (self && yes)
+                    Q_EMIT self->upgradeAccepted();
             });
-        });
+        }
+        Q_EMIT self->noticePageRead();
     });
 }
 
@@ -349,7 +378,7 @@ void SignIn::handleSecondStage(const QString& islogin) {
         return;
     }
     if (islogin == QLatin1String("1")) {
-        m_host.saveSignedInAccount();
+        m_accounts.saveSignedInAccount();
         QPointer<SignIn> self(this);
         m_login->page().readElementValue(QStringLiteral("url"), [self](const QString& address) {
             if (!self)
@@ -365,7 +394,7 @@ void SignIn::handleSecondStage(const QString& islogin) {
             self->m_signInTimeoutTimer->stop();
             self->m_silentRetryTimer->stop();
             self->m_secondStagePollTimer->stop();
-            if (!self->m_host.openConsole(target) && self->m_console)
+            if (!self->m_entry.openConsole(target) && self->m_console)
                 self->m_console->navigate(QUrl(target));
             self->setState(State::LoadingConsole);
             Q_EMIT self->consoleNavigated(target);
@@ -424,27 +453,27 @@ void SignIn::sendPresence() {
 void SignIn::onConsoleReadyDue() {
     sendPresence();
     m_menuEnabled = true;
-    m_host.injectClient();
+    m_entry.injectClient();
     m_consoleReady = true;
-    m_host.bringToFront();
+    m_entry.bringToFront();
     m_signInTimeoutTimer->stop();
     m_silentRetryTimer->stop();
-    m_host.updateOnlineStats();
+    m_entry.updateOnlineStats();
     if (m_noticePending) {
-        const int delay = m_adDelay.toInt();
+        const int delay = m_notice.delay.toInt();
         m_secondStagePollTimer->start(delay > 0 ? delay : SecondStagePollMs);
     }
     const bool firstTime = m_firstReady;
     m_firstReady = false;
     if (firstTime)
-        m_host.moveAccountToTop();
+        m_accounts.moveAccountToTop();
     m_awaitingConsole = false;
     if (m_loginPresence == 2)
         runOnConsole(QStringLiteral("chgzt(2)"));
     else if (m_loginPresence == 3)
         runOnConsole(QStringLiteral("chgzt(0)"));
     m_loginPresence = 0;
-    m_host.applyIdleSetting();
+    Q_EMIT idleSettingDue();
     if (m_console) {
         QPointer<SignIn> self(this);
         m_console->page().readElementValue(QStringLiteral("uname"), [self](const QString& name) {
@@ -452,14 +481,14 @@ void SignIn::onConsoleReadyDue() {
                 self->m_displayName = name;
         });
     }
-    m_host.injectClient();
-    m_host.readConsoleConfig();
-    m_host.stopCapsLockWatch();
+    m_entry.injectClient();
+    m_entry.readConsoleConfig();
+    Q_EMIT capsLockWatchStopRequested();
     sendPresence();
     m_consoleReadyTimer->stop();
     if (firstTime)
-        m_host.showConsoleWindow();
-    m_host.consoleMouseDown();
+        m_entry.showConsoleWindow();
+    m_entry.consoleMouseDown();
     m_buttonEnabled = false;
     setState(State::Ready);
     Q_EMIT consoleReady();

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "signin/AccountKeeper.h"
+#include "signin/ConsoleEntry.h"
 #include "signin/FirstStageAnswer.h"
 #include "signin/ManagedTimer.h"
 #include "signin/MessagePresenter.h"
-#include "signin/SignInHost.h"
+#include "signin/SignInForm.h"
 #include "signin/TimerSource.h"
 
 #include <QObject>
@@ -11,11 +13,26 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 namespace movari {
 
 class Browser;
+
+// The notice page's "ad" object, kept once read so that the notice windows
+// have it after the hidden sign-in browsers are gone.
+struct NoticePageValues {
+    QString delay;       // "Delay"
+    QString lastVersion; // "last_version"
+    QString upgradeUrl;  // "upgrade_url"
+    QString buttonKind;  // "anniu_leixing"
+    QString content;     // "content"
+    QString title;       // "ad_title"
+    QString moreUrl;     // "more_url"
+    QString adUrl;       // "ad_url"
+    QString id;          // "ad_id"
+};
 
 struct SignInConfig {
     QString programDir;  // where "\peizhi.dll" is written
@@ -60,12 +77,12 @@ public:
     static inline const QString TipAttemptLimit = QStringLiteral("登录尝试次数过多,请重新启动程序后再试!");
     static inline const QString UpgradeQuestion = QStringLiteral("有新版本,是否升级？");
 
-    SignIn(SignInConfig config, SignInHost& host, MessagePresenter& messages, TimerSource& timers,
-           QObject* parent = nullptr);
+    SignIn(SignInConfig config, SignInForm& form, AccountKeeper& accounts, ConsoleEntry& console,
+           MessagePresenter& messages, TimerSource& timers, QObject* parent = nullptr);
     ~SignIn() override;
 
     // The hidden login browser (WebBrowser3), the advertisement browser
-    // (WebBrowser4) and the console browser (WebBrowser1). They may arrive
+    // and the console browser. They may arrive
     // after the window is shown; a press before that fails as a network error.
     void attachBrowsers(Browser* login, Browser* advertisement, Browser* console);
 
@@ -105,7 +122,10 @@ public:
     QString displayName() const { return m_displayName; }     // NaMeNI
     QString noticeTitle() const { return m_noticeTitle; }
     QString noticeText() const { return m_noticeText; }
-    QString adDelay() const { return m_adDelay; }
+    QString adDelay() const { return m_notice.delay; }
+    // The notice page's values once read; settled when they were read or the page failed to load.
+    const NoticePageValues& noticePage() const { return m_notice; }
+    bool noticePageSettled() const;
     QString consoleAddress() const { return m_consoleAddress; }
     int modeNo() const { return m_modeNo; }
 
@@ -138,6 +158,15 @@ Q_SIGNALS:
     // The console browser was sent to the console page.
     void consoleNavigated(const QString& address);
     void consoleReady();
+    // The notice of the first-stage answer (title, framed text), for the notice window.
+    void noticeReceived(const QString& title, const QString& text);
+    // The agent accepted the upgrade: start the updater and end the client.
+    void upgradeAccepted();
+    // The notice page's values were read (noticePage() holds them).
+    void noticePageRead();
+    // Console-ready step: the idle setting applies now; the Caps Lock watch ends.
+    void idleSettingDue();
+    void capsLockWatchStopRequested();
 
 private:
     enum class LoadState { None, Loading, Complete, Failed };
@@ -154,6 +183,8 @@ private:
     void handleFirstStageMarkup(const QString& markup);
     void onSecondStagePoll();
     void pollAdvertisement();
+    // Reads the notice page's members from index on, then calls done.
+    void readNoticePage(std::size_t index, std::function<void()> done);
     void pollSecondStage();
     void handleSecondStage(const QString& islogin);
     void onSignInTimeout();
@@ -165,7 +196,9 @@ private:
     void sendPresence();
 
     SignInConfig m_config;
-    SignInHost& m_host;
+    SignInForm& m_form;
+    AccountKeeper& m_accounts;
+    ConsoleEntry& m_entry;
     MessagePresenter& m_messages;
     TimerSource& m_timers;
 
@@ -208,9 +241,8 @@ private:
     QString m_displayName;
     QString m_noticeTitle;
     QString m_noticeText;
-    QString m_adDelay;
-    QString m_lastVersion;
-    QString m_upgradeUrl;
+    NoticePageValues m_notice;
+    bool m_noticeRead = false;
     QString m_ynoline = QStringLiteral("1");
     int m_loginPresence = 0;
 };

@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QStringList>
 
+#include <memory>
+
 #include <gtest/gtest.h>
 
 using namespace movari;
@@ -15,22 +17,32 @@ namespace {
 
 const QByteArray DefaultBytes = "autoys:1,OnTop:0,ShowMessage:1,HOOKS:1,AutoHide:0,ckdx:1,kjqd:0,ms:1,\r\n";
 
-// Records what the settings did to windows and timers.
-class RecordingHost : public SettingsHost {
+// Records what the settings asked of windows and timers, as the areas that
+// follow the settings' signals would see it.
+class RecordingHost {
 public:
     QStringList calls;
-    void setMainWindowTopmost(bool on) override { calls << QStringLiteral("topmost:%1").arg(on); }
-    void makeAlertWindowsTopmost() override { calls << QStringLiteral("alertsTopmost"); }
-    void startEdgeWatch() override { calls << QStringLiteral("edgeWatch"); }
-    void stopEdgeTimers() override { calls << QStringLiteral("stopEdge"); }
-    void stopIdleTimer() override { calls << QStringLiteral("stopIdle"); }
-    void startIdleTimer(int ms) override { calls << QStringLiteral("startIdle:%1").arg(ms); }
-    void setLoginAutoLoginBox(bool on) override { calls << QStringLiteral("autoLoginBox:%1").arg(on); }
-    void setLoginAutoStartBox(bool on) override { calls << QStringLiteral("autoStartBox:%1").arg(on); }
-    void showDefaultSize(QSize s) override { calls << QStringLiteral("size:%1x%2").arg(s.width()).arg(s.height()); }
-    QSize screenSizeTwips() const override { return {28800, 16200}; }
-    void showTimedMessage(const QString& text, const QString& caption, int ms) override {
-        calls << QStringLiteral("message:%1|%2|%3").arg(text, caption).arg(ms);
+    void follow(Settings& settings) {
+        QObject::connect(&settings, &Settings::changed, [this, &settings](const QString& key) {
+            if (key == Settings::OnTopKey) {
+                calls << QStringLiteral("topmost:%1").arg(settings.menu().onTop);
+                if (!settings.menu().onTop)
+                    calls << QStringLiteral("alertsTopmost");
+            } else if (key == Settings::EdgeHideKey) {
+                calls << (settings.menu().edgeHide ? QStringLiteral("edgeWatch") : QStringLiteral("stopEdge"));
+            }
+        });
+        QObject::connect(&settings, &Settings::idleWatchStopRequested, [this] { calls << QStringLiteral("stopIdle"); });
+        QObject::connect(&settings, &Settings::idleWatchStartRequested,
+                         [this](int ms) { calls << QStringLiteral("startIdle:%1").arg(ms); });
+        QObject::connect(&settings, &Settings::defaultsRestored,
+                         [this] { calls << QStringLiteral("autoLoginBox:0") << QStringLiteral("autoStartBox:0"); });
+        QObject::connect(&settings, &Settings::defaultSizeRequested,
+                         [this](QSize s) { calls << QStringLiteral("size:%1x%2").arg(s.width()).arg(s.height()); });
+        QObject::connect(&settings, &Settings::messageRequested,
+                         [this](const QString& text, const QString& caption, int ms) {
+                             calls << QStringLiteral("message:%1|%2|%3").arg(text, caption).arg(ms);
+                         });
     }
 };
 
@@ -96,15 +108,20 @@ protected:
         TempHome::SetUp();
         Startup::ensureSettingsFile(dir());
     }
-    Settings make(ScaleClass scale = ScaleClass::Standard, bool consoleOpen = false) {
-        return Settings(SettingsFile::inProgramDirectory(dir()), host, scale, [consoleOpen] { return consoleOpen; });
+    std::unique_ptr<Settings> make(ScaleClass scale = ScaleClass::Standard, bool consoleOpen = false) {
+        auto settings = std::make_unique<Settings>(
+            SettingsFile::inProgramDirectory(dir()), scale, [consoleOpen] { return consoleOpen; },
+            [] { return QSize(28800, 16200); });
+        host.follow(*settings);
+        return settings;
     }
     RecordingHost host;
 };
 
 TEST_F(SettingsLogic, ConfigAppliesTheFileToTheMenus) {
     writeBytes("\\peizhi.ini", "autoys:2,OnTop:1,ShowMessage:0,HOOKS:1,AutoHide:0,ckdx:3,kjqd:0,ms:2,\r\n");
-    Settings settings = make();
+    auto settingsPtr = make();
+    Settings& settings = *settingsPtr;
     settings.apply();
     const SettingsMenuModel& m = settings.menu();
     EXPECT_TRUE(m.onTop);
@@ -120,7 +137,8 @@ TEST_F(SettingsLogic, ConfigAppliesTheFileToTheMenus) {
 
 TEST_F(SettingsLogic, SizeValueTwoChecksNothingInTheSizeMenu) {
     writeBytes("\\peizhi.ini", "autoys:1,OnTop:0,ShowMessage:1,HOOKS:1,AutoHide:0,ckdx:2,kjqd:0,ms:1,\r\n");
-    Settings settings = make();
+    auto settingsPtr = make();
+    Settings& settings = *settingsPtr;
     const QSize before = settings.consoleSize();
     settings.apply();
     EXPECT_FALSE(settings.menu().defaultSize);
@@ -142,12 +160,14 @@ TEST_F(SettingsLogic, ModeSizeFollowsModeAndDisplayClass) {
         {2, ScaleClass::Enlarged, {11000, 7880}},
     };
     for (const auto& c : cases) {
-        Settings settings = make(c.scale);
+        auto settingsPtr = make(c.scale);
+        Settings& settings = *settingsPtr;
         settings.modeNo = c.mode;
         settings.applyModeSize();
         EXPECT_EQ(settings.consoleSize(), c.expected) << c.mode;
     }
-    Settings other = make();
+    auto otherPtr = make();
+    Settings& other = *otherPtr;
     other.consoleWidth = 1;
     other.consoleHeight = 2;
     other.modeNo = 7;
@@ -156,7 +176,8 @@ TEST_F(SettingsLogic, ModeSizeFollowsModeAndDisplayClass) {
 }
 
 TEST_F(SettingsLogic, MenuEntriesPersistTheirKeys) {
-    Settings settings = make(ScaleClass::Standard, true);
+    auto settingsPtr = make(ScaleClass::Standard, true);
+    Settings& settings = *settingsPtr;
     settings.apply();
     settings.toggleOnTop();
     settings.toggleHotKey();
@@ -172,7 +193,8 @@ TEST_F(SettingsLogic, MenuEntriesPersistTheirKeys) {
 }
 
 TEST_F(SettingsLogic, EntriesThatNeedTheConsoleRefuseBeforeSignIn) {
-    Settings settings = make(ScaleClass::Standard, false);
+    auto settingsPtr = make(ScaleClass::Standard, false);
+    Settings& settings = *settingsPtr;
     settings.apply();
     settings.chooseIdleInvisible();
     settings.chooseIdleAway();
@@ -185,7 +207,8 @@ TEST_F(SettingsLogic, EntriesThatNeedTheConsoleRefuseBeforeSignIn) {
 
 TEST_F(SettingsLogic, RestoreDefaultsRewritesFileAndMenus) {
     writeBytes("\\peizhi.ini", "autoys:0,OnTop:1,ShowMessage:0,HOOKS:0,AutoHide:1,ckdx:3,kjqd:1,ms:2,\r\n");
-    Settings settings = make(ScaleClass::Enlarged);
+    auto settingsPtr = make(ScaleClass::Enlarged);
+    Settings& settings = *settingsPtr;
     settings.apply();
     settings.menu().concise = false;
     settings.menu().autoLogin = true;
@@ -204,7 +227,8 @@ TEST_F(SettingsLogic, RestoreDefaultsRewritesFileAndMenus) {
 TEST_F(SettingsLogic, ConfigResetAnsweredNoLeavesFileUntouched) {
     const QByteArray custom = "autoys:0,OnTop:1,ShowMessage:0,HOOKS:0,AutoHide:1,ckdx:3,kjqd:1,ms:2,\r\n";
     writeBytes("\\peizhi.ini", custom);
-    Settings settings = make();
+    auto settingsPtr = make();
+    Settings& settings = *settingsPtr;
     settings.confirmRestoreDefaults(false);
     EXPECT_EQ(readBytes("\\peizhi.ini"), custom);
     settings.confirmRestoreDefaults(true);
@@ -213,7 +237,8 @@ TEST_F(SettingsLogic, ConfigResetAnsweredNoLeavesFileUntouched) {
 
 TEST_F(SettingsLogic, LineWithoutModeIsReplacedAtLoad) {
     writeBytes("\\peizhi.ini", "autoys:1,\r\n");
-    Settings settings = make();
+    auto settingsPtr = make();
+    Settings& settings = *settingsPtr;
     EXPECT_TRUE(Startup::restoreDefaultsIfIncomplete(settings));
     EXPECT_EQ(readBytes("\\peizhi.ini"), DefaultBytes);
     EXPECT_FALSE(Startup::restoreDefaultsIfIncomplete(settings));

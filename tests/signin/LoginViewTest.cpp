@@ -2,7 +2,7 @@
 #include "FakeTimerSource.h"
 #include "TempHome.h"
 
-#include "alerts/ConfirmationPopup.h"
+#include "alerts/view/ConfirmationPopup.h"
 #include "keyboard/KeyboardWindow.h"
 #include "signin/CapsLockTracker.h"
 #include "signin/SignIn.h"
@@ -28,7 +28,7 @@ public:
     void confirm(const QString&, std::function<void(bool)>) override {}
 };
 
-class ViewHost final : public SignInHost {
+class ViewHost final : public SignInForm {
 public:
     explicit ViewHost(LoginView*& view) : m_view(view) {}
     SignInFields readFields() override { return m_view->fields(); }
@@ -43,7 +43,7 @@ protected:
         TempHome::SetUp();
         SignInConfig config;
         config.programDir = dir();
-        signIn = std::make_unique<SignIn>(config, host, messages, timers);
+        signIn = std::make_unique<SignIn>(config, host, accounts, console, messages, timers);
         view = new LoginView(form, 96.0);
         view->bindSignIn(signIn.get());
         view->setWebSite(QStringLiteral("http://site.test"));
@@ -62,6 +62,8 @@ protected:
     LoginFormModel form;
     LoginView* view = nullptr;
     ViewHost host{view};
+    AccountKeeper accounts;
+    ConsoleEntry console;
     NoMessages messages;
     FakeTimerSource timers;
     std::unique_ptr<SignIn> signIn;
@@ -233,13 +235,13 @@ TEST(CapsLockWarning, ShowsOnceArmedAndHidesWhenOff) {
     EXPECT_TRUE(warning.tick(true));
 }
 
-TEST(ConfirmationPopup, TanchuAnswersAndPlacesItself) {
-    ConfirmationPopup popup(ConfirmationPopup::Kind::Tanchu, 96.0);
+TEST(ConfirmationPopup, ClientQuestionAnswersAndPlacesItself) {
+    ConfirmationPopup popup(ConfirmationPopup::Kind::ClientQuestion, 96.0);
     EXPECT_EQ(popup.objectName(), QStringLiteral("tanchu"));
     EXPECT_EQ(popup.size(), QSize(260, 120));
     int answers = 0;
     bool last = false;
-    popup.tanchuk(QStringLiteral("有新版本,是否升级？"), QRect(100, -300, 358, 233), [&](bool yes) {
+    popup.askModal(QStringLiteral("有新版本,是否升级？"), QRect(100, -300, 358, 233), [&](bool yes) {
         ++answers;
         last = yes;
     });
@@ -247,16 +249,16 @@ TEST(ConfirmationPopup, TanchuAnswersAndPlacesItself) {
     EXPECT_EQ(popup.pos(), QPoint(160, -233));
     EXPECT_EQ(popup.text(), QStringLiteral("有新版本,是否升级？"));
     popup.findChild<QPushButton*>(QStringLiteral("Command1"))->click();
-    EXPECT_EQ(popup.xuanze(), QStringLiteral("1"));
+    EXPECT_EQ(popup.answer(), QStringLiteral("1"));
     EXPECT_EQ(answers, 1);
     EXPECT_TRUE(last);
     EXPECT_FALSE(popup.isVisible());
 
     bool declined = false;
     popup.setOnDeclined([&] { declined = true; });
-    popup.tanchuk(QStringLiteral("q"), QRect(0, 0, 100, 100), [&](bool yes) { last = yes; });
+    popup.askModal(QStringLiteral("q"), QRect(0, 0, 100, 100), [&](bool yes) { last = yes; });
     popup.findChild<QPushButton*>(QStringLiteral("Command2"))->click();
-    EXPECT_EQ(popup.xuanze(), QStringLiteral("0"));
+    EXPECT_EQ(popup.answer(), QStringLiteral("0"));
     EXPECT_FALSE(last);
     EXPECT_TRUE(declined);
 }
@@ -266,8 +268,8 @@ TEST(ConfirmationPopup, ConsoleConfirmationRunsItsScript) {
         ConfirmationPopup::Kind kind;
         const char* name;
         const char* yes;
-    } kinds[] = {{ConfirmationPopup::Kind::Tanchuqueren, "tanchuqueren", "确定"},
-                 {ConfirmationPopup::Kind::Qitaqueren, "qitaqueren", "是"}};
+    } kinds[] = {{ConfirmationPopup::Kind::ConsoleConfirmation, "tanchuqueren", "确定"},
+                 {ConfirmationPopup::Kind::SecondaryConfirmation, "qitaqueren", "是"}};
     for (const auto& k : kinds) {
         ConfirmationPopup popup(k.kind, 96.0);
         EXPECT_EQ(popup.objectName(), QString::fromLatin1(k.name));
@@ -277,20 +279,20 @@ TEST(ConfirmationPopup, ConsoleConfirmationRunsItsScript) {
         EXPECT_EQ(yes->text(), QString::fromUtf8(k.yes));
 
         // An empty script keeps the window open.
-        popup.querenkuang(QStringLiteral("确认删除?"), QString(), QRect(100, 100, 700, 600), false);
+        popup.showConfirmation(QStringLiteral("确认删除?"), QString(), QRect(100, 100, 700, 600), false);
         EXPECT_EQ(popup.pos(), QPoint(100 + (700 - 260) / 2, 100 + 187));
         yes->click();
         EXPECT_TRUE(popup.isVisible()) << k.name;
         EXPECT_TRUE(run.isEmpty());
 
-        popup.querenkuang(QStringLiteral("确认删除?"), QStringLiteral("del(3)"), QRect(100, 100, 700, 600), false);
+        popup.showConfirmation(QStringLiteral("确认删除?"), QStringLiteral("del(3)"), QRect(100, 100, 700, 600), false);
         yes->click();
         EXPECT_EQ(run, QStringList{QStringLiteral("del(3)")});
         EXPECT_FALSE(popup.isVisible());
 
         // A parent hidden above the screen edge leaves the pop-up where it was.
         popup.move(5, 5);
-        popup.querenkuang(QStringLiteral("x"), QStringLiteral("y()"), QRect(100, -400, 700, 600), false);
+        popup.showConfirmation(QStringLiteral("x"), QStringLiteral("y()"), QRect(100, -400, 700, 600), false);
         EXPECT_EQ(popup.pos(), QPoint(5, 5));
         popup.close();
     }

@@ -1,6 +1,6 @@
 #include "TempHome.h"
 
-#include "app/FrmMain.h"
+#include "app/ClientApp.h"
 #include "core/SavedAccounts.h"
 #include "platform/qt/WebEngineBrowser.h"
 #include "service/DemoService.h"
@@ -53,15 +53,15 @@ protected:
     }
 
     void startWindow() {
-        window = std::make_unique<FrmMain>(dir(), config);
+        window = std::make_unique<ClientApp>(dir(), config);
         window->start();
         ASSERT_TRUE(waitFor([this] { return window->browsersReady(); }, 10000));
     }
 
     void typeAndPress(const QString& account, const QString& password) {
-        auto* box = window->findChild<QComboBox*>(QStringLiteral("Combo1"));
-        auto* pwd = window->findChild<QLineEdit*>(QStringLiteral("txtmain"));
-        auto* button = window->findChild<QPushButton*>(QStringLiteral("LoginCmd"));
+        auto* box = window->window().findChild<QComboBox*>(QStringLiteral("Combo1"));
+        auto* pwd = window->window().findChild<QLineEdit*>(QStringLiteral("txtmain"));
+        auto* button = window->window().findChild<QPushButton*>(QStringLiteral("LoginCmd"));
         ASSERT_TRUE(box && pwd && button);
         box->setEditText(account);
         pwd->setText(password);
@@ -70,7 +70,7 @@ protected:
 
     std::unique_ptr<demo::DemoService> service;
     ServiceConfig config;
-    std::unique_ptr<FrmMain> window;
+    std::unique_ptr<ClientApp> window;
 };
 
 TEST_F(SignInEndToEndTest, ManualSignInReachesTheConsole) {
@@ -89,8 +89,8 @@ TEST_F(SignInEndToEndTest, ManualSignInReachesTheConsole) {
 
     // Once the console was reached, closing hides the window instead of ending.
     QList<int> ends;
-    QObject::connect(window.get(), &FrmMain::endRequested, [&ends](int code) { ends << code; });
-    window->close();
+    QObject::connect(window.get(), &ClientApp::endRequested, [&ends](int code) { ends << code; });
+    window->window().close();
     EXPECT_TRUE(ends.isEmpty());
     EXPECT_FALSE(window->shared().mayEnd);
     EXPECT_TRUE(window->shared().hiddenToTrayBefore);
@@ -115,15 +115,15 @@ TEST_F(SignInEndToEndTest, UpgradePromptDeclinedSignInGoesOn) {
 }
 
 TEST_F(SignInEndToEndTest, ClosingBeforeTheConsoleEndsTheProcess) {
-    window = std::make_unique<FrmMain>(dir(), config);
+    window = std::make_unique<ClientApp>(dir(), config);
     window->start();
     // The login window is up before the browser engine starts.
-    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(window->window().isVisible());
     EXPECT_FALSE(window->browsersReady());
     ASSERT_TRUE(waitFor([this] { return window->browsersReady(); }, 10000));
     QList<int> ends;
-    QObject::connect(window.get(), &FrmMain::endRequested, [&ends](int code) { ends << code; });
-    window->close();
+    QObject::connect(window.get(), &ClientApp::endRequested, [&ends](int code) { ends << code; });
+    window->window().close();
     EXPECT_EQ(ends, QList<int>{0});
     EXPECT_TRUE(window->shared().mayEnd);
 }
@@ -162,14 +162,14 @@ class SignInRefusalTest : public SignInEndToEndTest, public ::testing::WithParam
 TEST_P(SignInRefusalTest, TipShownAndWindowUsableAgain) {
     startWindow();
     typeAndPress(QString::fromUtf8(GetParam().account), QString::fromUtf8(GetParam().password));
-    auto* tip = window->findChild<QLabel*>(QStringLiteral("Label7"));
+    auto* tip = window->window().findChild<QLabel*>(QStringLiteral("Label7"));
     ASSERT_NE(tip, nullptr);
     ASSERT_TRUE(waitFor([&] { return tip->isVisible() && !tip->text().isEmpty(); }, 30000));
     EXPECT_EQ(tip->text(), GetParam().tip);
     EXPECT_EQ(window->signIn().state(), SignIn::State::Idle);
-    auto* button = window->findChild<QPushButton*>(QStringLiteral("LoginCmd"));
+    auto* button = window->window().findChild<QPushButton*>(QStringLiteral("LoginCmd"));
     EXPECT_TRUE(button->isEnabled());
-    EXPECT_TRUE(window->findChild<QLineEdit*>(QStringLiteral("txtmain"))->isVisible());
+    EXPECT_TRUE(window->window().findChild<QLineEdit*>(QStringLiteral("txtmain"))->isVisible());
 }
 
 INSTANTIATE_TEST_SUITE_P(

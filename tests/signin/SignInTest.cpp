@@ -21,25 +21,25 @@ QString firstStageMarkup(const QString& islogin, const QString& url = ConsoleHom
         .arg(url, islogin);
 }
 
-class RecordingHost final : public SignInHost {
+class RecordingHost final : public SignInForm, public AccountKeeper, public ConsoleEntry {
 public:
     SignInFields readFields() override { return fields; }
     QString setting(const QString& key) override { return settings.value(key); }
     void prepareConsoleSize(const QString& s) override { calls << QStringLiteral("size:") + s; }
     void firstStageAccepted(bool first) override { calls << QStringLiteral("accepted:%1").arg(first); }
-    void noticeReceived(const QString& t, const QString& x) override {
+    void noticeReceived(const QString& t, const QString& x) {
         noticeTitle = t;
         noticeText = x;
     }
     void saveSignedInAccount() override { calls << QStringLiteral("save"); }
-    void upgradeAccepted() override { calls << QStringLiteral("upgrade"); }
+    void upgradeAccepted() { calls << QStringLiteral("upgrade"); }
     void injectClient() override { calls << QStringLiteral("inject"); }
     void bringToFront() override { calls << QStringLiteral("front"); }
     void updateOnlineStats() override { calls << QStringLiteral("stats"); }
     void moveAccountToTop() override { calls << QStringLiteral("top"); }
-    void applyIdleSetting() override { calls << QStringLiteral("idle"); }
+    void applyIdleSetting() { calls << QStringLiteral("idle"); }
     void readConsoleConfig() override { calls << QStringLiteral("readConsoleConfig"); }
-    void stopCapsLockWatch() override { calls << QStringLiteral("caps"); }
+    void stopCapsLockWatch() { calls << QStringLiteral("caps"); }
     void showConsoleWindow() override { calls << QStringLiteral("show"); }
     void consoleMouseDown() override { calls << QStringLiteral("mousedown"); }
     void showNotice() override { calls << QStringLiteral("notice"); }
@@ -49,6 +49,15 @@ public:
                                     {QStringLiteral("ckdx"), QStringLiteral("1")}};
     QStringList calls;
     QString noticeTitle, noticeText;
+
+    // The sign-in's notifications, recorded in the same list as the calls.
+    void follow(SignIn& signIn) {
+        QObject::connect(&signIn, &SignIn::noticeReceived,
+                         [this](const QString& t, const QString& x) { noticeReceived(t, x); });
+        QObject::connect(&signIn, &SignIn::upgradeAccepted, [this] { upgradeAccepted(); });
+        QObject::connect(&signIn, &SignIn::idleSettingDue, [this] { applyIdleSetting(); });
+        QObject::connect(&signIn, &SignIn::capsLockWatchStopRequested, [this] { stopCapsLockWatch(); });
+    }
 };
 
 class RecordingMessages final : public MessagePresenter {
@@ -90,7 +99,8 @@ protected:
         config.loginServer = QStringLiteral("http://127.0.0.1:18610");
         config.webSite = QStringLiteral("http://www.example.test");
         config.passwordKey = 0x5a;
-        signIn = std::make_unique<SignIn>(config, host, messages, timers);
+        signIn = std::make_unique<SignIn>(config, host, host, host, messages, timers);
+        host.follow(*signIn);
         signIn->attachBrowsers(&login, &ad, &console);
         QObject::connect(signIn.get(), &SignIn::tipShown, [this](const QString& t) { tips << t; });
         QObject::connect(signIn.get(), &SignIn::loginControlsHidden, [this](const QString& label) {

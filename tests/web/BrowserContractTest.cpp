@@ -23,22 +23,31 @@ using movari::webtest::waitFor;
 
 namespace {
 
-struct RecordingOperations : ClientOperations {
+// Records the page's calls that reach the areas, in one list.
+struct RecordingOperations : AlertOperations, PresenceOperations, SystemOperations {
     QStringList calls;
     bool net = true;
-    void tishi(int mode) override { calls << QStringLiteral("tishi %1").arg(mode); }
-    void showtishi1(int ztbj, const QString& text) override {
+    void setAlertMode(int mode) override { calls << QStringLiteral("tishi %1").arg(mode); }
+    void showTip(int ztbj, const QString& text) override {
         calls << QStringLiteral("showtishi1 %1 %2").arg(ztbj).arg(text);
     }
-    void xiaoxi_tishi(const QString& id, const QString& name, const QString&, const QString& source,
-                      const QString& text, const QString&) override {
-        calls << QStringLiteral("xiaoxi_tishi %1 %2 %3 %4").arg(id, name, source, text);
+    void showConversation(const ConversationNotice& n) override {
+        calls << QStringLiteral("xiaoxi_tishi %1 %2 %3 %4").arg(n.id, n.name, n.source, n.text);
     }
-    bool GetNet() override {
+    bool networkAvailable() override {
         calls << QStringLiteral("GetNet");
         return net;
     }
-    QString rreg(const QString& key) override { return QStringLiteral(" value of ") + key + QStringLiteral(" "); }
+    QString readPageValue(const QString& key) override {
+        return QStringLiteral(" value of ") + key + QStringLiteral(" ");
+    }
+    PageAreas areas() {
+        PageAreas a;
+        a.alerts = this;
+        a.presence = this;
+        a.system = this;
+        return a;
+    }
 };
 
 struct RecordingHost : ConsoleHost {
@@ -75,7 +84,7 @@ protected:
         m_browser = std::make_unique<WebEngineBrowser>(nullptr);
         m_bridge = std::make_unique<ScriptBridge>(*m_browser, dir());
         m_client = std::make_unique<ConsoleClientObject>(
-            [this](const QString& paras, const QString& context) { m_bridge->VBMache(paras, context); }, &m_ops);
+            [this](const QString& paras, const QString& context) { m_bridge->VBMache(paras, context); }, m_ops.areas());
         m_session = std::make_unique<ConsoleSession>(*m_browser, m_state, &m_host, TrustedOrigins::fromConfig(config));
         m_browser->setClientObject(m_client.get());
         m_browser->setTrustPolicy(m_session->trustPolicy());

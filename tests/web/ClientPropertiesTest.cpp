@@ -5,7 +5,7 @@
 
 #include "TempHome.h"
 
-#include "app/FrmMain.h"
+#include "app/ClientApp.h"
 #include "console/ConsoleClientObject.h"
 #include "platform/qt/WebEngineBrowser.h"
 #include "service/DemoService.h"
@@ -33,7 +33,7 @@ protected:
         ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
         ini.write(QStringLiteral("[service]\nLoginServer=%1\nWebSite=%1\n").arg(m_service->baseUrl()).toUtf8());
         ini.close();
-        m_window = std::make_unique<FrmMain>(dir(), ServiceConfig::load(dir()));
+        m_window = std::make_unique<ClientApp>(dir(), ServiceConfig::load(dir()));
         m_window->start();
         ASSERT_TRUE(waitFor([this] { return m_window->browsersReady(); }, 10000));
     }
@@ -44,9 +44,9 @@ protected:
     }
 
     void signInAndWaitForConsole() {
-        auto* box = m_window->findChild<QComboBox*>(QStringLiteral("Combo1"));
-        auto* pwd = m_window->findChild<QLineEdit*>(QStringLiteral("txtmain"));
-        auto* button = m_window->findChild<QPushButton*>(QStringLiteral("LoginCmd"));
+        auto* box = m_window->window().findChild<QComboBox*>(QStringLiteral("Combo1"));
+        auto* pwd = m_window->window().findChild<QLineEdit*>(QStringLiteral("txtmain"));
+        auto* button = m_window->window().findChild<QPushButton*>(QStringLiteral("LoginCmd"));
         ASSERT_TRUE(box && pwd && button);
         box->setEditText(QStringLiteral("demo"));
         pwd->setText(QStringLiteral("demo123"));
@@ -59,7 +59,7 @@ protected:
     }
 
     std::unique_ptr<demo::DemoService> m_service;
-    std::unique_ptr<FrmMain> m_window;
+    std::unique_ptr<ClientApp> m_window;
 };
 
 TEST_F(ClientProperties, PageReadsTheStateFieldsAndTheirChanges) {

@@ -79,19 +79,27 @@ TEST(ConsoleClientObject, ArgumentConversion) {
     }
 }
 
-struct Operations : ClientOperations {
+struct Operations : AlertOperations, SecondaryWindowOperations, SystemOperations {
     QStringList calls;
-    void tishi(int mode) override { calls << QStringLiteral("tishi:%1").arg(mode); }
-    void ShowWbFrm(const QString& caption, int t, int w, int h, const QString& url) override {
-        calls << QStringLiteral("ShowWbFrm:%1:%2:%3:%4:%5").arg(caption).arg(t).arg(w).arg(h).arg(url);
+    void setAlertMode(int mode) override { calls << QStringLiteral("tishi:%1").arg(mode); }
+    void openBrowserWindow(const QString& caption, const WindowPlacement& place, const QString& url) override {
+        calls << QStringLiteral("ShowWbFrm:%1:%2:%3:%4:%5").arg(caption, place.top, place.width, place.height, url);
     }
-    QString rreg(const QString& key) override { return QStringLiteral(" a b ") + key; }
+    QString readPageValue(const QString& key) override { return QStringLiteral(" a b ") + key; }
+    PageAreas areas() {
+        PageAreas a;
+        a.alerts = this;
+        a.windows = this;
+        a.system = this;
+        return a;
+    }
 };
 
 TEST(ConsoleClientObject, DelegatesWithConvertedArguments) {
     Operations ops;
     QStringList bridged;
-    ConsoleClientObject client([&](const QString& p, const QString& c) { bridged << p + QLatin1Char('@') + c; }, &ops);
+    ConsoleClientObject client([&](const QString& p, const QString& c) { bridged << p + QLatin1Char('@') + c; },
+                               ops.areas());
     client.VBMache(QVariant(QStringLiteral("{Tname:'VBWxUse'}")), QVariant(QStringLiteral("<b>ctx</b>")));
     client.VBMache(QVariant(QStringLiteral("-VBWxChats,,u,1,n,o")), QVariant());
     EXPECT_EQ(bridged,
@@ -101,18 +109,18 @@ TEST(ConsoleClientObject, DelegatesWithConvertedArguments) {
     client.ShowWbFrm(QVariant(QStringLiteral("标题")), QVariant(10.0), QVariant(QStringLiteral("800")), QVariant(),
                      QVariant(QStringLiteral("http://w1/x")));
     EXPECT_EQ(ops.calls,
-              (QStringList{QStringLiteral("tishi:3"), QStringLiteral("ShowWbFrm:标题:10:800:0:http://w1/x")}));
+              (QStringList{QStringLiteral("tishi:3"), QStringLiteral("ShowWbFrm:标题:10:800::http://w1/x")}));
     EXPECT_EQ(client.rreg(QVariant(QStringLiteral("k"))), QStringLiteral("abk"));
 
     // Without components the operations do nothing and answer false.
-    ConsoleClientObject bare(nullptr, nullptr);
+    ConsoleClientObject bare(nullptr, PageAreas{});
     bare.VBMache(QVariant(QStringLiteral("x")), QVariant());
     EXPECT_FALSE(bare.GetNet());
     EXPECT_EQ(bare.rreg(QVariant(QStringLiteral("k"))), QString());
 }
 
 TEST(ConsoleClientObject, StateFieldsAreReadOnlyPropertiesThatSignalRealChanges) {
-    ConsoleClientObject client(nullptr, nullptr);
+    ConsoleClientObject client(nullptr, PageAreas{});
     using Setter = void (ConsoleClientObject::*)(const QString&);
     const struct {
         const char* name;

@@ -197,10 +197,7 @@ LoginView::LoginView(LoginFormModel& form, double dpi, QWidget* parent) : QWidge
     m_autoStart = makeCheck(QStringLiteral("Check3"), QStringLiteral("Label4"), QStringLiteral("开机启动"), 3840, 2430);
     connect(m_remember, &QCheckBox::clicked, this, &LoginView::onRememberToggled);
     connect(m_autoLogin, &QCheckBox::clicked, this, &LoginView::onAutoLoginToggled);
-    connect(m_autoStart, &QCheckBox::clicked, this, [this](bool on) {
-        m_form.autoStart = on;
-        Q_EMIT autoStartChanged(on);
-    });
+    connect(m_autoStart, &QCheckBox::clicked, this, &LoginView::setAutoStartChecked);
 
     m_presenceMenu = new QMenu(this);
     m_presenceMenu->setObjectName(QStringLiteral("presenceMenu"));
@@ -545,6 +542,17 @@ void LoginView::onAutoLoginToggled(bool on) {
     if (m_signIn)
         m_signIn->setAutoLoginRunning(on);
     Q_EMIT autoLoginChanged(on);
+}
+
+void LoginView::setAutoLoginChecked(bool on) {
+    m_autoLogin->setChecked(on);
+    onAutoLoginToggled(on);
+}
+
+void LoginView::setAutoStartChecked(bool on) {
+    m_autoStart->setChecked(on);
+    m_form.autoStart = on;
+    Q_EMIT autoStartChanged(on);
 }
 
 void LoginView::setPresence(const QString& ynoline, int choice) {

@@ -2,7 +2,7 @@
 
 #include "core/LoginForm.h"
 #include "signin/CapsLockTracker.h"
-#include "signin/SignInHost.h"
+#include "signin/SignInForm.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -24,7 +24,7 @@ class KeyboardWindow;
 class SignIn;
 class SignInAnimation;
 
-// The login window: FrmMain's content in its login state. Controls carry the
+// The login window: the main window's content in its login state. Controls carry the
 // names of the login window's table as object names and sit at its twips
 // positions, converted with the display's DPI. It shows the login form model
 // and forwards input; the sign-in itself is SignIn.
@@ -61,6 +61,9 @@ public:
     bool tipBarShown() const { return m_tipShown; }
     void hideLoginControls();
     void resetLoginUI();
+    // Sets the "自动登录" and "开机启动" boxes as if the agent clicked them (their handlers run).
+    void setAutoLoginChecked(bool on);
+    void setAutoStartChecked(bool on);
 
     // The presence picked on the login window: YNOline "1"/"2"/"0", choice 1/2/3.
     QString ynoline() const { return m_ynoline; }

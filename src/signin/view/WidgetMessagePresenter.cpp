@@ -1,6 +1,6 @@
 #include "signin/view/WidgetMessagePresenter.h"
 
-#include "alerts/ConfirmationPopup.h"
+#include "alerts/view/ConfirmationPopup.h"
 
 #include <QMessageBox>
 #include <QTimer>
@@ -11,7 +11,7 @@ WidgetMessagePresenter::WidgetMessagePresenter(QWidget* mainWindow, double dpi)
     : m_mainWindow(mainWindow), m_dpi(dpi) {}
 
 WidgetMessagePresenter::~WidgetMessagePresenter() {
-    delete m_tanchu;
+    delete m_question;
 }
 
 void WidgetMessagePresenter::showTimedMessage(const QString& text, const QString& caption, Icon icon,
@@ -28,15 +28,15 @@ void WidgetMessagePresenter::showTimedMessage(const QString& text, const QString
 }
 
 ConfirmationPopup* WidgetMessagePresenter::tanchu() {
-    if (!m_tanchu)
-        m_tanchu = new ConfirmationPopup(ConfirmationPopup::Kind::Tanchu, m_dpi, nullptr);
-    return m_tanchu;
+    if (!m_question)
+        m_question = new ConfirmationPopup(ConfirmationPopup::Kind::ClientQuestion, m_dpi, nullptr);
+    return m_question;
 }
 
 void WidgetMessagePresenter::confirm(const QString& text, std::function<void(bool)> answer) {
     const QRect anchor = m_mainWindow ? m_mainWindow->frameGeometry() : QRect();
     ConfirmationPopup* popup = tanchu();
-    popup->tanchuk(text, anchor, [popup, answer = std::move(answer)](bool yes) {
+    popup->askModal(text, anchor, [popup, answer = std::move(answer)](bool yes) {
         popup->resetAnswer(); // the caller has read the answer
         if (answer)
             answer(yes);

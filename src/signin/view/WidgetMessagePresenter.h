@@ -24,7 +24,7 @@ public:
 private:
     QPointer<QWidget> m_mainWindow;
     double m_dpi;
-    QPointer<ConfirmationPopup> m_tanchu;
+    QPointer<ConfirmationPopup> m_question;
 };
 
 } // namespace movari

@@ -1,4 +1,4 @@
-#include "alerts/ConfirmationPopup.h"
+#include "alerts/view/ConfirmationPopup.h"
 
 #include "core/DisplayScale.h"
 
@@ -32,7 +32,7 @@ ConfirmationPopup::ConfirmationPopup(Kind kind, double dpi, QWidget* parent)
     m_title->setFont(QFont(QStringLiteral("Arial"), 12));
     m_title->setStyleSheet(QStringLiteral("color: white;"));
     m_title->setGeometry(px(150), px(60), px(1200), px(330));
-    if (kind == Kind::Qitaqueren) {
+    if (kind == Kind::SecondaryConfirmation) {
         m_title->setCursor(Qt::PointingHandCursor);
         m_title->installEventFilter(this);
     }
@@ -44,7 +44,7 @@ ConfirmationPopup::ConfirmationPopup(Kind kind, double dpi, QWidget* parent)
     m_text->setAlignment(Qt::AlignCenter);
     m_text->setGeometry(px(200), px(520), w - px(400), px(560));
 
-    const bool yesNo = kind == Kind::Qitaqueren;
+    const bool yesNo = kind == Kind::SecondaryConfirmation;
     m_confirm = new QPushButton(yesNo ? QStringLiteral("是") : QStringLiteral("确定"), this);
     m_confirm->setObjectName(QStringLiteral("Command1"));
     m_decline = new QPushButton(yesNo ? QStringLiteral("否") : QStringLiteral("关闭"), this);
@@ -64,7 +64,7 @@ QString ConfirmationPopup::text() const {
     return m_text->text();
 }
 
-QPoint ConfirmationPopup::tanchukPosition(const QRect& mainWindow, double dpi) {
+QPoint ConfirmationPopup::modalPosition(const QRect& mainWindow, double dpi) {
     return mainWindow.topLeft() + QPoint(twipsToPixels(900, dpi), twipsToPixels(1000, dpi));
 }
 
@@ -77,54 +77,54 @@ bool ConfirmationPopup::hiddenAboveScreen(const QRect& window) const {
     return pixelsToTwips(window.top(), m_dpi) < -10;
 }
 
-void ConfirmationPopup::tanchuk(const QString& xianshi, const QRect& mainWindow, std::function<void(bool)> answer) {
-    m_text->setText(xianshi);
-    m_answer = std::move(answer);
-    move(tanchukPosition(mainWindow, m_dpi));
+void ConfirmationPopup::askModal(const QString& text, const QRect& mainWindow, std::function<void(bool)> answer) {
+    m_text->setText(text);
+    m_onAnswer = std::move(answer);
+    move(modalPosition(mainWindow, m_dpi));
     setWindowModality(Qt::ApplicationModal);
     show();
     raise();
 }
 
-void ConfirmationPopup::querenkuang(const QString& neirong, const QString& huidiao, const QRect& parentWindow,
+void ConfirmationPopup::showConfirmation(const QString& text, const QString& script, const QRect& parentWindow,
                                     bool parentMinimised) {
     if (!hiddenAboveScreen(parentWindow) && !parentMinimised)
         move(centredPosition(parentWindow, size(), m_dpi));
-    m_text->setText(neirong);
-    m_huidiao = huidiao;
+    m_text->setText(text);
+    m_confirmedScript = script;
     show();
     raise();
 }
 
-void ConfirmationPopup::chuantiweizhi(const QRect& parentWindow) {
+void ConfirmationPopup::recentre(const QRect& parentWindow) {
     if (!hiddenAboveScreen(geometry()) && !isMinimized())
         move(centredPosition(parentWindow, size(), m_dpi));
     raise();
 }
 
 void ConfirmationPopup::confirmPressed() {
-    if (m_kind == Kind::Tanchu) {
-        m_xuanze = QStringLiteral("1");
+    if (m_kind == Kind::ClientQuestion) {
+        m_answer = QStringLiteral("1");
         close();
-        if (auto answer = std::exchange(m_answer, {}))
+        if (auto answer = std::exchange(m_onAnswer, {}))
             answer(true);
         return;
     }
     // An empty script leaves the window open.
-    if (m_huidiao.isEmpty())
+    if (m_confirmedScript.isEmpty())
         return;
     if (m_runScript)
-        m_runScript(m_huidiao);
+        m_runScript(m_confirmedScript);
     close();
 }
 
 void ConfirmationPopup::declinePressed() {
-    if (m_kind == Kind::Tanchu) {
-        m_xuanze = QStringLiteral("0");
+    if (m_kind == Kind::ClientQuestion) {
+        m_answer = QStringLiteral("0");
         close();
         if (m_onDeclined)
             m_onDeclined();
-        if (auto answer = std::exchange(m_answer, {}))
+        if (auto answer = std::exchange(m_onAnswer, {}))
             answer(false);
         return;
     }
@@ -133,7 +133,7 @@ void ConfirmationPopup::declinePressed() {
 
 bool ConfirmationPopup::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::MouseButtonPress) {
-        if (watched == m_title && m_kind == Kind::Qitaqueren) {
+        if (watched == m_title && m_kind == Kind::SecondaryConfirmation) {
             close();
             return true;
         }
@@ -146,7 +146,7 @@ bool ConfirmationPopup::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void ConfirmationPopup::showEvent(QShowEvent* event) {
-    const int corner = m_kind == Kind::Tanchu ? 6 : 4;
+    const int corner = m_kind == Kind::ClientQuestion ? 6 : 4;
     QPainterPath path;
     path.addRoundedRect(QRectF(rect()), corner / 2.0, corner / 2.0);
     setMask(QRegion(path.toFillPolygon().toPolygon()));

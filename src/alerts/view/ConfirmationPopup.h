@@ -13,13 +13,13 @@ class QPushButton;
 namespace movari {
 
 // The three small borderless confirmation windows:
-// - tanchu: the client's own question; xuanze is "1" after "确定", "0" after "关闭".
-// - tanchuqueren: the console's confirmation; "确定" runs huidiaotext in the console.
-// - qitaqueren: the same for the secondary browser window; "是" / "否", and "提示" closes.
+// - a question of the client's own; the answer is "1" after "确定", "0" after "关闭".
+// - the console's confirmation; "确定" runs the confirmed script in the console.
+// - the same for the secondary browser window; "是" / "否", and "提示" closes.
 class ConfirmationPopup : public QWidget {
     Q_OBJECT
 public:
-    enum class Kind { Tanchu, Tanchuqueren, Qitaqueren };
+    enum class Kind { ClientQuestion, ConsoleConfirmation, SecondaryConfirmation };
 
     static constexpr int WidthTwips = 3900;
     static constexpr int HeightTwips = 1800;
@@ -28,28 +28,28 @@ public:
 
     Kind kind() const { return m_kind; }
 
-    // tanchuk: the text, placed 1000 twips below and 900 right of the main
+    // The text, placed 1000 twips below and 900 right of the main
     // window's top-left corner, shown modally; answer gets true after "确定".
-    void tanchuk(const QString& xianshi, const QRect& mainWindow, std::function<void(bool)> answer = {});
-    QString xuanze() const { return m_xuanze; }
-    void resetAnswer() { m_xuanze = QStringLiteral("0"); }
+    void askModal(const QString& text, const QRect& mainWindow, std::function<void(bool)> answer = {});
+    QString answer() const { return m_answer; }
+    void resetAnswer() { m_answer = QStringLiteral("0"); }
 
-    // querenkuang / WbFrmConfrim / TopConfrim: text and script, shown without blocking.
-    void querenkuang(const QString& neirong, const QString& huidiao, const QRect& parentWindow, bool parentMinimised);
-    QString huidiaotext() const { return m_huidiao; }
+    // A confirmation: text and script, shown without blocking.
+    void showConfirmation(const QString& text, const QString& script, const QRect& parentWindow, bool parentMinimised);
+    QString confirmedScript() const { return m_confirmedScript; }
 
-    // chuantiweizhi: re-centre on the parent after it moved or was resized.
-    void chuantiweizhi(const QRect& parentWindow);
+    // Re-centre on the parent after it moved or was resized.
+    void recentre(const QRect& parentWindow);
 
     // Runs the confirmed script in the console (or the secondary window's page).
     void setScriptRunner(std::function<void(const QString&)> run) { m_runScript = std::move(run); }
-    // "关闭" of tanchu also stops the cache-cleaning timer of the main window.
+    // "关闭" of the client's question also stops the cache-cleaning timer of the main window.
     void setOnDeclined(std::function<void()> declined) { m_onDeclined = std::move(declined); }
 
     QString text() const;
 
     // Placement rules, in pixels at the pop-up's DPI.
-    static QPoint tanchukPosition(const QRect& mainWindow, double dpi);
+    static QPoint modalPosition(const QRect& mainWindow, double dpi);
     // Centred horizontally on the parent, top = parent's top + 2800 twips.
     static QPoint centredPosition(const QRect& parentWindow, QSize popup, double dpi);
 
@@ -70,11 +70,11 @@ private:
     QLabel* m_handle = nullptr;       // Label2, drag handle
     QPushButton* m_confirm = nullptr; // Command1
     QPushButton* m_decline = nullptr; // Command2
-    QString m_xuanze = QStringLiteral("0");
-    QString m_huidiao;
+    QString m_answer = QStringLiteral("0");
+    QString m_confirmedScript;
     std::function<void(const QString&)> m_runScript;
     std::function<void()> m_onDeclined;
-    std::function<void(bool)> m_answer;
+    std::function<void(bool)> m_onAnswer;
 };
 
 } // namespace movari

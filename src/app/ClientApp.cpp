@@ -1,0 +1,320 @@
+#include "app/ClientApp.h"
+
+#include "alerts/view/ConfirmationPopup.h"
+#include "console/ClientBridgeServices.h"
+#include "console/ConsoleClientObject.h"
+#include "console/ConsoleSession.h"
+#include "console/PageAreas.h"
+#include "console/ScriptBridge.h"
+#include "console/TrustedOrigins.h"
+#include "core/DisplayScale.h"
+#include "core/ProgramDirectory.h"
+#include "core/SettingsFile.h"
+#include "core/Startup.h"
+#include "platform/WorkingSet.h"
+#include "platform/qt/QtDesktop.h"
+#include "platform/qt/WebEngineBrowser.h"
+#include "signin/SignInLog.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QProcess>
+#include <QScreen>
+#include <QSystemTrayIcon>
+#include <QTimer>
+
+namespace movari {
+
+namespace {
+
+const QString NotYetAvailable = QStringLiteral("此功能将在后续版本提供");
+
+double screenDpi() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->logicalDotsPerInch() : 96.0;
+}
+
+QSize screenSizeTwips(double dpi) {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return {19200, 10800};
+    const QSize size = screen->size();
+    return {pixelsToTwips(size.width(), dpi), pixelsToTwips(size.height(), dpi)};
+}
+
+SignInConfig signInConfig(const QString& dir, const ServiceConfig& config) {
+    SignInConfig signIn;
+    signIn.programDir = dir;
+    signIn.loginServer = config.loginServer;
+    signIn.webSite = config.webSite;
+    signIn.passwordKey = config.loginKey;
+    return signIn;
+}
+
+} // namespace
+
+ClientApp::ClientApp(QString programDir, ServiceConfig config, QObject* parent)
+    : QObject(parent), m_dir(std::move(programDir)), m_config(std::move(config)), m_dpi(screenDpi()), m_accounts(m_dir),
+      m_settings(
+          SettingsFile::inProgramDirectory(m_dir), scaleClassForDpi(m_dpi),
+          [this] { return m_signIn.isConsoleReady(); }, [dpi = m_dpi] { return screenSizeTwips(dpi); }),
+      m_loginView(m_form, m_dpi), m_messages(&m_window, m_dpi), m_formSource(m_loginView, m_settings),
+      m_signedInAccounts(m_accounts, m_form, m_loginView),
+      m_launcher(m_settings, m_window, [this](int twips) { return px(twips); }),
+      m_signIn(signInConfig(m_dir, m_config), m_formSource, m_signedInAccounts, m_launcher, m_messages, m_timers),
+      m_alerts(AlertCenter::Outlets{
+          [this] { m_window.bringToFront(); },
+          [this](const QString& text, const QString& script) { showConsoleConfirmation(text, script); },
+          [this](const QString& text) { m_messages.confirm(text, {}); },
+      }) {
+    m_launcher.attach(nullptr, &m_signIn);
+    m_loginView.setWebSite(m_config.webSite);
+    m_loginView.bindSignIn(&m_signIn);
+    m_window.setLoginView(&m_loginView);
+    m_window.setCloseHandler([this] { return handleClose(); });
+    connectSettings();
+    connectLoginView();
+
+    connect(&m_signIn, &SignIn::upgradeAccepted, this, [this] {
+        const QString updater = programFile(m_dir, QStringLiteral("\\update.exe"));
+        if (QFileInfo::exists(updater))
+            QProcess::startDetached(updater, {});
+        m_shared.mayEnd = true;
+        m_window.close();
+        m_shared.quitting = true;
+    });
+    connect(&m_signIn, &SignIn::consoleReady, this, [this] {
+        if (m_session)
+            m_session->readDisplayName();
+        dropSignInBrowsersWhenDone();
+    });
+}
+
+ClientApp::~ClientApp() {
+    // The page may still hold the client object through the channel; it goes first.
+    if (m_consoleBrowser)
+        m_consoleBrowser->setClientObject(nullptr);
+}
+
+int ClientApp::px(int twips) const {
+    return twipsToPixels(twips, m_dpi);
+}
+
+void ClientApp::connectSettings() {
+    connect(&m_settings, &Settings::changed, this, [this](const QString& key) {
+        if (key == Settings::OnTopKey) {
+            // The login window stays on top whatever the setting; the console window follows it.
+            if (m_window.consoleLayout())
+                m_window.setTopmost(m_settings.menu().onTop);
+        } else if (key == Settings::ModeKey) {
+            m_loginView.showModeIcon(m_settings.menu().workbench ? 2 : 1);
+        }
+    });
+    connect(&m_settings, &Settings::defaultsRestored, this, [this] {
+        m_loginView.setAutoLoginChecked(false);
+        m_loginView.setAutoStartChecked(false);
+    });
+    connect(&m_settings, &Settings::messageRequested, this,
+            [this](const QString& text, const QString& caption, int ms) {
+                m_messages.showTimedMessage(text, caption, MessagePresenter::Icon::Exclamation, ms);
+            });
+}
+
+void ClientApp::connectLoginView() {
+    connect(&m_loginView, &LoginView::tipBarToggled, this, [this] { m_window.fitLoginView(); });
+    connect(&m_loginView, &LoginView::settingsCommand, this, &ClientApp::settingsCommand);
+    connect(&m_loginView, &LoginView::modeChosen, this, [this](int mode) {
+        if (mode == 2)
+            m_settings.chooseWorkbench();
+        else
+            m_settings.chooseConcise();
+    });
+    connect(&m_loginView, &LoginView::accountPicked, this, [this](int index) {
+        m_accounts.fillFormFromEntry(m_form, index);
+        m_loginView.syncFromForm();
+    });
+    connect(&m_loginView, &LoginView::autoLoginChanged, this, [this](bool on) { m_settings.menu().autoLogin = on; });
+}
+
+void ClientApp::start() {
+    load();
+    m_settings.applyAutoHideAtStart();
+    m_window.show();
+    // The browser engine starts only after the login window is on screen.
+    QTimer::singleShot(0, this, &ClientApp::createBrowsers);
+}
+
+void ClientApp::load() {
+    m_window.fitLoginView();
+    m_window.centreOnScreen();
+    m_loginView.setPictureSet(loginPictureSet(referenceWidthTwips(m_dpi)));
+
+    const bool settingsExisted = m_settings.file().exists();
+    Startup::restoreDefaultsIfIncomplete(m_settings);
+    if (!settingsExisted)
+        m_settings.menu().autoLogin = false;
+    const bool workbench = m_settings.value(Settings::ModeKey) == QLatin1String("2");
+    m_settings.menu().workbench = workbench;
+    m_settings.menu().concise = !workbench;
+    m_loginView.showModeIcon(workbench ? 2 : 1);
+    m_settings.apply();
+    // The login window is on top once the settings are applied, whatever "OnTop" holds.
+    m_window.setTopmost(true);
+
+    m_shared.hiddenToTrayBefore = false;
+    m_shared.network = NetworkState::Unknown;
+    m_shared.closeKind = CloseKind::None;
+
+    const bool autoLogin = m_accounts.loadAccounts(m_form);
+    m_form.jobNumber = QStringLiteral("mv");
+    m_loginView.syncFromForm();
+    m_settings.menu().autoLogin = m_form.autoLoginMenu;
+    if (autoLogin) {
+        m_loginView.hideLoginControls();
+        m_signIn.startAutoLogin();
+    }
+    m_loginView.showPlaceholders();
+}
+
+PageAreas ClientApp::pageAreas() {
+    // Operations of an area that is not built yet answer as "cannot" (see PageAreas).
+    PageAreas areas;
+    areas.alerts = &m_alerts;
+    return areas;
+}
+
+void ClientApp::createBrowsers() {
+    if (m_consoleBrowser)
+        return;
+    m_loginBrowser = std::make_unique<WebEngineBrowser>(nullptr);
+    m_noticeBrowser = std::make_unique<WebEngineBrowser>(nullptr);
+    m_consoleBrowser = std::make_unique<WebEngineBrowser>(nullptr);
+    m_consoleBrowser->widget()->setObjectName(QStringLiteral("consoleBrowser"));
+    m_window.addConsoleView(m_consoleBrowser->widget());
+
+    m_desktop = std::make_unique<QtDesktop>(&m_window);
+    m_bridgeServices = std::make_unique<ClientBridgeServices>(m_dir, m_config, *m_desktop);
+    m_bridge = std::make_unique<ScriptBridge>(*m_consoleBrowser, m_dir);
+    m_bridge->setServices(m_bridgeServices.get());
+    // The database went missing or broke while running: as at start-up, the
+    // engine's message is shown and the program ends.
+    m_bridge->setOpenFailureHandler([this](const QString& message) {
+        qCCritical(lcSignIn) << "local store unusable, ending:" << message;
+        QMessageBox::critical(&m_window, QStringLiteral("movari"), message);
+        QCoreApplication::exit(1);
+    });
+    m_session =
+        std::make_unique<ConsoleSession>(*m_consoleBrowser, m_shared, nullptr, TrustedOrigins::fromConfig(m_config));
+    m_launcher.attach(m_session.get(), &m_signIn);
+    m_clientObject = std::make_unique<ConsoleClientObject>(
+        [bridge = m_bridge.get()](const QString& paras, const QString& context) { bridge->VBMache(paras, context); },
+        pageAreas());
+    m_consoleBrowser->setClientObject(m_clientObject.get());
+    m_consoleBrowser->setTrustPolicy(m_session->trustPolicy());
+
+    // The client object's state fields follow the components that own them.
+    ConsoleClientObject* client = m_clientObject.get();
+    client->setYNOline(m_loginView.ynoline());
+    connect(&m_loginView, &LoginView::presenceChosen, client,
+            [client](const QString& ynoline, int) { client->setYNOline(ynoline); });
+    ConsoleSession* session = m_session.get();
+    connect(session, &ConsoleSession::displayNameRead, client, &ConsoleClientObject::setNaMeNI);
+    connect(session, &ConsoleSession::noticeValuesRead, client, [client, session] {
+        client->setAnniuIid(session->anniu_iid);
+        client->setAnniuGhao(session->anniu_ghao);
+        client->setAnniuLxdenglu(session->anniu_lxdenglu);
+    });
+    connect(&m_signIn, &SignIn::consoleNavigated, client,
+            [this, client] { client->setHuandizhi(m_signIn.consoleServer()); });
+
+    connect(session, &ConsoleSession::consoleLoaded, &m_signIn, &SignIn::startConsoleReady);
+    connect(session, &ConsoleSession::consoleLayoutRequested, this, &ClientApp::showConsoleLayout);
+    connect(session, &ConsoleSession::saveAccountWithoutPassword, this, [this] {
+        if (!m_form.rememberPassword)
+            m_accounts.forgetPassword(m_form);
+    });
+    connect(session, &ConsoleSession::maximiseRequested, &m_window, &QWidget::showMaximized);
+    connect(&m_signIn, &SignIn::pressStarted, session, [session] { session->setSignInSent(true); });
+    connect(m_consoleBrowser.get(), &Browser::windowClosing, this, [this] {
+        Startup::pageClosedWindow(m_shared);
+        Q_EMIT endRequested(0);
+        QCoreApplication::exit(0);
+    });
+    m_signIn.attachBrowsers(m_loginBrowser.get(), m_noticeBrowser.get(), m_consoleBrowser.get());
+}
+
+void ClientApp::dropSignInBrowsersWhenDone() {
+    // The hidden sign-in pages have done their work and each keeps a renderer
+    // process alive. The notice page's values are kept by the sign-in first, so
+    // the browsers go once that read has finished.
+    auto drop = [this] {
+        QTimer::singleShot(0, this, [this] {
+            m_loginBrowser.reset();
+            m_noticeBrowser.reset();
+            trimWorkingSet();
+        });
+    };
+    if (m_signIn.noticePageSettled()) {
+        drop();
+        return;
+    }
+    auto once = std::make_shared<QMetaObject::Connection>();
+    *once = connect(&m_signIn, &SignIn::noticePageRead, this, [once, drop] {
+        QObject::disconnect(*once);
+        drop();
+    });
+}
+
+void ClientApp::showConsoleLayout() {
+    if (m_window.consoleLayout())
+        return;
+    m_loginView.hideLoginControls();
+    m_window.showConsoleLayout(m_settings.menu().onTop);
+    Q_EMIT consoleShown();
+}
+
+void ClientApp::showConsoleConfirmation(const QString& text, const QString& script) {
+    if (!m_consoleConfirmation) {
+        m_consoleConfirmation =
+            std::make_unique<ConfirmationPopup>(ConfirmationPopup::Kind::ConsoleConfirmation, m_dpi, nullptr);
+        m_consoleConfirmation->setScriptRunner([this](const QString& confirmed) {
+            if (m_consoleBrowser)
+                m_consoleBrowser->runScript(confirmed);
+        });
+    }
+    m_consoleConfirmation->showConfirmation(text, script, m_window.frameGeometry(), m_window.isMinimized());
+}
+
+void ClientApp::settingsCommand(const QString& caption) {
+    if (caption == QLatin1String("配置初始化")) {
+        m_messages.confirm(QStringLiteral("您确定要还原默认配置吗?"),
+                           [this](bool yes) { m_settings.confirmRestoreDefaults(yes); });
+        return;
+    }
+    m_messages.showTimedMessage(NotYetAvailable, QStringLiteral("提示"), MessagePresenter::Icon::Information, 5000);
+}
+
+bool ClientApp::handleClose() {
+    const Startup::UnloadPlan plan = Startup::decideUnload(m_shared);
+    switch (plan.outcome) {
+    case Startup::UnloadPlan::Outcome::HideToTray:
+        Startup::hideToTray(m_shared, false);
+        trimWorkingSet();
+        // Without a notification area there is no way back to a hidden window.
+        if (QSystemTrayIcon::isSystemTrayAvailable())
+            m_window.hide();
+        else
+            m_window.showMinimized();
+        return false;
+    case Startup::UnloadPlan::Outcome::EndProcessNow:
+    case Startup::UnloadPlan::Outcome::Quit:
+        Q_EMIT endRequested(plan.exitCode);
+        QCoreApplication::exit(plan.exitCode);
+        return true;
+    }
+    return true;
+}
+
+} // namespace movari

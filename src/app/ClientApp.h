@@ -1,0 +1,121 @@
+#pragma once
+
+// The composition root: builds every component of the client as a member, in
+// the order of the declarations below, and connects them. Construction and
+// destruction follow from that order: what a component uses is declared
+// before it. The browsers and what talks to them are created once the login
+// window is on screen (createBrowsers), so they are held by unique_ptr, still
+// in declaration order.
+//
+// Which area serves which page operation: see pageAreas() in ClientApp.cpp and
+// docs/glossary.md.
+
+#include "alerts/AlertCenter.h"
+#include "app/SignInAdapters.h"
+#include "core/LoginForm.h"
+#include "core/SavedAccounts.h"
+#include "core/ServiceConfig.h"
+#include "core/Settings.h"
+#include "core/SharedState.h"
+#include "signin/QtTimerSource.h"
+#include "signin/SignIn.h"
+#include "signin/view/LoginView.h"
+#include "signin/view/WidgetMessagePresenter.h"
+#include "window/view/ConsoleWindow.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <memory>
+
+namespace movari {
+
+class BridgeServices;
+class ConfirmationPopup;
+class ConsoleClientObject;
+class ConsoleSession;
+class Desktop;
+class ScriptBridge;
+class WebEngineBrowser;
+struct PageAreas;
+
+class ClientApp final : public QObject {
+    Q_OBJECT
+public:
+    ClientApp(QString programDir, ServiceConfig config, QObject* parent = nullptr);
+    ~ClientApp() override;
+
+    // Initialisation and load up to the visible login window. The browsers
+    // are created afterwards, once the window is on screen.
+    void start();
+    // Creates the hidden sign-in browsers and the console browser.
+    void createBrowsers();
+    bool browsersReady() const { return m_consoleBrowser != nullptr; }
+
+    ConsoleWindow& window() { return m_window; }
+    LoginView& loginView() { return m_loginView; }
+    SignIn& signIn() { return m_signIn; }
+    Settings& settings() { return m_settings; }
+    SharedState& shared() { return m_shared; }
+    LoginFormModel& form() { return m_form; }
+    WebEngineBrowser* consoleBrowser() const { return m_consoleBrowser.get(); }
+    ConsoleSession* session() const { return m_session.get(); }
+    ConsoleClientObject* clientObject() const { return m_clientObject.get(); }
+    // The hidden sign-in browsers exist (they go once the console is ready and the notice page was read).
+    bool signInBrowsersAlive() const { return m_loginBrowser || m_noticeBrowser; }
+
+Q_SIGNALS:
+    // The console layout is shown (the console page has loaded).
+    void consoleShown();
+    // The process should end with this code (closing before the console, exit paths).
+    void endRequested(int exitCode);
+
+private:
+    void load();
+    void connectSettings();
+    void connectLoginView();
+    void showConsoleLayout();
+    bool handleClose();
+    void settingsCommand(const QString& caption);
+    void showConsoleConfirmation(const QString& text, const QString& script);
+    void dropSignInBrowsersWhenDone();
+    int px(int twips) const;
+    PageAreas pageAreas();
+
+    QString m_dir;
+    ServiceConfig m_config;
+    double m_dpi;
+    SharedState m_shared;
+    LoginFormModel m_form;
+    SavedAccounts m_accounts;
+    Settings m_settings;
+    QtTimerSource m_timers;
+
+    // Views: the main window holds the login view, later the console browser.
+    ConsoleWindow m_window;
+    LoginView m_loginView;
+    WidgetMessagePresenter m_messages;
+
+    // Sign-in and what it asks of the others.
+    LoginFormSource m_formSource;
+    SignedInAccounts m_signedInAccounts;
+    ConsoleLauncher m_launcher;
+    SignIn m_signIn;
+
+    // Page areas built so far.
+    AlertCenter m_alerts;
+
+    // Created by createBrowsers(). The browsers come first: everything after
+    // them talks to them and goes before them.
+    std::unique_ptr<WebEngineBrowser> m_loginBrowser;
+    std::unique_ptr<WebEngineBrowser> m_noticeBrowser;
+    std::unique_ptr<WebEngineBrowser> m_consoleBrowser;
+    std::unique_ptr<Desktop> m_desktop;
+    std::unique_ptr<BridgeServices> m_bridgeServices;
+    std::unique_ptr<ScriptBridge> m_bridge; // waits for its workers when it goes, before the services
+    std::unique_ptr<ConsoleSession> m_session;
+    std::unique_ptr<ConsoleClientObject> m_clientObject;
+    std::unique_ptr<ConfirmationPopup> m_consoleConfirmation;
+};
+
+} // namespace movari

@@ -1,0 +1,101 @@
+#include "app/SignInAdapters.h"
+
+#include "console/ConsoleSession.h"
+#include "signin/SignIn.h"
+#include "signin/view/LoginView.h"
+#include "window/view/ConsoleWindow.h"
+
+#include <QUrl>
+
+namespace movari {
+
+SignInFields LoginFormSource::readFields() {
+    SignInFields fields = m_view.fields();
+    fields.conciseMode = m_settings.menu().concise;
+    fields.workbenchMode = m_settings.menu().workbench;
+    return fields;
+}
+
+QString LoginFormSource::setting(const QString& key) {
+    return m_settings.value(key);
+}
+
+void SignedInAccounts::saveSignedInAccount() {
+    const SignInFields fields = m_view.fields();
+    m_form.account = fields.account;
+    m_form.jobNumber = fields.jobNumber;
+    m_form.password = fields.password;
+    m_accounts.deleteLastLogin();
+    m_accounts.saveAccount(m_form);
+    m_accounts.saveLastLogin(m_form);
+}
+
+void SignedInAccounts::moveAccountToTop() {
+    m_accounts.moveAccountToTop(m_view.fields().account);
+}
+
+void ConsoleLauncher::prepareConsoleSize(const QString& sizeSetting) {
+    if (sizeSetting == QLatin1String("1")) {
+        m_settings.menu().defaultSize = true;
+        m_settings.modeNo = m_signIn ? m_signIn->modeNo() : 1;
+        m_settings.applyModeSize();
+    } else if (sizeSetting == QLatin1String("3")) {
+        m_settings.menu().fullScreen = true;
+        const QSize full = m_settings.fullScreenSize();
+        m_settings.consoleWidth = full.width();
+        m_settings.consoleHeight = full.height();
+    }
+}
+
+void ConsoleLauncher::firstStageAccepted(bool firstTime) {
+    if (!m_session)
+        return;
+    m_session->setSignInAccepted(true);
+    m_session->startOnlineClock();
+    if (firstTime && m_settings.value(Settings::WindowSizeKey) == QLatin1String("3"))
+        m_session->startAutoMaximise();
+}
+
+bool ConsoleLauncher::openConsole(const QString& address) {
+    if (!m_session)
+        return false;
+    m_session->openConsole(QUrl(address));
+    return true;
+}
+
+void ConsoleLauncher::injectClient() {
+    if (m_session)
+        m_session->injectClientObject();
+}
+
+void ConsoleLauncher::bringToFront() {
+    m_window.bringToFront();
+}
+
+void ConsoleLauncher::updateOnlineStats() {
+    if (m_session)
+        m_session->updateOnlineStats();
+}
+
+void ConsoleLauncher::readConsoleConfig() {
+    if (m_session)
+        m_session->readConsoleConfig();
+}
+
+void ConsoleLauncher::showConsoleWindow() {
+    m_window.showCentred(QSize(m_px(m_settings.consoleWidth), m_px(m_settings.consoleHeight)));
+    if (m_session)
+        m_session->startDelayedInjection();
+}
+
+void ConsoleLauncher::consoleMouseDown() {
+    if (m_session)
+        m_session->consoleMouseDown();
+}
+
+void ConsoleLauncher::showNotice() {
+    if (m_session)
+        m_session->noticeReady();
+}
+
+} // namespace movari

@@ -1,0 +1,3 @@
+#include "screenshot/CaptureLog.h"
+
+Q_LOGGING_CATEGORY(lcCapture, "movari.capture", QtInfoMsg)

@@ -1,0 +1,3 @@
+#include "signin/SignInLog.h"
+
+Q_LOGGING_CATEGORY(lcSignIn, "movari.signin", QtInfoMsg)

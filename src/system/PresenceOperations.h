@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+namespace movari {
+
+// Presence and network reports of the console page ("gaibianzt",
+// "pandingwangluo", "GetNet").
+class PresenceOperations {
+public:
+    virtual ~PresenceOperations() = default;
+    // The console changed the presence: "1" online, "2" away, "0" invisible.
+    virtual void presenceChanged(const QString& code) { Q_UNUSED(code); }
+    // The page's view of the network state.
+    virtual void networkReported(const QString& state) { Q_UNUSED(state); }
+    // The client's network check; false while it has no answer.
+    virtual bool networkAvailable() { return false; }
+};
+
+} // namespace movari

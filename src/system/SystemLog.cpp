@@ -1,0 +1,3 @@
+#include "system/SystemLog.h"
+
+Q_LOGGING_CATEGORY(lcSystem, "movari.system", QtInfoMsg)

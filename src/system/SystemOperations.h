@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+namespace movari {
+
+// Desktop services the console page asks for: outside browsers, values kept
+// for the page, downloads, problem reports and the saved-account list
+// ("openliulanqi", "openmorenliulanqi", "openieliulanqi", "wreg", "rreg",
+// "DownloadFile", "send_error", "Getlists").
+class SystemOperations {
+public:
+    virtual ~SystemOperations() = default;
+    virtual void openInBrowser(const QString& address) { Q_UNUSED(address); }
+    virtual void openInDefaultBrowser(const QString& address) { Q_UNUSED(address); }
+    virtual void openInSystemBrowser(const QString& address) { Q_UNUSED(address); }
+    virtual void reportProblem(const QString& kind, const QString& file, const QString& line,
+                               const QString& description) {
+        Q_UNUSED(kind);
+        Q_UNUSED(file);
+        Q_UNUSED(line);
+        Q_UNUSED(description);
+    }
+    // A value kept under the client's own key for the page; read back with its spaces removed.
+    virtual void writePageValue(const QString& name, const QString& value) {
+        Q_UNUSED(name);
+        Q_UNUSED(value);
+    }
+    virtual QString readPageValue(const QString& name) {
+        Q_UNUSED(name);
+        return {};
+    }
+    // Downloads an address to a local file; true on success.
+    virtual bool download(const QString& address, const QString& localFile) {
+        Q_UNUSED(address);
+        Q_UNUSED(localFile);
+        return false;
+    }
+    // Fills the login window's work-number list and password for the chosen account.
+    virtual void fillChosenAccount() {}
+};
+
+} // namespace movari

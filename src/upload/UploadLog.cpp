@@ -1,0 +1,3 @@
+#include "upload/UploadLog.h"
+
+Q_LOGGING_CATEGORY(lcUpload, "movari.upload", QtInfoMsg)

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+namespace movari {
+
+// What the console page asks of the console window ("change_ms", "ActivationForm").
+class ConsoleWindowOperations {
+public:
+    virtual ~ConsoleWindowOperations() = default;
+    // Switches between concise ("1") and workbench ("2") mode, loading the address.
+    virtual void switchMode(const QString& address, const QString& mode) {
+        Q_UNUSED(address);
+        Q_UNUSED(mode);
+    }
+    // True when the console window is the foreground window.
+    virtual bool isForeground() { return false; }
+};
+
+} // namespace movari
