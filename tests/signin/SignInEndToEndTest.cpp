@@ -74,7 +74,11 @@ protected:
 };
 
 TEST_F(SignInEndToEndTest, ManualSignInReachesTheConsole) {
+    // "OnTop" set: the console window must stay on top after the switch from the login layout.
+    writeBytes(QStringLiteral("\\peizhi.ini"),
+               "autoys:1,OnTop:1,ShowMessage:1,HOOKS:1,AutoHide:0,ckdx:1,kjqd:0,ms:1,\r\n");
     startWindow();
+    EXPECT_TRUE(window->window().isTopmost());
     typeAndPress(QStringLiteral("demo"), QStringLiteral("demo123"));
     ASSERT_TRUE(waitFor([this] { return window->signIn().state() == SignIn::State::Ready; }, 60000))
         << "state " << int(window->signIn().state());
@@ -86,6 +90,17 @@ TEST_F(SignInEndToEndTest, ManualSignInReachesTheConsole) {
     EXPECT_TRUE(readBytes(QStringLiteral("\\jilu.ini")).startsWith("00demo+mv%"));
     EXPECT_EQ(service->requestCount(QStringLiteral("/microsoft-lo.jsp")), 1);
     EXPECT_TRUE(window->consoleBrowser()->widget()->isVisible());
+    EXPECT_TRUE(window->window().consoleLayout());
+    EXPECT_TRUE(window->window().isTopmost());
+
+    // The notice page's values outlive the hidden sign-in browsers.
+    ASSERT_TRUE(waitFor([this] { return !window->signInBrowsersAlive(); }, 10000));
+    const NoticePageValues& notice = window->signIn().noticePage();
+    EXPECT_EQ(notice.title, QStringLiteral("系统公告"));
+    EXPECT_EQ(notice.id, QStringLiteral("7"));
+    EXPECT_EQ(notice.buttonKind, QStringLiteral("1"));
+    EXPECT_TRUE(notice.moreUrl.endsWith(QLatin1String("/ad1.jsp?id=7"))) << notice.moreUrl.toStdString();
+    EXPECT_FALSE(notice.content.isEmpty());
 
     // Once the console was reached, closing hides the window instead of ending.
     QList<int> ends;

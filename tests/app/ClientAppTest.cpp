@@ -1,0 +1,97 @@
+#include "TempHome.h"
+
+#include "app/ClientApp.h"
+#include "core/Startup.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+
+#include <gtest/gtest.h>
+
+using namespace movari;
+
+namespace {
+
+// The client up to its login window; the browsers are never created because
+// no test here runs the event loop.
+class ClientAppTest : public TempHome {
+protected:
+    void startWith(const QByteArray& settingsLine) {
+        writeBytes(QStringLiteral("\\peizhi.ini"), settingsLine);
+        app = std::make_unique<ClientApp>(dir(), ServiceConfig::defaults());
+        app->start();
+    }
+    template <typename T> T* child(const char* name) { return app->window().findChild<T*>(QString::fromLatin1(name)); }
+    std::unique_ptr<ClientApp> app;
+};
+
+TEST_F(ClientAppTest, LoginWindowIsOnTopWhateverTheOnTopSetting) {
+    for (const char* line : {"autoys:1,OnTop:0,ShowMessage:1,HOOKS:1,AutoHide:0,ckdx:1,kjqd:0,ms:1,\r\n",
+                             "autoys:1,OnTop:1,ShowMessage:1,HOOKS:1,AutoHide:0,ckdx:1,kjqd:0,ms:1,\r\n"}) {
+        startWith(line);
+        EXPECT_TRUE(app->window().isTopmost()) << line;
+        EXPECT_EQ(app->settings().menu().onTop, QByteArray(line).contains("OnTop:1")) << line;
+        // Changing the setting while the login window shows keeps it on top.
+        app->settings().toggleOnTop();
+        EXPECT_TRUE(app->window().isTopmost()) << line;
+    }
+}
+
+TEST_F(ClientAppTest, RestoringTheDefaultsClearsTheAutoLoginAndAutoStartBoxes) {
+    startWith("autoys:1,OnTop:0,ShowMessage:1,HOOKS:1,AutoHide:0,ckdx:1,kjqd:1,ms:1,\r\n");
+    auto* account = child<QComboBox>("Combo1");
+    auto* password = child<QLineEdit>("txtmain");
+    auto* autoLogin = child<QCheckBox>("Check2");
+    auto* autoStart = child<QCheckBox>("Check3");
+    ASSERT_TRUE(account && password && autoLogin && autoStart);
+    account->setEditText(QStringLiteral("agent01"));
+    password->setText(QStringLiteral("s3cret!"));
+    autoLogin->click();
+    autoStart->click();
+    ASSERT_TRUE(autoLogin->isChecked());
+    ASSERT_TRUE(autoStart->isChecked());
+    ASSERT_TRUE(app->signIn().autoLoginRunning());
+
+    app->settings().restoreDefaults();
+    EXPECT_FALSE(autoLogin->isChecked());
+    EXPECT_FALSE(autoStart->isChecked());
+    EXPECT_FALSE(app->form().autoLogin);
+    EXPECT_FALSE(app->form().autoStart);
+    EXPECT_FALSE(app->signIn().autoLoginRunning());
+    EXPECT_FALSE(app->settings().menu().autoLogin);
+}
+
+TEST_F(ClientAppTest, ModeChosenOnTheLoginWindowIsSavedAndShown) {
+    startWith("autoys:1,OnTop:0,ShowMessage:1,HOOKS:1,AutoHide:0,ckdx:1,kjqd:0,ms:1,\r\n");
+    app->settings().chooseWorkbench();
+    EXPECT_TRUE(readBytes(QStringLiteral("\\peizhi.ini")).contains("ms:2,"));
+    EXPECT_TRUE(app->settings().menu().workbench);
+    app->settings().chooseConcise();
+    EXPECT_TRUE(readBytes(QStringLiteral("\\peizhi.ini")).contains("ms:1,"));
+}
+
+TEST(ConsoleWindowView, ConsoleLayoutKeepsOnTopOnlyWhenAsked) {
+    for (bool onTop : {false, true}) {
+        // The labels are declared after the window, so they leave it before it goes.
+        ConsoleWindow window;
+        QLabel login(QStringLiteral("login"));
+        login.resize(300, 200);
+        QLabel console(QStringLiteral("console"));
+        window.setLoginView(&login);
+        window.addConsoleView(&console);
+        window.show();
+        EXPECT_TRUE(window.isTopmost());
+        window.showConsoleLayout(onTop);
+        EXPECT_TRUE(window.consoleLayout());
+        EXPECT_EQ(window.isTopmost(), onTop);
+        EXPECT_TRUE(window.isVisible());
+        EXPECT_TRUE(console.isVisible());
+        window.setTopmost(!onTop);
+        EXPECT_EQ(window.isTopmost(), !onTop);
+        EXPECT_TRUE(window.isVisible());
+    }
+}
+
+} // namespace
