@@ -169,9 +169,9 @@ int clientChild() {
     out << "ready_ms=" << watch.firstPaintMs << "\n";
     if (!waitFor([&] { return client.browsersReady(); }, 20000))
         return 1;
-    window.findChild<QComboBox*>(QStringLiteral("Combo1"))->setEditText(QStringLiteral("demo"));
-    window.findChild<QLineEdit*>(QStringLiteral("txtmain"))->setText(QStringLiteral("demo123"));
-    window.findChild<QPushButton*>(QStringLiteral("LoginCmd"))->click();
+    window.findChild<QComboBox*>(QStringLiteral("accountBox"))->setEditText(QStringLiteral("demo"));
+    window.findChild<QLineEdit*>(QStringLiteral("passwordBox"))->setText(QStringLiteral("demo123"));
+    window.findChild<QPushButton*>(QStringLiteral("signInButton"))->click();
     if (!waitFor([&] { return client.signIn().state() == movari::SignIn::State::Ready; }, 60000))
         return 1;
     out << "console_ms=" << g_sinceStart.elapsed() << "\n";

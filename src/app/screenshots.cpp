@@ -73,15 +73,15 @@ int main(int argc, char** argv) {
         err << "browsers not created\n";
         return 1;
     }
-    window.findChild<QComboBox*>(QStringLiteral("Combo1"))->setEditText(account);
-    window.findChild<QLineEdit*>(QStringLiteral("txtmain"))->setText(password);
+    window.findChild<QComboBox*>(QStringLiteral("accountBox"))->setEditText(account);
+    window.findChild<QLineEdit*>(QStringLiteral("passwordBox"))->setText(password);
     settle(800);
     if (!picture(window).save(QDir(out).filePath(QStringLiteral("login.png")))) {
         err << "cannot write login.png\n";
         return 1;
     }
 
-    window.findChild<QPushButton*>(QStringLiteral("LoginCmd"))->click();
+    window.findChild<QPushButton*>(QStringLiteral("signInButton"))->click();
     if (!waitFor([&] { return client.signIn().state() == movari::SignIn::State::Ready; }, 60000)) {
         err << "the console was not reached\n";
         return 1;

@@ -41,10 +41,10 @@ TEST_F(ClientAppTest, LoginWindowIsOnTopWhateverTheOnTopSetting) {
 
 TEST_F(ClientAppTest, RestoringTheDefaultsClearsTheAutoLoginAndAutoStartBoxes) {
     startWith("autoys:1,OnTop:0,ShowMessage:1,HOOKS:1,AutoHide:0,ckdx:1,kjqd:1,ms:1,\r\n");
-    auto* account = child<QComboBox>("Combo1");
-    auto* password = child<QLineEdit>("txtmain");
-    auto* autoLogin = child<QCheckBox>("Check2");
-    auto* autoStart = child<QCheckBox>("Check3");
+    auto* account = child<QComboBox>("accountBox");
+    auto* password = child<QLineEdit>("passwordBox");
+    auto* autoLogin = child<QCheckBox>("autoLoginBox");
+    auto* autoStart = child<QCheckBox>("autoStartBox");
     ASSERT_TRUE(account && password && autoLogin && autoStart);
     account->setEditText(QStringLiteral("agent01"));
     password->setText(QStringLiteral("s3cret!"));

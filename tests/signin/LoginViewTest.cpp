@@ -76,30 +76,31 @@ TEST_F(LoginViewTest, ControlsSitAtTheirTwipsPlaces) {
     const struct {
         const char* name;
         QPoint at;
-    } places[] = {{"Combo1", {96, 91}},      {"txtmain", {96, 128}},       {"Image16", {253, 128}},
-                  {"Label10", {285, 92}},    {"Label1", {285, 128}},       {"Check1", {95, 161}},
-                  {"Check2", {174, 160}},    {"Check3", {256, 162}},       {"LoginCmd", {92, 188}},
-                  {"Imageshezhi", {5, 209}}, {"modeConcise", {305, 199}},  {"Picture3", {96, 149}},
-                  {"Label6_zh", {147, 153}}, {"signinAnimation", {30, 83}}};
+    } places[] = {
+        {"accountBox", {96, 91}},       {"passwordBox", {96, 128}},          {"keyboardButton", {253, 128}},
+        {"registerLink", {285, 92}},    {"recoverPasswordLink", {285, 128}}, {"rememberPasswordBox", {95, 161}},
+        {"autoLoginBox", {174, 160}},   {"autoStartBox", {256, 162}},        {"signInButton", {92, 188}},
+        {"settingsButton", {5, 209}},   {"modeConcise", {305, 199}},         {"capsLockWarning", {96, 149}},
+        {"accountIdLabel", {147, 153}}, {"signinAnimation", {30, 83}}};
     for (const auto& p : places) {
         auto* w = view->findChild<QWidget*>(QString::fromLatin1(p.name));
         ASSERT_NE(w, nullptr) << p.name;
         EXPECT_EQ(w->pos(), p.at) << p.name;
     }
-    EXPECT_EQ(child<QPushButton>("LoginCmd")->size(), QSize(186, 32));
-    EXPECT_EQ(child<QPushButton>("LoginCmd")->text(), QStringLiteral("登  录"));
+    EXPECT_EQ(child<QPushButton>("signInButton")->size(), QSize(186, 32));
+    EXPECT_EQ(child<QPushButton>("signInButton")->text(), QStringLiteral("登  录"));
     EXPECT_EQ(child<QWidget>("signinAnimation")->size(), QSize(246, 69));
 }
 
 TEST_F(LoginViewTest, EnlargedDisplayScalesEverything) {
     LoginView large(form, 120.0); // 12 twips a pixel
     EXPECT_EQ(large.size(), QSize(448, 291));
-    EXPECT_EQ(large.findChild<QWidget*>(QStringLiteral("LoginCmd"))->geometry(), QRect(115, 235, 232, 40));
+    EXPECT_EQ(large.findChild<QWidget*>(QStringLiteral("signInButton"))->geometry(), QRect(115, 235, 232, 40));
 }
 
 TEST_F(LoginViewTest, PlaceholdersAreLightGrey) {
-    auto* account = child<QComboBox>("Combo1");
-    auto* password = child<QLineEdit>("txtmain");
+    auto* account = child<QComboBox>("accountBox");
+    auto* password = child<QLineEdit>("passwordBox");
     EXPECT_EQ(account->lineEdit()->placeholderText(), QStringLiteral("ID/手机号/邮箱"));
     EXPECT_EQ(password->placeholderText(), QStringLiteral("密码"));
     EXPECT_EQ(account->toolTip(), QStringLiteral("ID号/手机号/邮箱"));
@@ -109,8 +110,8 @@ TEST_F(LoginViewTest, PlaceholdersAreLightGrey) {
 }
 
 TEST_F(LoginViewTest, AutoLoginNeedsRealFieldsAndChecksRememberPassword) {
-    auto* remember = child<QCheckBox>("Check1");
-    auto* autoLogin = child<QCheckBox>("Check2");
+    auto* remember = child<QCheckBox>("rememberPasswordBox");
+    auto* autoLogin = child<QCheckBox>("autoLoginBox");
     autoLogin->click(); // account and password still empty
     EXPECT_FALSE(autoLogin->isChecked());
     EXPECT_FALSE(form.autoLogin);
@@ -135,7 +136,7 @@ TEST_F(LoginViewTest, TipBarMakesTheWindowTaller) {
     const int before = view->height();
     view->showTipBar(SignIn::TipNoAccount);
     EXPECT_EQ(view->height() - before, 40); // 600 twips
-    EXPECT_EQ(child<QLabel>("Label7")->text(), SignIn::TipNoAccount);
+    EXPECT_EQ(child<QLabel>("tipText")->text(), SignIn::TipNoAccount);
     view->showTipBar(SignIn::TipNoPassword); // already shown: no second growth
     EXPECT_EQ(view->height() - before, 40);
     view->hideTipBar();
@@ -143,41 +144,41 @@ TEST_F(LoginViewTest, TipBarMakesTheWindowTaller) {
 }
 
 TEST_F(LoginViewTest, EmptyPressShowsTipAndKeepsTheWindowUsable) {
-    child<QPushButton>("LoginCmd")->click();
+    child<QPushButton>("signInButton")->click();
     EXPECT_TRUE(view->tipBarShown());
-    EXPECT_EQ(child<QLabel>("Label7")->text(), SignIn::TipNoAccount);
-    EXPECT_TRUE(child<QPushButton>("LoginCmd")->isEnabled());
-    EXPECT_EQ(child<QPushButton>("LoginCmd")->text(), QStringLiteral("登陆"));
-    EXPECT_TRUE(child<QComboBox>("Combo1")->isEnabled());
+    EXPECT_EQ(child<QLabel>("tipText")->text(), SignIn::TipNoAccount);
+    EXPECT_TRUE(child<QPushButton>("signInButton")->isEnabled());
+    EXPECT_EQ(child<QPushButton>("signInButton")->text(), QStringLiteral("登陆"));
+    EXPECT_TRUE(child<QComboBox>("accountBox")->isEnabled());
 }
 
 TEST_F(LoginViewTest, SigningInHidesTheLoginControls) {
     FakeBrowser login, ad, console; // loads that never finish
     signIn->attachBrowsers(&login, &ad, &console);
-    child<QComboBox>("Combo1")->setEditText(QStringLiteral("agent"));
-    child<QLineEdit>("txtmain")->setText(QStringLiteral("pw"));
+    child<QComboBox>("accountBox")->setEditText(QStringLiteral("agent"));
+    child<QLineEdit>("passwordBox")->setText(QStringLiteral("pw"));
     view->show();
-    child<QPushButton>("LoginCmd")->click();
-    EXPECT_EQ(child<QPushButton>("LoginCmd")->text(), QStringLiteral("登陆中"));
-    EXPECT_FALSE(child<QPushButton>("LoginCmd")->isEnabled());
+    child<QPushButton>("signInButton")->click();
+    EXPECT_EQ(child<QPushButton>("signInButton")->text(), QStringLiteral("登陆中"));
+    EXPECT_FALSE(child<QPushButton>("signInButton")->isEnabled());
     timers.advance(600);
-    EXPECT_FALSE(child<QLineEdit>("txtmain")->isVisible());
+    EXPECT_FALSE(child<QLineEdit>("passwordBox")->isVisible());
     EXPECT_FALSE(child<QWidget>("loginPanel")->isVisible());
-    EXPECT_TRUE(child<QLabel>("Label6_zh")->isVisible());
-    EXPECT_EQ(child<QLabel>("Label6_zh")->text(), QStringLiteral("ID:agent"));
-    EXPECT_EQ(child<QToolButton>("Imageshezhi")->x(), 5 - 200); // moved 3000 twips left
+    EXPECT_TRUE(child<QLabel>("accountIdLabel")->isVisible());
+    EXPECT_EQ(child<QLabel>("accountIdLabel")->text(), QStringLiteral("ID:agent"));
+    EXPECT_EQ(child<QToolButton>("settingsButton")->x(), 5 - 200); // moved 3000 twips left
 }
 
 TEST_F(LoginViewTest, SettingsIconComesBackAfterHidingTwice) {
     view->hideLoginControls(); // auto-login at load
     view->hideLoginControls(); // and again by the press
     view->resetLoginUI();      // a failure
-    EXPECT_EQ(child<QToolButton>("Imageshezhi")->pos(), QPoint(5, 209));
+    EXPECT_EQ(child<QToolButton>("settingsButton")->pos(), QPoint(5, 209));
 }
 
 TEST_F(LoginViewTest, LinksOpenTheWebSitePages) {
     view->show();
-    for (const char* name : {"Label1", "Label10"}) {
+    for (const char* name : {"recoverPasswordLink", "registerLink"}) {
         QMouseEvent press(QEvent::MouseButtonRelease, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton, Qt::LeftButton,
                           Qt::NoModifier);
         QCoreApplication::sendEvent(child<QLabel>(name), &press);
@@ -188,22 +189,22 @@ TEST_F(LoginViewTest, LinksOpenTheWebSitePages) {
 TEST_F(LoginViewTest, PresenceChoiceGoesToTheSignIn) {
     auto* menu = view->findChild<QMenu*>(QStringLiteral("presenceMenu"));
     ASSERT_NE(menu, nullptr);
-    menu->findChild<QAction*>(QStringLiteral("dlys"))->trigger();
+    menu->findChild<QAction*>(QStringLiteral("presenceInvisible"))->trigger();
     EXPECT_EQ(view->ynoline(), QStringLiteral("0"));
     EXPECT_EQ(signIn->loginPresence(), 3);
 }
 
 TEST_F(LoginViewTest, KeyboardTypesIntoThePasswordBox) {
     view->show();
-    child<QToolButton>("Image16")->click();
+    child<QToolButton>("keyboardButton")->click();
     KeyboardWindow* keyboard = view->keyboard();
     ASSERT_TRUE(keyboard->isVisible());
     EXPECT_EQ(keyboard->pos(), view->window()->geometry().topLeft() + QPoint(40, 180));
     keyboard->findChild<QPushButton*>(QStringLiteral("key_7"))->click();
     keyboard->findChild<QPushButton*>(QStringLiteral("key_q"))->click();
     EXPECT_EQ(view->fields().password, QStringLiteral("7q"));
-    EXPECT_EQ(child<QLineEdit>("txtmain")->displayText(), QStringLiteral("**"));
-    child<QToolButton>("Image16")->click();
+    EXPECT_EQ(child<QLineEdit>("passwordBox")->displayText(), QStringLiteral("**"));
+    child<QToolButton>("keyboardButton")->click();
     EXPECT_FALSE(keyboard->isVisible());
 }
 
@@ -237,7 +238,7 @@ TEST(CapsLockWarning, ShowsOnceArmedAndHidesWhenOff) {
 
 TEST(ConfirmationPopup, ClientQuestionAnswersAndPlacesItself) {
     ConfirmationPopup popup(ConfirmationPopup::Kind::ClientQuestion, 96.0);
-    EXPECT_EQ(popup.objectName(), QStringLiteral("tanchu"));
+    EXPECT_EQ(popup.objectName(), QStringLiteral("clientQuestion"));
     EXPECT_EQ(popup.size(), QSize(260, 120));
     int answers = 0;
     bool last = false;
@@ -248,7 +249,7 @@ TEST(ConfirmationPopup, ClientQuestionAnswersAndPlacesItself) {
     // Placed 1000 twips below and 900 right of the window, even above the screen edge.
     EXPECT_EQ(popup.pos(), QPoint(160, -233));
     EXPECT_EQ(popup.text(), QStringLiteral("有新版本,是否升级？"));
-    popup.findChild<QPushButton*>(QStringLiteral("Command1"))->click();
+    popup.findChild<QPushButton*>(QStringLiteral("confirmButton"))->click();
     EXPECT_EQ(popup.answer(), QStringLiteral("1"));
     EXPECT_EQ(answers, 1);
     EXPECT_TRUE(last);
@@ -257,7 +258,7 @@ TEST(ConfirmationPopup, ClientQuestionAnswersAndPlacesItself) {
     bool declined = false;
     popup.setOnDeclined([&] { declined = true; });
     popup.askModal(QStringLiteral("q"), QRect(0, 0, 100, 100), [&](bool yes) { last = yes; });
-    popup.findChild<QPushButton*>(QStringLiteral("Command2"))->click();
+    popup.findChild<QPushButton*>(QStringLiteral("declineButton"))->click();
     EXPECT_EQ(popup.answer(), QStringLiteral("0"));
     EXPECT_FALSE(last);
     EXPECT_TRUE(declined);
@@ -268,14 +269,14 @@ TEST(ConfirmationPopup, ConsoleConfirmationRunsItsScript) {
         ConfirmationPopup::Kind kind;
         const char* name;
         const char* yes;
-    } kinds[] = {{ConfirmationPopup::Kind::ConsoleConfirmation, "tanchuqueren", "确定"},
-                 {ConfirmationPopup::Kind::SecondaryConfirmation, "qitaqueren", "是"}};
+    } kinds[] = {{ConfirmationPopup::Kind::ConsoleConfirmation, "consoleConfirmation", "确定"},
+                 {ConfirmationPopup::Kind::SecondaryConfirmation, "secondaryConfirmation", "是"}};
     for (const auto& k : kinds) {
         ConfirmationPopup popup(k.kind, 96.0);
         EXPECT_EQ(popup.objectName(), QString::fromLatin1(k.name));
         QStringList run;
         popup.setScriptRunner([&](const QString& s) { run << s; });
-        auto* yes = popup.findChild<QPushButton*>(QStringLiteral("Command1"));
+        auto* yes = popup.findChild<QPushButton*>(QStringLiteral("confirmButton"));
         EXPECT_EQ(yes->text(), QString::fromUtf8(k.yes));
 
         // An empty script keeps the window open.

@@ -59,9 +59,9 @@ protected:
     }
 
     void typeAndPress(const QString& account, const QString& password) {
-        auto* box = window->window().findChild<QComboBox*>(QStringLiteral("Combo1"));
-        auto* pwd = window->window().findChild<QLineEdit*>(QStringLiteral("txtmain"));
-        auto* button = window->window().findChild<QPushButton*>(QStringLiteral("LoginCmd"));
+        auto* box = window->window().findChild<QComboBox*>(QStringLiteral("accountBox"));
+        auto* pwd = window->window().findChild<QLineEdit*>(QStringLiteral("passwordBox"));
+        auto* button = window->window().findChild<QPushButton*>(QStringLiteral("signInButton"));
         ASSERT_TRUE(box && pwd && button);
         box->setEditText(account);
         pwd->setText(password);
@@ -119,13 +119,13 @@ TEST_F(SignInEndToEndTest, UpgradePromptDeclinedSignInGoesOn) {
     ASSERT_TRUE(waitFor(
         [&] {
             for (QWidget* w : QApplication::topLevelWidgets())
-                if (w->objectName() == QLatin1String("tanchu") && w->isVisible())
+                if (w->objectName() == QLatin1String("clientQuestion") && w->isVisible())
                     prompt = w;
             return prompt != nullptr;
         },
         30000));
-    EXPECT_EQ(prompt->findChild<QLabel*>(QStringLiteral("Label1"))->text(), SignIn::UpgradeQuestion);
-    prompt->findChild<QPushButton*>(QStringLiteral("Command2"))->click(); // "关闭"
+    EXPECT_EQ(prompt->findChild<QLabel*>(QStringLiteral("message"))->text(), SignIn::UpgradeQuestion);
+    prompt->findChild<QPushButton*>(QStringLiteral("declineButton"))->click(); // "关闭"
     ASSERT_TRUE(waitFor([this] { return window->signIn().state() == SignIn::State::Ready; }, 60000));
 }
 
@@ -177,14 +177,14 @@ class SignInRefusalTest : public SignInEndToEndTest, public ::testing::WithParam
 TEST_P(SignInRefusalTest, TipShownAndWindowUsableAgain) {
     startWindow();
     typeAndPress(QString::fromUtf8(GetParam().account), QString::fromUtf8(GetParam().password));
-    auto* tip = window->window().findChild<QLabel*>(QStringLiteral("Label7"));
+    auto* tip = window->window().findChild<QLabel*>(QStringLiteral("tipText"));
     ASSERT_NE(tip, nullptr);
     ASSERT_TRUE(waitFor([&] { return tip->isVisible() && !tip->text().isEmpty(); }, 30000));
     EXPECT_EQ(tip->text(), GetParam().tip);
     EXPECT_EQ(window->signIn().state(), SignIn::State::Idle);
-    auto* button = window->window().findChild<QPushButton*>(QStringLiteral("LoginCmd"));
+    auto* button = window->window().findChild<QPushButton*>(QStringLiteral("signInButton"));
     EXPECT_TRUE(button->isEnabled());
-    EXPECT_TRUE(window->window().findChild<QLineEdit*>(QStringLiteral("txtmain"))->isVisible());
+    EXPECT_TRUE(window->window().findChild<QLineEdit*>(QStringLiteral("passwordBox"))->isVisible());
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -44,9 +44,9 @@ protected:
     }
 
     void signInAndWaitForConsole() {
-        auto* box = m_window->window().findChild<QComboBox*>(QStringLiteral("Combo1"));
-        auto* pwd = m_window->window().findChild<QLineEdit*>(QStringLiteral("txtmain"));
-        auto* button = m_window->window().findChild<QPushButton*>(QStringLiteral("LoginCmd"));
+        auto* box = m_window->window().findChild<QComboBox*>(QStringLiteral("accountBox"));
+        auto* pwd = m_window->window().findChild<QLineEdit*>(QStringLiteral("passwordBox"));
+        auto* button = m_window->window().findChild<QPushButton*>(QStringLiteral("signInButton"));
         ASSERT_TRUE(box && pwd && button);
         box->setEditText(QStringLiteral("demo"));
         pwd->setText(QStringLiteral("demo123"));

@@ -14,7 +14,7 @@ namespace movari {
 
 ConfirmationPopup::ConfirmationPopup(Kind kind, double dpi, QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), m_kind(kind), m_dpi(dpi) {
-    static const char* names[] = {"tanchu", "tanchuqueren", "qitaqueren"};
+    static const char* names[] = {"clientQuestion", "consoleConfirmation", "secondaryConfirmation"};
     setObjectName(QString::fromLatin1(names[static_cast<int>(kind)]));
     setAttribute(Qt::WA_DeleteOnClose, false);
     const int w = twipsToPixels(WidthTwips, dpi);
@@ -23,12 +23,12 @@ ConfirmationPopup::ConfirmationPopup(Kind kind, double dpi, QWidget* parent)
     auto px = [dpi](int twips) { return twipsToPixels(twips, dpi); };
 
     m_handle = new QLabel(this);
-    m_handle->setObjectName(QStringLiteral("Label2"));
+    m_handle->setObjectName(QStringLiteral("dragHandle"));
     m_handle->setGeometry(0, 0, w, px(420));
     m_handle->installEventFilter(this);
 
     m_title = new QLabel(QStringLiteral("提示"), this);
-    m_title->setObjectName(QStringLiteral("Label3"));
+    m_title->setObjectName(QStringLiteral("title"));
     m_title->setFont(QFont(QStringLiteral("Arial"), 12));
     m_title->setStyleSheet(QStringLiteral("color: white;"));
     m_title->setGeometry(px(150), px(60), px(1200), px(330));
@@ -38,7 +38,7 @@ ConfirmationPopup::ConfirmationPopup(Kind kind, double dpi, QWidget* parent)
     }
 
     m_text = new QLabel(this);
-    m_text->setObjectName(QStringLiteral("Label1"));
+    m_text->setObjectName(QStringLiteral("message"));
     m_text->setFont(QFont(QStringLiteral("SimSun"), 10.5));
     m_text->setWordWrap(true);
     m_text->setAlignment(Qt::AlignCenter);
@@ -46,15 +46,15 @@ ConfirmationPopup::ConfirmationPopup(Kind kind, double dpi, QWidget* parent)
 
     const bool yesNo = kind == Kind::SecondaryConfirmation;
     m_confirm = new QPushButton(yesNo ? QStringLiteral("是") : QStringLiteral("确定"), this);
-    m_confirm->setObjectName(QStringLiteral("Command1"));
+    m_confirm->setObjectName(QStringLiteral("confirmButton"));
     m_decline = new QPushButton(yesNo ? QStringLiteral("否") : QStringLiteral("关闭"), this);
-    m_decline->setObjectName(QStringLiteral("Command2"));
+    m_decline->setObjectName(QStringLiteral("declineButton"));
     m_confirm->setGeometry(px(900), px(1260), px(900), px(360));
     m_decline->setGeometry(px(2100), px(1260), px(900), px(360));
     setStyleSheet(QStringLiteral(
         "QPushButton { background: #ffffff; border: 1px solid #9cb6d3; border-radius: 3px; color: #234; }"
         "QPushButton:hover { background: #e8f2fd; border-color: #3b82c4; }"
-        "QPushButton#Command1 { background: #3b82c4; color: white; border-color: #2f6ea9; }"
+        "QPushButton#confirmButton { background: #3b82c4; color: white; border-color: #2f6ea9; }"
         "QPushButton#Command1:hover { background: #4a91d3; }"));
     connect(m_confirm, &QPushButton::clicked, this, &ConfirmationPopup::confirmPressed);
     connect(m_decline, &QPushButton::clicked, this, &ConfirmationPopup::declinePressed);

@@ -3,6 +3,7 @@
 #include "core/DisplayScale.h"
 #include "keyboard/KeyboardWindow.h"
 #include "signin/SignIn.h"
+#include "signin/view/LoginIcons.h"
 #include "signin/view/SignInAnimation.h"
 
 #include <QActionGroup>
@@ -26,97 +27,6 @@ namespace {
 
 const QColor Grey(192, 192, 192);
 const QColor Brand(0x2f, 0x74, 0xb8);
-
-// An icon painted at twice its size so it stays crisp on 2x displays.
-QIcon paintedIcon(int size, const std::function<void(QPainter&, QRectF)>& draw) {
-    QPixmap pixmap(size * 2, size * 2);
-    pixmap.setDevicePixelRatio(2.0);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    draw(p, QRectF(0, 0, size, size));
-    return QIcon(pixmap);
-}
-
-QIcon presenceIcon(int size, const QString& ynoline) {
-    return paintedIcon(size, [ynoline](QPainter& p, QRectF r) {
-        const QRectF dot = r.adjusted(r.width() * 0.18, r.height() * 0.18, -r.width() * 0.18, -r.height() * 0.18);
-        if (ynoline == QLatin1String("0")) { // invisible: a hollow grey ring
-            p.setPen(QPen(QColor(0x8a, 0x95, 0xa1), r.width() * 0.12));
-            p.setBrush(Qt::white);
-            p.drawEllipse(dot);
-            return;
-        }
-        const QColor fill = ynoline == QLatin1String("2") ? QColor(0xf5, 0xa6, 0x23) : QColor(0x3c, 0xb3, 0x71);
-        p.setPen(QPen(fill.darker(125), 1));
-        p.setBrush(fill);
-        p.drawEllipse(dot);
-        p.setPen(QPen(Qt::white, r.width() * 0.09, Qt::SolidLine, Qt::RoundCap));
-        const QPointF c = dot.center();
-        if (ynoline == QLatin1String("2")) { // away: clock hands
-            p.drawLine(c, c + QPointF(0, -dot.height() * 0.28));
-            p.drawLine(c, c + QPointF(dot.width() * 0.22, 0));
-        } else { // online: a tick
-            p.drawLine(c + QPointF(-dot.width() * 0.22, 0), c + QPointF(-dot.width() * 0.05, dot.height() * 0.18));
-            p.drawLine(c + QPointF(-dot.width() * 0.05, dot.height() * 0.18),
-                       c + QPointF(dot.width() * 0.25, -dot.height() * 0.18));
-        }
-    });
-}
-
-QIcon gearIcon(int size) {
-    return paintedIcon(size, [](QPainter& p, QRectF r) {
-        const QPointF c = r.center();
-        const qreal outer = r.width() * 0.45, inner = r.width() * 0.32;
-        QPainterPath path;
-        for (int i = 0; i < 16; ++i) {
-            const qreal a = i * M_PI / 8.0;
-            const qreal rad = (i % 2 == 0) ? outer : inner;
-            const QPointF pt = c + QPointF(std::cos(a) * rad, std::sin(a) * rad);
-            i == 0 ? path.moveTo(pt) : path.lineTo(pt);
-        }
-        path.closeSubpath();
-        path.addEllipse(c, r.width() * 0.14, r.width() * 0.14);
-        path.setFillRule(Qt::OddEvenFill);
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor(0x5b, 0x6f, 0x85));
-        p.drawPath(path);
-    });
-}
-
-QIcon modeIcon(int size, int mode) {
-    return paintedIcon(size, [mode](QPainter& p, QRectF r) {
-        const QRectF box = r.adjusted(r.width() * 0.1, r.height() * 0.15, -r.width() * 0.1, -r.height() * 0.15);
-        p.setPen(QPen(Brand, 1.2));
-        p.setBrush(QColor(0xe8, 0xf1, 0xfb));
-        p.drawRoundedRect(box, 1.5, 1.5);
-        p.fillRect(QRectF(box.left(), box.top(), box.width(), box.height() * 0.22), Brand);
-        if (mode == 2) { // workbench: columns of panels
-            p.setPen(QPen(Brand, 1));
-            const qreal y = box.top() + box.height() * 0.3;
-            p.drawLine(QPointF(box.left() + box.width() / 3, y), QPointF(box.left() + box.width() / 3, box.bottom()));
-            p.drawLine(QPointF(box.left() + box.width() * 2 / 3, y),
-                       QPointF(box.left() + box.width() * 2 / 3, box.bottom()));
-        }
-    });
-}
-
-QIcon keyboardIcon(int size) {
-    return paintedIcon(size, [](QPainter& p, QRectF r) {
-        const QRectF body = r.adjusted(1, r.height() * 0.22, -1, -r.height() * 0.22);
-        p.setPen(QPen(QColor(0x5b, 0x6f, 0x85), 1));
-        p.setBrush(Qt::white);
-        p.drawRoundedRect(body, 2, 2);
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor(0x5b, 0x6f, 0x85));
-        const qreal k = body.width() / 7;
-        for (int row = 0; row < 2; ++row)
-            for (int col = 0; col < 5; ++col)
-                p.drawRect(QRectF(body.left() + k * (col + 1) - k * 0.3,
-                                  body.top() + body.height() * (0.25 + 0.3 * row), k * 0.6, body.height() * 0.18));
-        p.drawRect(QRectF(body.left() + k * 1.7, body.bottom() - body.height() * 0.22, k * 3.6, body.height() * 0.12));
-    });
-}
 
 bool textIsAccountPlaceholder(const QString& text) {
     return text.isEmpty() || text == LoginFormModel::AccountPlaceholder || text.contains(QStringLiteral("请"));
@@ -143,13 +53,13 @@ LoginView::LoginView(LoginFormModel& form, double dpi, QWidget* parent) : QWidge
     palette.setColor(QPalette::Text, Qt::black);
 
     m_frame = new QWidget(this);
-    m_frame->setObjectName(QStringLiteral("Picture1"));
+    m_frame->setObjectName(QStringLiteral("accountFrame"));
     m_frame->setAttribute(Qt::WA_StyledBackground);
     m_frame->setStyleSheet(
-        QStringLiteral("#Picture1 { border: 1px solid #a9bfd8; border-radius: 3px; background: white; }"));
+        QStringLiteral("#accountFrame { border: 1px solid #a9bfd8; border-radius: 3px; background: white; }"));
     m_frame->setGeometry(twips(1400, 1325, 2800, 410));
     m_account = new QComboBox(this);
-    m_account->setObjectName(QStringLiteral("Combo1"));
+    m_account->setObjectName(QStringLiteral("accountBox"));
     m_account->setEditable(true);
     m_account->setInsertPolicy(QComboBox::NoInsert);
     m_account->setPalette(palette);
@@ -166,7 +76,7 @@ LoginView::LoginView(LoginFormModel& form, double dpi, QWidget* parent) : QWidge
     });
 
     m_password = new QLineEdit(this);
-    m_password->setObjectName(QStringLiteral("txtmain"));
+    m_password->setObjectName(QStringLiteral("passwordBox"));
     m_password->setFrame(false);
     m_password->setPalette(palette);
     m_password->setPlaceholderText(LoginFormModel::PasswordPlaceholder);
@@ -178,23 +88,26 @@ LoginView::LoginView(LoginFormModel& form, double dpi, QWidget* parent) : QWidge
     connect(m_password, &QLineEdit::textEdited, this, &LoginView::onPasswordEdited);
 
     m_keyboardButton = new QToolButton(this);
-    m_keyboardButton->setObjectName(QStringLiteral("Image16"));
+    m_keyboardButton->setObjectName(QStringLiteral("keyboardButton"));
     m_keyboardButton->setAutoRaise(true);
     m_keyboardButton->setToolTip(QStringLiteral("软键盘"));
     m_keyboardButton->setGeometry(twips(3795, 1920, 360, 360));
-    m_keyboardButton->setIcon(keyboardIcon(px(300)));
+    m_keyboardButton->setIcon(LoginIcons::keyboardIcon(px(300)));
     m_keyboardButton->setIconSize(QSize(px(300), px(300)));
     m_keyboardButton->setFocusPolicy(Qt::NoFocus);
     connect(m_keyboardButton, &QToolButton::clicked, this, &LoginView::toggleKeyboard);
 
-    m_register = makeLink(QStringLiteral("Label10"), QStringLiteral("注册账号"), QStringLiteral("免费注册"),
+    m_register = makeLink(QStringLiteral("registerLink"), QStringLiteral("注册账号"), QStringLiteral("免费注册"),
                           QStringLiteral("/login/zhuce.html"), 4280, 1380);
-    m_recover = makeLink(QStringLiteral("Label1"), QStringLiteral("找回密码"), QStringLiteral("找回密码"),
+    m_recover = makeLink(QStringLiteral("recoverPasswordLink"), QStringLiteral("找回密码"), QStringLiteral("找回密码"),
                          QStringLiteral("/login/findpwd.html"), 4275, 1920);
 
-    m_remember = makeCheck(QStringLiteral("Check1"), QStringLiteral("Label2"), QStringLiteral("记住密码"), 1425, 2415);
-    m_autoLogin = makeCheck(QStringLiteral("Check2"), QStringLiteral("Label3"), QStringLiteral("自动登录"), 2610, 2400);
-    m_autoStart = makeCheck(QStringLiteral("Check3"), QStringLiteral("Label4"), QStringLiteral("开机启动"), 3840, 2430);
+    m_remember = makeCheck(QStringLiteral("rememberPasswordBox"), QStringLiteral("rememberPasswordCaption"),
+                           QStringLiteral("记住密码"), 1425, 2415);
+    m_autoLogin = makeCheck(QStringLiteral("autoLoginBox"), QStringLiteral("autoLoginCaption"),
+                            QStringLiteral("自动登录"), 2610, 2400);
+    m_autoStart = makeCheck(QStringLiteral("autoStartBox"), QStringLiteral("autoStartCaption"),
+                            QStringLiteral("开机启动"), 3840, 2430);
     connect(m_remember, &QCheckBox::clicked, this, &LoginView::onRememberToggled);
     connect(m_autoLogin, &QCheckBox::clicked, this, &LoginView::onAutoLoginToggled);
     connect(m_autoStart, &QCheckBox::clicked, this, &LoginView::setAutoStartChecked);
@@ -206,12 +119,12 @@ LoginView::LoginView(LoginFormModel& form, double dpi, QWidget* parent) : QWidge
         QString caption;
         QString ynoline;
         int choice;
-    } presences[] = {{"dlzx", QStringLiteral("在线"), QStringLiteral("1"), 1},
-                     {"dllk", QStringLiteral("离开"), QStringLiteral("2"), 2},
-                     {"dlys", QStringLiteral("隐身"), QStringLiteral("0"), 3}};
+    } presences[] = {{"presenceOnline", QStringLiteral("在线"), QStringLiteral("1"), 1},
+                     {"presenceAway", QStringLiteral("离开"), QStringLiteral("2"), 2},
+                     {"presenceInvisible", QStringLiteral("隐身"), QStringLiteral("0"), 3}};
     auto* group = new QActionGroup(m_presenceMenu);
     for (const auto& p : presences) {
-        QAction* action = m_presenceMenu->addAction(presenceIcon(16, p.ynoline), p.caption);
+        QAction* action = m_presenceMenu->addAction(LoginIcons::presenceIcon(16, p.ynoline), p.caption);
         action->setObjectName(QString::fromLatin1(p.name));
         action->setCheckable(true);
         action->setChecked(p.choice == 1);
@@ -222,7 +135,7 @@ LoginView::LoginView(LoginFormModel& form, double dpi, QWidget* parent) : QWidge
         picture->setObjectName(QStringLiteral("presence") + p.ynoline);
         picture->setAutoRaise(true);
         picture->setToolTip(QStringLiteral("修改登录状态"));
-        picture->setIcon(presenceIcon(px(300), p.ynoline));
+        picture->setIcon(LoginIcons::presenceIcon(px(300), p.ynoline));
         picture->setIconSize(QSize(px(240), px(240)));
         picture->setGeometry(twips(660, 2400, 330, 330));
         picture->setFocusPolicy(Qt::NoFocus);
@@ -233,7 +146,7 @@ LoginView::LoginView(LoginFormModel& form, double dpi, QWidget* parent) : QWidge
     }
 
     m_loginButton = new QPushButton(QStringLiteral("登  录"), this);
-    m_loginButton->setObjectName(QStringLiteral("LoginCmd"));
+    m_loginButton->setObjectName(QStringLiteral("signInButton"));
     m_loginButton->setDefault(true);
     m_loginButton->setAutoDefault(true);
     m_loginButton->setGeometry(twips(1385, 2820, 2789, 480));
@@ -248,10 +161,10 @@ LoginView::LoginView(LoginFormModel& form, double dpi, QWidget* parent) : QWidge
     });
 
     m_settings = new QToolButton(this);
-    m_settings->setObjectName(QStringLiteral("Imageshezhi"));
+    m_settings->setObjectName(QStringLiteral("settingsButton"));
     m_settings->setAutoRaise(true);
     m_settings->setToolTip(QStringLiteral("设置"));
-    m_settings->setIcon(gearIcon(px(270)));
+    m_settings->setIcon(LoginIcons::gearIcon(px(270)));
     m_settings->setIconSize(QSize(px(270), px(270)));
     m_settings->setGeometry(twips(70, 3140, 330, 330));
     m_settings->setFocusPolicy(Qt::NoFocus);
@@ -276,7 +189,7 @@ LoginView::LoginView(LoginFormModel& form, double dpi, QWidget* parent) : QWidge
         icon->setObjectName(name);
         icon->setAutoRaise(true);
         icon->setToolTip(tip);
-        icon->setIcon(modeIcon(px(300), mode));
+        icon->setIcon(LoginIcons::modeIcon(px(300), mode));
         icon->setIconSize(QSize(px(300), px(300)));
         icon->setGeometry(twips(4580, 2980, 360, 360));
         icon->setFocusPolicy(Qt::NoFocus);
@@ -289,7 +202,7 @@ LoginView::LoginView(LoginFormModel& form, double dpi, QWidget* parent) : QWidge
     m_modeWorkbench->hide();
 
     m_capsWarning = new QLabel(QStringLiteral("大写锁定已打开"), this);
-    m_capsWarning->setObjectName(QStringLiteral("Picture3"));
+    m_capsWarning->setObjectName(QStringLiteral("capsLockWarning"));
     m_capsWarning->setStyleSheet(QStringLiteral("QLabel { background: #fff7d6; color: #8a5a00; border: 1px solid "
                                                 "#e6c35c; border-radius: 2px; font-size: 8pt; }"));
     m_capsWarning->setAlignment(Qt::AlignCenter);
@@ -297,19 +210,19 @@ LoginView::LoginView(LoginFormModel& form, double dpi, QWidget* parent) : QWidge
     m_capsWarning->hide();
 
     m_idLabel = new QLabel(this);
-    m_idLabel->setObjectName(QStringLiteral("Label6_zh"));
+    m_idLabel->setObjectName(QStringLiteral("accountIdLabel"));
     m_idLabel->setStyleSheet(QStringLiteral("QLabel { color: #234; }"));
     m_idLabel->setGeometry(twips(2205, 2295, 2800, 300));
     m_idLabel->hide();
 
     m_tipBar = new QWidget(this);
-    m_tipBar->setObjectName(QStringLiteral("Image4"));
+    m_tipBar->setObjectName(QStringLiteral("tipBar"));
     m_tipBar->setAttribute(Qt::WA_StyledBackground);
-    m_tipBar->setStyleSheet(QStringLiteral("#Image4 { background: #fff4e5; border-top: 1px solid #f0c48a; }"));
+    m_tipBar->setStyleSheet(QStringLiteral("#tipBar { background: #fff4e5; border-top: 1px solid #f0c48a; }"));
     m_tipBar->setGeometry(twips(0, 3480, WidthTwips, TipBarTwips));
     m_tipBar->hide();
     m_tipText = new QLabel(m_tipBar);
-    m_tipText->setObjectName(QStringLiteral("Label7"));
+    m_tipText->setObjectName(QStringLiteral("tipText"));
     m_tipText->setStyleSheet(QStringLiteral("QLabel { color: #b54708; }"));
     m_tipText->setGeometry(twips(840, 3720 - 3480 - 90, WidthTwips - 900, 420));
     m_tipText->setWordWrap(true);
@@ -318,7 +231,7 @@ LoginView::LoginView(LoginFormModel& form, double dpi, QWidget* parent) : QWidge
     m_tipText->setFont(tipFont);
 
     m_jobNumber = new QComboBox(this);
-    m_jobNumber->setObjectName(QStringLiteral("Combo2"));
+    m_jobNumber->setObjectName(QStringLiteral("jobNumberBox"));
     m_jobNumber->setEditable(true);
     m_jobNumber->setToolTip(QStringLiteral("工号/管理员默认与帐号相同"));
     m_jobNumber->lineEdit()->setPlaceholderText(QStringLiteral("请输入工号"));
@@ -329,12 +242,12 @@ LoginView::LoginView(LoginFormModel& form, double dpi, QWidget* parent) : QWidge
     m_keyboard->initialize(m_password, QString());
     m_keyboard->hide();
 
-    m_timer3.setInterval(500);
-    connect(&m_timer3, &QTimer::timeout, this, [this] {
+    m_accountBoxKeeper.setInterval(500);
+    connect(&m_accountBoxKeeper, &QTimer::timeout, this, [this] {
         m_account->show();
         m_frame->show();
     });
-    m_timer3.start();
+    m_accountBoxKeeper.start();
     m_capsLockWatch.setInterval(10);
     connect(&m_capsLockWatch, &QTimer::timeout, this, &LoginView::updateCapsWarning);
 
@@ -609,7 +522,7 @@ void LoginView::setLoginControlsVisible(bool visible) {
 }
 
 void LoginView::hideLoginControls() {
-    m_timer3.stop();
+    m_accountBoxKeeper.stop();
     setLoginControlsVisible(false);
     for (QToolButton* picture : m_presence)
         picture->hide();
@@ -619,7 +532,7 @@ void LoginView::hideLoginControls() {
 }
 
 void LoginView::resetLoginUI() {
-    m_timer3.start();
+    m_accountBoxKeeper.start();
     for (QToolButton* picture : m_presence) {
         picture->setVisible(picture->objectName() == QStringLiteral("presence") + m_ynoline);
         picture->setEnabled(true);

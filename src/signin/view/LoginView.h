@@ -139,7 +139,7 @@ private:
     QMenu* m_presenceMenu = nullptr;
     KeyboardWindow* m_keyboard = nullptr;
 
-    QTimer m_timer3; // keeps the account box visible while the login controls show
+    QTimer m_accountBoxKeeper; // keeps the account box visible while the login controls show
     QTimer m_capsLockWatch;
     CapsLockTracker m_caps;
     CapsLockWarning m_capsWarningState;
