@@ -9,9 +9,20 @@
 //   - a bare binary search over the mapped index that finds the record and
 //     decodes nothing (the floor for any lookup);
 //   - that search plus the walk to both texts, still without decoding.
+// IpCommand is the whole "movari-cli ip" command on the same 200,000
+// addresses, one per line from a file, its output written to /dev/null: the
+// command's own function (tools/cli/IpLookups.cpp) called in this process, so
+// reading and decoding the lines, the lookups and writing the results count.
+// Its throughput is set against LookupLoop, the library's own loop over the
+// same addresses in one IpLocator; both run warm (the mapping and the text
+// cache shared in the process). The ratio is printed at the end; the target is
+// at least 0.5. IpCommandProcess runs the built movari-cli as a child process
+// on the same file, which adds the start of a process, a new mapping and the
+// decoding of every text met.
 // The database is fetched by scripts/fetch-ipdb into $MOVARI_IPDB_CACHE
 // (default ~/.cache/movari-ipdb); without it the benchmark is skipped.
 
+#include "IpLookups.h"
 #include "iplocation/IpArea.h"
 #include "iplocation/IpLocator.h"
 #include "iplocation/MappedFile.h"
@@ -32,6 +43,11 @@
 #include <random>
 #include <vector>
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace {
 
 constexpr int AddressCount = 200000;
@@ -41,6 +57,7 @@ QString g_database;
 QTemporaryDir* g_aliases = nullptr; // links to the database, one per first-pass run
 std::vector<std::uint32_t> g_numbers;
 std::vector<QString> g_addresses;
+QString g_addressFile; // the addresses, one per line
 
 QString cacheDirectory() {
     const QString configured = qEnvironmentVariable("MOVARI_IPDB_CACHE");
@@ -62,15 +79,20 @@ bool prepareDatabase() {
     return QFile::exists(g_database);
 }
 
-void prepareAddresses() {
+bool prepareAddresses(const QString& file) {
     std::mt19937 random(GeneratorStart);
     g_numbers.reserve(AddressCount);
     g_addresses.reserve(AddressCount);
+    QByteArray lines;
     for (int i = 0; i < AddressCount; ++i) {
         const std::uint32_t n = random();
         g_numbers.push_back(n);
         g_addresses.push_back(movari::IpLocator::IntToIP(n));
+        lines += g_addresses.back().toLatin1() + '\n';
     }
+    QFile out(file);
+    g_addressFile = file;
+    return out.open(QIODevice::WriteOnly) && out.write(lines) == lines.size();
 }
 
 std::uint32_t readU32(const std::uint8_t* p) {
@@ -122,6 +144,69 @@ void BM_IpArea(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_IpArea)->Name("IpAreaFromProgramDirectory");
+
+// Reference for the command: the library's lookup loop over the 200,000
+// addresses, one IpLocator, both texts read (real time, as for the command).
+void BM_LookupLoop(benchmark::State& state) {
+    movari::IpLocator cip(g_database, QStringLiteral(" CZ88.NET"));
+    for (auto _ : state) {
+        for (const QString& address : g_addresses) {
+            benchmark::DoNotOptimize(cip.QQWry(address));
+            benchmark::DoNotOptimize(cip.Country().size() + cip.LocalStr().size());
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * AddressCount);
+}
+BENCHMARK(BM_LookupLoop)->Name("LookupLoop")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The command's function, reading the address file and writing to /dev/null.
+void BM_IpCommand(benchmark::State& state) {
+    const QString home = QFileInfo(g_database).absolutePath();
+    const QByteArray input = QFile::encodeName(g_addressFile);
+    for (auto _ : state) {
+        std::FILE* in = std::fopen(input.constData(), "rb");
+        std::FILE* out = std::fopen("/dev/null", "wb");
+        const int code = in && out ? lookUpAddresses(home, {}, in, out) : -1;
+        if (in)
+            std::fclose(in);
+        if (out)
+            std::fclose(out);
+        if (code != 0) {
+            state.SkipWithError("the ip command failed");
+            return;
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * AddressCount);
+}
+BENCHMARK(BM_IpCommand)->Name("IpCommand")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+#ifdef MOVARI_CLI
+// The whole process: "movari-cli --home DIR ip" with the address file as its
+// standard input and /dev/null as its standard output, waited for.
+void BM_IpCommandProcess(benchmark::State& state) {
+    const QByteArray program = QByteArrayLiteral(MOVARI_CLI);
+    const QByteArray home = QFile::encodeName(QFileInfo(g_database).absolutePath());
+    const QByteArray input = QFile::encodeName(g_addressFile);
+    char* const argv[] = {const_cast<char*>(program.constData()), const_cast<char*>("--home"),
+                          const_cast<char*>(home.constData()), const_cast<char*>("ip"), nullptr};
+    for (auto _ : state) {
+        posix_spawn_file_actions_t files;
+        posix_spawn_file_actions_init(&files);
+        posix_spawn_file_actions_addopen(&files, 0, input.constData(), O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&files, 1, "/dev/null", O_WRONLY, 0);
+        pid_t child = 0;
+        const int failed = posix_spawn(&child, program.constData(), &files, nullptr, argv, environ);
+        posix_spawn_file_actions_destroy(&files);
+        int status = 0;
+        if (failed || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            state.SkipWithError("movari-cli ip failed");
+            return;
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * AddressCount);
+}
+BENCHMARK(BM_IpCommandProcess)->Name("IpCommandProcess")->Unit(benchmark::kMillisecond)->UseRealTime();
+#endif
 
 // Reference: the whole file read for every lookup, then the same lookup.
 void BM_WholeFilePerLookup(benchmark::State& state) {
@@ -243,7 +328,8 @@ void BM_BareRecordWalk(benchmark::State& state) {
 BENCHMARK(BM_BareRecordWalk)->Name("BareRecordWalk");
 
 // Prints the runs as usual and, at the end, the time per lookup (from the
-// throughput, so all threads together) against the bare search.
+// throughput, so all threads together) against the bare search, and the
+// command's throughput against the lookup loop's.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     RatioReporter() : ConsoleReporter(OO_Tabular) {}
@@ -260,11 +346,21 @@ public:
     void Finalize() override {
         ConsoleReporter::Finalize();
         const auto bare = m_nsPerItem.find("BareIndexSearch");
-        if (bare == m_nsPerItem.end())
+        if (bare != m_nsPerItem.end()) {
+            std::printf("\nper lookup, against BareIndexSearch (%.1f ns):\n", bare->second);
+            for (const auto& [name, ns] : m_nsPerItem)
+                std::printf("  %-40s %12.1f ns  %8.2fx\n", name.c_str(), ns, ns / bare->second);
+        }
+        const auto loop = m_nsPerItem.find("LookupLoop/real_time");
+        if (loop == m_nsPerItem.end())
             return;
-        std::printf("\nper lookup, against BareIndexSearch (%.1f ns):\n", bare->second);
-        for (const auto& [name, ns] : m_nsPerItem)
-            std::printf("  %-40s %12.1f ns  %8.2fx\n", name.c_str(), ns, ns / bare->second);
+        std::printf("\nthroughput against LookupLoop (%.1f ns per address):\n", loop->second);
+        for (const char* name : {"IpCommand/real_time", "IpCommandProcess/real_time"}) {
+            const auto command = m_nsPerItem.find(name);
+            if (command != m_nsPerItem.end())
+                std::printf("  %-40s %12.1f ns  %8.2f\n", name, command->second, loop->second / command->second);
+        }
+        std::printf("  (target for IpCommand: at least 0.50)\n");
     }
 
 private:
@@ -280,9 +376,12 @@ int main(int argc, char** argv) {
                      qPrintable(cacheDirectory()));
         return 0;
     }
-    prepareAddresses();
     QTemporaryDir aliases;
     g_aliases = &aliases;
+    if (!prepareAddresses(aliases.filePath(QStringLiteral("addresses.txt")))) {
+        std::fprintf(stderr, "bench_iplocation: cannot write the address file\n");
+        return 1;
+    }
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();

@@ -1,5 +1,6 @@
 #include "console/BridgeReply.h"
 
+#include "core/TextEscape.h"
 #include "platform/Page.h"
 
 #include <QRegularExpression>

@@ -2,6 +2,7 @@
 
 #include "core/ProgramDirectory.h"
 #include "iplocation/GbkText.h"
+#include "iplocation/IpLocationLog.h"
 #include "iplocation/IpPlaceholder.h"
 
 #include <QStringList>
@@ -13,7 +14,9 @@ namespace {
 // Thrown by the readers when the file does not hold what the format promises
 // (an offset past its end, a redirect chain that does not end, a text without
 // its end); QQWry turns it into "no answer".
-struct DamagedFile {};
+struct DamagedFile {
+    const char* what;
+};
 
 // A redirect chain of the real database is two steps long; anything much
 // longer is a loop.
@@ -31,9 +34,11 @@ inline std::uint32_t u24(const std::uint8_t* p) {
     return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16;
 }
 
-[[noreturn, gnu::noinline, gnu::cold]] void damaged() {
-    throw DamagedFile{};
+[[noreturn, gnu::noinline, gnu::cold]] void damaged(const char* what) {
+    throw DamagedFile{what};
 }
+
+constexpr const char* PastTheEnd = "a record points past the end of the file";
 
 const QString& unknownText() {
     static const QString text = QStringLiteral("未知");
@@ -122,6 +127,11 @@ IpLocator::IpLocator(const QString& databaseFile, const QString& placeholder)
     : m_database(QQWryDatabase::forFile(databaseFile)), m_placeholder(placeholder), m_country(&emptyText()),
       m_localStr(&emptyText()) {}
 
+void IpLocator::clear() {
+    m_country = &emptyText();
+    m_localStr = &emptyText();
+}
+
 std::optional<std::uint32_t> IpLocator::Iptoint(const QString& ip) {
     const QChar* const text = ip.constData();
     const qsizetype size = ip.size();
@@ -174,19 +184,19 @@ bool IpLocator::IsIp(const QString& ip) {
 
 inline std::uint8_t IpLocator::byteAt(std::int64_t offset) const {
     if (offset < 0 || offset >= m_size) [[unlikely]]
-        damaged();
+        damaged(PastTheEnd);
     return m_data[offset];
 }
 
 inline std::uint32_t IpLocator::u24At(std::int64_t offset) const {
     if (offset < 0 || offset + 3 > m_size) [[unlikely]]
-        damaged();
+        damaged(PastTheEnd);
     return u24(m_data + offset);
 }
 
 inline std::uint32_t IpLocator::u32At(std::int64_t offset) const {
     if (offset < 0 || offset + 4 > m_size) [[unlikely]]
-        damaged();
+        damaged(PastTheEnd);
     return u32(m_data + offset);
 }
 
@@ -232,7 +242,7 @@ int IpLocator::QQWry(const QString& dotIp) {
         // The bisection reads records 0 to RecordCount - 1; check once that
         // they all lie inside the file, then read them directly.
         if (m_firstStartIp + 7 * m_recordCount > m_size)
-            damaged();
+            damaged("the index runs past the end of the file");
         const std::uint8_t* const index = m_data + m_firstStartIp;
         std::int64_t lo = 0;
         std::int64_t hi = m_recordCount;
@@ -261,9 +271,13 @@ int IpLocator::QQWry(const QString& dotIp) {
             m_results = m_texts;
         m_data = nullptr;
         return code;
-    } catch (const DamagedFile&) {
+    } catch (const DamagedFile& damage) {
         m_data = nullptr;
         m_uncached.reset();
+        // Reported once per mapping, as a damaged file may fail lookup after lookup.
+        if (m_texts->firstDamageReport())
+            qCWarning(lcIpLocation).nospace() << "IP database " << m_database->path() << " is damaged (" << damage.what
+                                              << "); lookups that meet the damage give no area";
         return Found;
     }
 }
@@ -275,7 +289,7 @@ IpLocator::Text IpLocator::ReadArea(std::int64_t offset, Slot slot) {
         if (mode != 1 && mode != 2)
             break;
         if (hops == MaxRedirects)
-            damaged();
+            damaged("a chain of redirects does not end");
         const std::int64_t target = u24At(offset + 1);
         next = offset + 4;
         if (mode == 2) {
@@ -307,14 +321,14 @@ IpLocator::Text IpLocator::textAt(std::int64_t offset, Slot slot) {
 
 std::int64_t IpLocator::ReadText(std::int64_t offset, QString& out) const {
     if (offset < 0 || offset >= m_size)
-        damaged();
+        damaged(PastTheEnd);
     const std::uint8_t* const begin = m_data + offset;
     const std::uint8_t* const fileEnd = m_data + m_size;
     const std::uint8_t* p = begin;
     // A byte of 128 or more takes the next byte with it, even a zero byte.
     while (true) {
         if (p >= fileEnd)
-            damaged(); // the text runs off the end of the file
+            damaged("a text runs off the end of the file");
         if (*p == 0)
             break;
         if (*p < 0x80) {

@@ -30,6 +30,11 @@ public:
     // than four parts returns Found and leaves both texts as they were.
     int QQWry(const QString& dotIp);
 
+    // Sets Country and LocalStr back to empty texts, as a new object has them;
+    // the mapping and its texts stay. For a run of lookups in which each
+    // address is to start from nothing.
+    void clear();
+
     const QString& Country() const { return *m_country; }
     const QString& LocalStr() const { return *m_localStr; }
     std::int64_t RecordCount() const { return m_recordCount; }

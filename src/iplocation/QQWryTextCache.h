@@ -55,6 +55,8 @@ public:
     // the offset cannot be a key; text is taken only when it is stored.
     std::optional<Text> insert(std::int64_t offset, std::int64_t next, QString&& text);
     std::size_t size() const;
+    // True the first time it is asked, so that a damaged file is reported once per mapping.
+    bool firstDamageReport() { return !m_damageReported.exchange(true, std::memory_order_relaxed); }
 
 private:
     // An open-addressing table: keys are offset + 1 (0 marks a free slot). A
@@ -80,6 +82,7 @@ private:
     const std::shared_ptr<const MappedFile> m_file;
     const std::size_t m_maxTexts;
     std::atomic<const Table*> m_table;
+    std::atomic<bool> m_damageReported{false};
 
     mutable std::mutex m_mutex; // guards what follows and every change to the table
     // Outgrown tables stay until the cache goes, as a lookup may still be reading one.

@@ -1,5 +1,6 @@
 #include "remote/WeChatApiClient.h"
 
+#include "core/TextEscape.h"
 #include "remote/HttpClient.h"
 #include "remote/MultipartUpload.h"
 #include "remote/RelayUrl.h"
@@ -73,7 +74,7 @@ QString WeChatApiClient::batchBody(const QString& OpenidList) {
     for (const QString& id : ids) {
         if (!items.isEmpty())
             items += QLatin1Char(',');
-        items += QStringLiteral("{\"openid\":\"") + jsonEscape(id) + QStringLiteral("\",\"lang\":\"zh_CN\"}");
+        items += QStringLiteral("{\"openid\":") + jsonQuoted(id) + QStringLiteral(",\"lang\":\"zh_CN\"}");
     }
     return QStringLiteral("{\"user_list\": [") + items + QStringLiteral("]}");
 }

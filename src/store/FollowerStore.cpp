@@ -1,5 +1,6 @@
 #include "store/FollowerStore.h"
 
+#include "core/TextEscape.h"
 #include "store/Database.h"
 #include "store/DateTimeText.h"
 #include "store/JsonListText.h"
@@ -426,7 +427,7 @@ QString FollowerStore::GetFsInfo(const JsonValue& data) {
         [&] {
             QStringList items;
             for (const QString& openid : m.text("opidlist").split(QLatin1Char(',')))
-                items << QLatin1Char('"') + jsonEscape(openid) + QLatin1Char('"');
+                items << jsonQuoted(openid);
             // By openid and agent, across service users.
             Statement select(m_db, "select FSopenid,FSnickname,FSremark from WxMyFenSi where FSopenid in(select value "
                                    "from json_each(?)) and MI=?");
@@ -459,8 +460,7 @@ QString FollowerStore::profileFromReply(const QString& reply, const JsonValue& d
     QString profile = reply.trimmed();
     profile.chop(1);
     auto pair = [](const char* key, const QString& value) -> QString {
-        return QStringLiteral(",\"") + QLatin1String(key) + QStringLiteral("\":\"") + jsonEscape(value) +
-               QLatin1Char('"');
+        return QStringLiteral(",\"") + QLatin1String(key) + QStringLiteral("\":") + jsonQuoted(value);
     };
     if (!reply.contains(QLatin1String("unionid")))
         profile += pair("unionid", QString());

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "core/TextEscape.h"
 #include "store/JsonObjectText.h"
-#include "store/JsonStringEscape.h"
 
 #include <QByteArray>
 #include <QByteArrayView>

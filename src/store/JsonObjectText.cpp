@@ -1,7 +1,6 @@
 #include "store/JsonObjectText.h"
 
-#include "core/JsonReader.h"
-#include "store/JsonStringEscape.h"
+#include "core/TextEscape.h"
 
 namespace movari {
 

@@ -1,5 +1,6 @@
 #include "store/VisitorStore.h"
 
+#include "core/TextEscape.h"
 #include "store/CallRecordStore.h"
 #include "store/Database.h"
 #include "store/DateTimeText.h"
@@ -122,7 +123,7 @@ bool VisitorStore::PlGedit(const QStringList& khbh, const QString& userid, const
         [&] {
             QStringList items;
             for (const QString& number : khbh)
-                items << QLatin1Char('"') + jsonEscape(number) + QLatin1Char('"');
+                items << jsonQuoted(number);
             // A null c is in no list, as with "not in" over the stored numbers.
             Statement update(m_db, "update WbTalker set j=1 where c not in(select value from json_each(?)) "
                                    "and MC=? and MI=?");

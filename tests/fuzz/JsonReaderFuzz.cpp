@@ -1,7 +1,8 @@
 // libFuzzer harness for the object-literal reader. Not part of the test suite.
 // Build and run (clang with libFuzzer, from the repository root):
 //   clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fPIC -Isrc \
-//     $(pkg-config --cflags Qt6Core) tests/fuzz/JsonReaderFuzz.cpp src/core/JsonReader.cpp \
+//     $(pkg-config --cflags Qt6Core) tests/fuzz/JsonReaderFuzz.cpp src/core/Json{Parser,Path,Value}.cpp \
+//     src/core/TextEscape.cpp \
 //     $(pkg-config --libs Qt6Core) -o /tmp/json_fuzz && /tmp/json_fuzz -max_total_time=300 -max_len=4096
 
 #include "core/JsonReader.h"

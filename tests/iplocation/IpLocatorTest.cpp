@@ -3,6 +3,8 @@
 #include "iplocation/IpArea.h"
 
 #include <QFile>
+#include <QStringList>
+#include <QtGlobal>
 
 using movari::IpLocator;
 using Layout = QQWryBuilder::Layout;
@@ -271,6 +273,45 @@ TEST(CIPNumbers, IptointOfEveryShapeOfPart) {
     EXPECT_EQ(checked, 13 * 13 * 13 * 7);
     for (const char* text : {"1.2.3", "1.2.3.", "...", "1..2", "1.2.3.4"})
         EXPECT_EQ(IpLocator::Iptoint(QString::fromLatin1(text)).has_value(), QByteArray(text).count('.') >= 3) << text;
+}
+
+TEST_F(IpLocatorTest, ClearStartsTheNextLookupFromEmptyTexts) {
+    writeDatabase(sampleDatabase());
+    IpLocator ip = cip();
+    ASSERT_EQ(ip.QQWry(QStringLiteral("1.0.2.1")), IpLocator::Found);
+    ip.clear();
+    EXPECT_EQ(ip.Country(), QString());
+    EXPECT_EQ(ip.LocalStr(), QString());
+    EXPECT_EQ(ip.QQWry(QStringLiteral("1.0.2")), IpLocator::Found); // fewer than four parts: texts stay
+    EXPECT_EQ(ip.Country() + ip.LocalStr(), QString());
+    // The mapping and its texts serve on.
+    ASSERT_EQ(ip.QQWry(QStringLiteral("1.0.8.1")), IpLocator::Found);
+    EXPECT_EQ(ip.Country() + ip.LocalStr(), QStringLiteral("广东省广州市电信"));
+}
+
+namespace {
+
+QStringList g_ipLocationLog;
+
+void keepIpLocationLog(QtMsgType, const QMessageLogContext& context, const QString& message) {
+    if (context.category && QByteArray(context.category) == "movari.iplocation")
+        g_ipLocationLog.append(message);
+}
+
+} // namespace
+
+TEST_F(IpLocatorTest, DamagedFileIsReportedOnceInTheLog) {
+    writeDatabase(handMade({{"1.0.0.0", 0}, {"2.0.0.0", 0}, {"3.0.0.0", 0}}, endIp("9.0.0.0") + QByteArray("Beijing")));
+    g_ipLocationLog.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(keepIpLocationLog);
+    for (int i = 0; i < 3; ++i) {
+        IpLocator fresh = cip();
+        fresh.QQWry(QStringLiteral("2.0.0.1"));
+    }
+    qInstallMessageHandler(previous);
+    ASSERT_EQ(g_ipLocationLog.size(), 1) << g_ipLocationLog.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(g_ipLocationLog.first().contains(QLatin1String("damaged"))) << g_ipLocationLog.first().toStdString();
+    EXPECT_TRUE(g_ipLocationLog.first().contains(QLatin1String("a text runs off the end of the file")));
 }
 
 TEST(CIPNumbers, IntToIPAndIsIp) {

@@ -3,8 +3,8 @@
 
 #include "StoreFixture.h"
 
+#include "core/TextEscape.h"
 #include "store/FollowerStore.h"
-#include "store/JsonStringEscape.h"
 #include "store/OnlineVisitorStore.h"
 
 #include <QJsonArray>

@@ -4,6 +4,7 @@
 #include "console/ScriptBridge.h"
 #include "core/JsonReader.h"
 #include "core/ServiceConfig.h"
+#include "core/TextEscape.h"
 #include "platform/Desktop.h"
 #include "platform/RecordingPage.h"
 
@@ -12,10 +13,6 @@
 #include <cstdio>
 
 namespace {
-
-QString quoted(const QString& text) {
-    return QLatin1Char('"') + movari::jsonEscape(text) + QLatin1Char('"');
-}
 
 // No desktop here: the file dialog answers with the --file path given (or
 // nothing), and addresses are not opened.
@@ -77,15 +74,15 @@ int runBridge(const CliContext& ctx) {
     for (const auto& event : page.events) {
         switch (event.kind) {
         case movari::RecordingPage::Event::Write:
-            cliPrintLine(
-                QStringLiteral("{\"write\": %1, \"value\": %2}").arg(quoted(event.target), quoted(event.value)));
+            cliPrintLine(QStringLiteral("{\"write\": %1, \"value\": %2}")
+                             .arg(movari::jsonQuoted(event.target), movari::jsonQuoted(event.value)));
             break;
         case movari::RecordingPage::Event::Script:
-            cliPrintLine(QStringLiteral("{\"script\": %1}").arg(quoted(event.value)));
+            cliPrintLine(QStringLiteral("{\"script\": %1}").arg(movari::jsonQuoted(event.value)));
             break;
         case movari::RecordingPage::Event::Property:
-            cliPrintLine(
-                QStringLiteral("{\"property\": %1, \"value\": %2}").arg(quoted(event.target), quoted(event.value)));
+            cliPrintLine(QStringLiteral("{\"property\": %1, \"value\": %2}")
+                             .arg(movari::jsonQuoted(event.target), movari::jsonQuoted(event.value)));
             break;
         }
     }

@@ -1,11 +1,10 @@
 #include "WebEngineBrowser.h"
 
 #include "ClientBootstrap.h"
+#include "core/TextEscape.h"
 
 #include <QCoreApplication>
 #include <QEvent>
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QRegularExpression>
 #include <QWebChannel>
 #include <QWebEngineLoadingInfo>
@@ -23,12 +22,6 @@ namespace {
 const QString BootstrapName = QStringLiteral("movari-bootstrap");
 // Chromium's net::ERR_ABORTED: a load replaced by another one or stopped.
 constexpr int ErrAborted = -3;
-
-// Text as a JavaScript string literal (JSON string syntax is valid script).
-QString jsQuote(const QString& text) {
-    const QByteArray json = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
-    return QString::fromUtf8(json.mid(1, json.size() - 2));
-}
 
 } // namespace
 
@@ -217,7 +210,7 @@ void WebEngineBrowser::runScript(const QString& script) {
 
 void WebEngineBrowser::setElementValue(const QString& id, const QString& value) {
     runScript(QStringLiteral("(function(){try{var e=document.getElementById(%1);if(e)e.value=%2;}catch(x){}})()")
-                  .arg(jsQuote(id), jsQuote(value)));
+                  .arg(jsStringLiteral(id), jsStringLiteral(value)));
 }
 
 void WebEngineBrowser::readElementValue(const QString& id, std::function<void(QString)> done) {
@@ -228,22 +221,23 @@ void WebEngineBrowser::readElementProperty(const QString& id, const QString& pro
                                            std::function<void(QString)> done) {
     evaluate(QStringLiteral("(function(){try{var e=document.getElementById(%1);if(!e)return '';var v=e[%2];"
                             "return v==null?'':String(v);}catch(x){return '';}})()")
-                 .arg(jsQuote(id), jsQuote(property)),
+                 .arg(jsStringLiteral(id), jsStringLiteral(property)),
              std::move(done));
 }
 
 void WebEngineBrowser::readProperty(const QString& object, const QString& name, std::function<void(QString)> done) {
     evaluate(QStringLiteral("(function(){try{var o=window[%1];if(o==null)return '';var v=o[%2];"
                             "return v==null?'':String(v);}catch(x){return '';}})()")
-                 .arg(jsQuote(object), jsQuote(name)),
+                 .arg(jsStringLiteral(object), jsStringLiteral(name)),
              std::move(done));
 }
 
 void WebEngineBrowser::setProperty(const QString& object, const QString& name, const QString& value) {
     static const QRegularExpression smallInteger(QStringLiteral("^-?[0-9]{1,9}$"));
-    const QString literal = smallInteger.match(value).hasMatch() ? QString::number(value.toInt()) : jsQuote(value);
+    const QString literal =
+        smallInteger.match(value).hasMatch() ? QString::number(value.toInt()) : jsStringLiteral(value);
     runScript(QStringLiteral("(function(){try{var o=window[%1];if(o!=null)o[%2]=%3;}catch(x){}})()")
-                  .arg(jsQuote(object), jsQuote(name), literal));
+                  .arg(jsStringLiteral(object), jsStringLiteral(name), literal));
 }
 
 } // namespace movari

@@ -1,0 +1,7 @@
+#include "iplocation/IpLocationLog.h"
+
+namespace movari {
+
+Q_LOGGING_CATEGORY(lcIpLocation, "movari.iplocation")
+
+} // namespace movari
