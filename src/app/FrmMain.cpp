@@ -1,7 +1,7 @@
 #include "app/FrmMain.h"
 
 #include "alerts/ConfirmationPopup.h"
-#include "console/ClientBridgeServices.h"
+#include "app/BridgeServiceSet.h"
 #include "console/ConsoleClientObject.h"
 #include "console/ConsoleSession.h"
 #include "console/ScriptBridge.h"
@@ -176,7 +176,7 @@ void FrmMain::createBrowsers() {
     m_session = new ConsoleSession(*m_console, m_shared, nullptr, TrustedOrigins::fromConfig(m_config), this);
     m_bridge = new ScriptBridge(*m_console, m_dir, this);
     m_desktop = std::make_unique<QtDesktop>(this);
-    m_bridgeServices = std::make_unique<ClientBridgeServices>(m_dir, m_config, *m_desktop);
+    m_bridgeServices = std::make_unique<BridgeServiceSet>(m_dir, m_config, *m_desktop);
     m_bridge->setServices(m_bridgeServices.get());
     // The database went missing or broke while running: as at start-up, the
     // engine's message is shown and the program ends.
