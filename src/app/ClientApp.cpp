@@ -1,7 +1,7 @@
 #include "app/ClientApp.h"
 
 #include "alerts/view/ConfirmationPopup.h"
-#include "console/ClientBridgeServices.h"
+#include "app/BridgeServiceSet.h"
 #include "console/ConsoleClientObject.h"
 #include "console/ConsoleSession.h"
 #include "console/PageAreas.h"
@@ -195,7 +195,7 @@ void ClientApp::createBrowsers() {
     m_window.addConsoleView(m_consoleBrowser->widget());
 
     m_desktop = std::make_unique<QtDesktop>(&m_window);
-    m_bridgeServices = std::make_unique<ClientBridgeServices>(m_dir, m_config, *m_desktop);
+    m_bridgeServices = std::make_unique<BridgeServiceSet>(m_dir, m_config, *m_desktop);
     m_bridge = std::make_unique<ScriptBridge>(*m_consoleBrowser, m_dir);
     m_bridge->setServices(m_bridgeServices.get());
     // The database went missing or broke while running: as at start-up, the

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace movari {
 
 class Database;
@@ -29,9 +31,10 @@ public:
     // the whole request object. Returns its result text.
     virtual QString tongBu(const QString& act, const JsonValue& request, Database& db) = 0;
 
-    // "VBWxFileUp", bridge thread: lets the agent choose a file (no filter);
-    // the chosen file's full path, or empty text when cancelled.
-    virtual QString chooseFile() = 0;
+    // "VBWxFileUp", bridge thread: lets the agent choose a file (no filter)
+    // without waiting; chosen is called once on the bridge thread with the
+    // file's full path, or empty text when cancelled.
+    virtual void chooseFile(std::function<void(const QString& path)> chosen) = 0;
 
     // "VBWxFileUp", worker: uploads the chosen file as media of the account
     // named by jdata. Returns the upload response text, or empty text.

@@ -1,5 +1,6 @@
 #include "console/RecordTargets.h"
 
+#include "console/BridgeLog.h"
 #include "store/FollowerStore.h"
 #include "store/OfficialAccountStore.h"
 #include "store/OnlineVisitorStore.h"
@@ -7,13 +8,58 @@
 #include "store/VisitorStore.h"
 #include "store/WeChatMessageStore.h"
 
+#include <exception>
+
 namespace movari {
 
+namespace {
+
+using RunRecordClass = QString (*)(Database&, RemoteHooks*, const QString& act, const JsonValue& data,
+                                   const QString& context);
+
+struct RecordTarget {
+    QLatin1String tname;
+    RunRecordClass run;
+};
+
+// The bridge's Tname of each record class.
+const RecordTarget recordTargets[] = {
+    {QLatin1String("VBWxUse"),
+     [](Database& db, RemoteHooks* hooks, const QString& act, const JsonValue& data, const QString& context) {
+         return FollowerStore(db, hooks).Actions(act, data, context);
+     }},
+    {QLatin1String("VBWxChats"),
+     [](Database& db, RemoteHooks* hooks, const QString& act, const JsonValue& data, const QString& context) {
+         return WeChatMessageStore(db, hooks).Actions(act, data, context);
+     }},
+    {QLatin1String("VBWxMyFg"), [](Database& db, RemoteHooks* hooks, const QString& act, const JsonValue& data,
+                                   const QString&) { return OfficialAccountStore(db, hooks).Actions(act, data); }},
+    {QLatin1String("VBWbFk"),
+     [](Database& db, RemoteHooks* hooks, const QString& act, const JsonValue& data, const QString& context) {
+         return OnlineVisitorStore(db, hooks).Actions(act, data, context);
+     }},
+    {QLatin1String("VBWbTalker"),
+     [](Database& db, RemoteHooks* hooks, const QString& act, const JsonValue& data, const QString& context) {
+         return VisitorStore(db, hooks).Actions(act, data, context);
+     }},
+    {QLatin1String("VBFkChats"),
+     [](Database& db, RemoteHooks* hooks, const QString& act, const JsonValue& data, const QString& context) {
+         return VisitorChatStore(db, hooks).Actions(act, data, context);
+     }},
+};
+
+const RecordTarget* findTarget(const QString& tname) {
+    for (const RecordTarget& target : recordTargets) {
+        if (tname == target.tname)
+            return &target;
+    }
+    return nullptr;
+}
+
+} // namespace
+
 bool RecordTargets::isRecordTarget(const QString& tname) {
-    static const QStringList names = {QStringLiteral("VBWxUse"),    QStringLiteral("VBWxChats"),
-                                      QStringLiteral("VBWxMyFg"),   QStringLiteral("VBWbFk"),
-                                      QStringLiteral("VBWbTalker"), QStringLiteral("VBFkChats")};
-    return names.contains(tname);
+    return findTarget(tname) != nullptr;
 }
 
 bool RecordTargets::callsServer(const QString& tname, const QString& act, const JsonValue& data) {
@@ -28,22 +74,17 @@ bool RecordTargets::callsServer(const QString& tname, const QString& act, const 
 
 QString RecordTargets::run(Database& db, RemoteHooks* hooks, const QString& tname, const QString& act,
                            const JsonValue& data, const QString& context) {
+    const RecordTarget* target = findTarget(tname);
+    if (!target)
+        return QString();
+    // The classes handle their own failures; anything that still escapes is a
+    // failed target, which answers empty.
     try {
-        if (tname == QLatin1String("VBWxUse"))
-            return FollowerStore(db, hooks).Actions(act, data, context);
-        if (tname == QLatin1String("VBWxChats"))
-            return WeChatMessageStore(db, hooks).Actions(act, data, context);
-        if (tname == QLatin1String("VBWxMyFg"))
-            return OfficialAccountStore(db, hooks).Actions(act, data);
-        if (tname == QLatin1String("VBWbFk"))
-            return OnlineVisitorStore(db, hooks).Actions(act, data, context);
-        if (tname == QLatin1String("VBWbTalker"))
-            return VisitorStore(db, hooks).Actions(act, data, context);
-        if (tname == QLatin1String("VBFkChats"))
-            return VisitorChatStore(db, hooks).Actions(act, data, context);
+        return target->run(db, hooks, act, data, context);
+    } catch (const std::exception& error) {
+        qCWarning(lcBridge, "%s %s failed: %s", qUtf8Printable(tname), qUtf8Printable(act), error.what());
     } catch (...) {
-        // The classes handle their own failures; anything that still escapes
-        // is a failed target, which answers empty.
+        qCWarning(lcBridge, "%s %s failed with an unknown exception", qUtf8Printable(tname), qUtf8Printable(act));
     }
     return QString();
 }
@@ -55,7 +96,10 @@ QString RecordTargets::lastMessage(Database& db, const QStringList& fields) {
             return WeChatMessageStore(db).lastchats(fields[2], fields[4], fields[5], fields[3]);
         if (kind == QLatin1String("VBFkChats") && fields.size() > 5)
             return VisitorChatStore(db).lastchats(fields[5], fields[2], fields[3]);
+    } catch (const std::exception& error) {
+        qCWarning(lcBridge, "last message of %s failed: %s", qUtf8Printable(kind), error.what());
     } catch (...) {
+        qCWarning(lcBridge, "last message of %s failed with an unknown exception", qUtf8Printable(kind));
     }
     return QString();
 }

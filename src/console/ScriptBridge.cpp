@@ -1,21 +1,35 @@
 #include "console/ScriptBridge.h"
 
+#include "console/BridgeLog.h"
 #include "console/BridgeReply.h"
 #include "console/BridgeServices.h"
 #include "console/RecordTargets.h"
 #include "core/ProgramDirectory.h"
+#include "core/ServiceConfig.h"
 #include "platform/Page.h"
+#include "store/RequestTransaction.h"
 
+#include <QDeadlineTimer>
+#include <QDir>
 #include <QMetaObject>
+#include <QPointer>
+#include <QThread>
 #include <QUrl>
 
+#include <exception>
+
 namespace movari {
+
+const QString ScriptBridge::StoreFailureAnswer = QStringLiteral("1|本地数据库写入失败");
+const QString ScriptBridge::StoreClosedAnswer = QStringLiteral("1|本地数据库无法打开");
 
 namespace {
 
 // Workers for requests that wait for servers; more than one so that a slow
 // server does not hold back the next request.
 constexpr int WorkerThreads = 4;
+// Pause between attempts of a request whose lock wait ended early.
+constexpr int LockRetryPauseMs = 20;
 
 QString parsedText(const JsonValue& value, const QString& member) {
     return value.text(member).value_or(QString());
@@ -47,15 +61,47 @@ bool isWebAddress(const QString& text) {
            (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
 }
 
+QString openWith(Database& db, const QString& path, const std::function<void(Database&)>& setup, int busyMs) {
+    db.setBusyTimeout(busyMs);
+    const QString error = db.open(path);
+    if (error.isEmpty() && setup)
+        setup(db);
+    return error;
+}
+
 } // namespace
 
-ScriptBridge::ScriptBridge(Page& page, const QString& programDir, QObject* parent)
-    : QObject(parent), m_page(page),
-      m_dbPath(Database::fileIn(programDir.isEmpty() ? programDirectory() : programDir)) {
+const ScriptBridge::Route* ScriptBridge::routeFor(const QString& tname) {
+    static const Route routes[] = {
+        {QLatin1String("VBIsWx"), &ScriptBridge::answerReachability},
+        {QLatin1String("VBIpTArea"), &ScriptBridge::answerIpArea},
+        {QLatin1String("VBTongBu"), &ScriptBridge::runSynchronisation},
+        {QLatin1String("VBWxUse"), &ScriptBridge::runRecordTarget},
+        {QLatin1String("VBWxChats"), &ScriptBridge::runRecordTarget},
+        {QLatin1String("VBWxMyFg"), &ScriptBridge::runRecordTarget},
+        {QLatin1String("VBWxFileUp"), &ScriptBridge::uploadChosenFile},
+        {QLatin1String("VBPic"), &ScriptBridge::openPicture},
+        {QLatin1String("VBWbFk"), &ScriptBridge::runRecordTarget},
+        {QLatin1String("VBWbTalker"), &ScriptBridge::runRecordTarget},
+        {QLatin1String("VBFkChats"), &ScriptBridge::runRecordTarget},
+    };
+    for (const Route& route : routes) {
+        if (tname == route.tname)
+            return &route;
+    }
+    return nullptr;
+}
+
+ScriptBridge::ScriptBridge(Page& page, const QString& programDir, QObject* parent) : QObject(parent), m_page(page) {
+    const QString dir = programDir.isEmpty() ? programDirectory() : programDir;
+    m_dbPath = Database::fileIn(dir);
+    m_busyTimeoutMs = ServiceConfig::load(dir).storeBusyMs;
     m_workers.setMaxThreadCount(WorkerThreads);
+    m_lockWaiters.setMaxThreadCount(1);
 }
 
 ScriptBridge::~ScriptBridge() {
+    m_lockWaiters.waitForDone();
     m_workers.waitForDone();
 }
 
@@ -71,24 +117,21 @@ void ScriptBridge::setOpenFailureHandler(std::function<void(const QString&)> han
     m_openFailure = std::move(handler);
 }
 
-QString ScriptBridge::openConnection(Database& db, const QString& path, const std::function<void(Database&)>& setup) {
-    const QString error = db.open(path);
-    if (error.isEmpty() && setup)
-        setup(db);
-    return error;
-}
-
 Database* ScriptBridge::localDatabase() {
     if (m_db && m_db->isOpen())
         return m_db.get();
     m_db = std::make_unique<Database>();
-    const QString error = openConnection(*m_db, m_dbPath, m_setup);
+    // Opening may create the tables, which waits for the lock like any write.
+    const QString error = openWith(*m_db, m_dbPath, m_setup, m_busyTimeoutMs);
     if (!error.isEmpty()) {
+        qCWarning(lcBridge).noquote() << "database not opened:" << error;
         m_db.reset();
         if (m_openFailure)
             m_openFailure(error);
         return nullptr;
     }
+    // The window's thread never waits for a lock: a locked request goes to a worker.
+    m_db->setBusyTimeout(0);
     return m_db.get();
 }
 
@@ -97,15 +140,23 @@ void ScriptBridge::VBMache(const QString& paras, const QString& context) {
         runLastMessage(paras.mid(1));
         return;
     }
-    const auto request = JsonReader::parse(paras);
-    if (!request)
+    const auto parsed = JsonReader::parse(paras);
+    if (!parsed) {
+        qCDebug(lcBridge) << "request does not parse; no answer";
         return; // no answer, no write, no callback
-    const auto tname = request->text(QStringLiteral("Tname"));
+    }
+    const auto tname = parsed->text(QStringLiteral("Tname"));
     if (!tname) {
-        BridgeReply::deliver(m_page, *request, QString());
+        BridgeReply::deliver(m_page, *parsed, QString());
         return;
     }
-    dispatch(*tname, *request, context);
+    const Route* route = routeFor(*tname);
+    if (!route) {
+        qCDebug(lcBridge).noquote() << "unknown request target" << *tname;
+        BridgeReply::deliver(m_page, *parsed, QString());
+        return;
+    }
+    (this->*route->handler)(Request{*parsed, *tname, parsed->text(QStringLiteral("Act")), context});
 }
 
 void ScriptBridge::runLastMessage(const QString& rest) {
@@ -124,83 +175,200 @@ void ScriptBridge::runLastMessage(const QString& rest) {
         m_page.runScript(BridgeReply::asScriptCall(QStringLiteral("FkLastChats")));
 }
 
-void ScriptBridge::dispatch(const QString& tname, const JsonValue& request, const QString& context) {
-    const auto act = request.text(QStringLiteral("Act"));
+void ScriptBridge::answerReachability(const Request& request) {
     BridgeServices* services = m_services;
-
-    if (tname == QLatin1String("VBIsWx")) {
-        if (services) {
-            runOnWorker(request, [services](Database&) {
-                return services->isWeChatReachable() ? QStringLiteral("0") : QStringLiteral("1");
-            });
-            return;
-        }
-    } else if (tname == QLatin1String("VBIpTArea")) {
-        if (services && act) {
-            BridgeReply::deliver(m_page, request, services->ipArea(*act));
-            return;
-        }
-    } else if (tname == QLatin1String("VBTongBu")) {
-        if (services && act) {
-            runOnWorker(request,
-                        [services, act = *act, request](Database& db) { return services->tongBu(act, request, db); });
-            return;
-        }
-    } else if (tname == QLatin1String("VBWxFileUp")) {
-        const QString path = services ? services->chooseFile() : QString();
-        if (!path.isEmpty()) {
-            runOnWorker(request, [services, data = parsedData(request), path](Database& db) {
-                return withImageUrl(services->uploadMedia(data, path, db), path);
-            });
-            return;
-        }
-    } else if (tname == QLatin1String("VBPic")) {
-        const QString address = parsedText(parsedData(request), QStringLiteral("bgturl"));
-        if (services && !address.isEmpty() && isWebAddress(address))
-            services->openUrl(address.trimmed());
-    } else if (RecordTargets::isRecordTarget(tname) && act) {
-        const JsonValue data = parsedData(request);
-        RemoteHooks* hooks = services ? services->remoteHooks() : nullptr;
-        if (hooks && RecordTargets::callsServer(tname, *act, data)) {
-            runOnWorker(request, [hooks, tname, act = *act, data, context](Database& db) {
-                return RecordTargets::run(db, hooks, tname, act, data, context);
-            });
-            return;
-        }
-        QString answer;
-        if (Database* db = localDatabase())
-            answer = RecordTargets::run(*db, hooks, tname, *act, data, context);
-        BridgeReply::deliver(m_page, request, answer);
+    if (!services) {
+        BridgeReply::deliver(m_page, request.object, QString());
         return;
     }
-    BridgeReply::deliver(m_page, request, QString());
+    runOnWorker(
+        request.object,
+        [services](Database&) { return services->isWeChatReachable() ? QStringLiteral("0") : QStringLiteral("1"); },
+        false);
 }
 
-void ScriptBridge::runOnWorker(const JsonValue& request, std::function<QString(Database&)> work) {
+void ScriptBridge::answerIpArea(const Request& request) {
+    const QString answer = m_services && request.act ? m_services->ipArea(*request.act) : QString();
+    BridgeReply::deliver(m_page, request.object, answer);
+}
+
+void ScriptBridge::runSynchronisation(const Request& request) {
+    BridgeServices* services = m_services;
+    if (!services || !request.act) {
+        BridgeReply::deliver(m_page, request.object, QString());
+        return;
+    }
+    runOnWorker(request.object, [services, act = *request.act, object = request.object](Database& db) {
+        return services->tongBu(act, object, db);
+    });
+}
+
+void ScriptBridge::uploadChosenFile(const Request& request) {
+    BridgeServices* services = m_services;
+    if (!services) {
+        BridgeReply::deliver(m_page, request.object, QString());
+        return;
+    }
+    // The dialog answers later; the page call returns now and the request
+    // goes on when the agent has chosen.
+    ++m_pending;
+    services->chooseFile([self = QPointer<ScriptBridge>(this), services, object = request.object](const QString& path) {
+        if (!self)
+            return;
+        --self->m_pending;
+        if (path.isEmpty()) {
+            BridgeReply::deliver(self->m_page, object, QString());
+            Q_EMIT self->requestFinished();
+            return;
+        }
+        self->runOnWorker(object, [services, data = parsedData(object), path](Database& db) {
+            return withImageUrl(services->uploadMedia(data, path, db), path);
+        });
+    });
+}
+
+void ScriptBridge::openPicture(const Request& request) {
+    const QString address = parsedText(parsedData(request.object), QStringLiteral("bgturl"));
+    if (m_services && !address.isEmpty() && isWebAddress(address))
+        m_services->openUrl(address.trimmed());
+    else if (!address.isEmpty())
+        qCDebug(lcBridge) << "picture address is not an http(s) address; not opened";
+    BridgeReply::deliver(m_page, request.object, QString());
+}
+
+void ScriptBridge::runRecordTarget(const Request& request) {
+    if (!request.act) {
+        BridgeReply::deliver(m_page, request.object, QString());
+        return;
+    }
+    const JsonValue data = parsedData(request.object);
+    RemoteHooks* hooks = m_services ? m_services->remoteHooks() : nullptr;
+    if (hooks && RecordTargets::callsServer(request.tname, *request.act, data)) {
+        runOnWorker(request.object,
+                    [hooks, tname = request.tname, act = *request.act, data, context = request.context](Database& db) {
+                        return RecordTargets::run(db, hooks, tname, act, data, context);
+                    });
+        return;
+    }
+    if (m_waitingForLock > 0) {
+        retryOnWorker(request, data); // behind the requests that wait for the lock
+        return;
+    }
+    Database* db = localDatabase();
+    if (!db) {
+        BridgeReply::deliver(m_page, request.object, StoreClosedAnswer);
+        return;
+    }
+    const auto outcome = RequestTransaction::run(*db, RequestTransaction::Lock::OnFirstWrite, [&] {
+        return RecordTargets::run(*db, hooks, request.tname, *request.act, data, request.context);
+    });
+    switch (outcome.failure) {
+    case Database::FileFailure::None:
+        BridgeReply::deliver(m_page, request.object, outcome.answer);
+        break;
+    case Database::FileFailure::Busy:
+        qCDebug(lcBridge).noquote() << request.tname << *request.act
+                                    << "found the database locked; waiting on a worker";
+        retryOnWorker(request, data);
+        break;
+    case Database::FileFailure::Unwritable:
+        answerStoreFailure(request.object, outcome.message);
+        break;
+    }
+}
+
+void ScriptBridge::runOnWorker(const JsonValue& request, std::function<QString(Database&)> work, bool usesStore) {
     // The kept connection creates a new file and its tables first: two workers
     // creating them at the same time would make one of their opens fail.
     localDatabase();
     ++m_pending;
-    m_workers.start([this, request, work = std::move(work), path = m_dbPath, setup = m_setup] {
-        QString answer;
-        Database db;
-        if (openConnection(db, path, setup).isEmpty()) {
-            try {
-                answer = work(db);
-            } catch (...) {
-                answer.clear(); // a failed target answers empty
+    m_workers.start(
+        [this, request, work = std::move(work), path = m_dbPath, setup = m_setup, busyMs = m_busyTimeoutMs, usesStore] {
+            WorkerAnswer answer;
+            answer.usesStore = usesStore;
+            Database db;
+            const QString openError = openWith(db, path, setup, busyMs);
+            if (openError.isEmpty()) {
+                try {
+                    answer.answer = work(db);
+                } catch (const std::exception& error) {
+                    qCWarning(lcBridge, "request on a worker failed: %s", error.what());
+                    answer.answer.clear(); // a failed target answers empty
+                } catch (...) {
+                    qCWarning(lcBridge, "request on a worker failed with an unknown exception");
+                    answer.answer.clear();
+                }
+                answer.failure = db.fileFailure();
+                answer.failureMessage = db.fileFailureMessage();
+            } else {
+                qCWarning(lcBridge).noquote() << "database not opened on a worker:" << openError;
+                answer.opened = false;
             }
+            db.close();
+            QMetaObject::invokeMethod(
+                this, [this, request, answer] { finishWorkerAnswer(request, answer); }, Qt::QueuedConnection);
+        });
+}
+
+void ScriptBridge::retryOnWorker(const Request& request, const JsonValue& data) {
+    RemoteHooks* hooks = m_services ? m_services->remoteHooks() : nullptr;
+    ++m_pending;
+    ++m_waitingForLock;
+    m_lockWaiters.start([this, object = request.object, tname = request.tname, act = *request.act, data,
+                         context = request.context, hooks, path = m_dbPath, setup = m_setup, busyMs = m_busyTimeoutMs] {
+        WorkerAnswer answer;
+        Database db;
+        const QDeadlineTimer deadline(busyMs);
+        const QString openError = openWith(db, path, setup, busyMs);
+        if (openError.isEmpty()) {
+            // The lock wait of each attempt is what is left of the busy time.
+            for (;;) {
+                db.setBusyTimeout(int(deadline.remainingTime()));
+                const auto outcome = RequestTransaction::run(db, RequestTransaction::Lock::AtOnce, [&] {
+                    return RecordTargets::run(db, hooks, tname, act, data, context);
+                });
+                answer = {outcome.answer, outcome.failure, outcome.message, true};
+                if (outcome.failure != Database::FileFailure::Busy || deadline.hasExpired())
+                    break;
+                QThread::msleep(LockRetryPauseMs);
+            }
+        } else {
+            qCWarning(lcBridge).noquote() << "database not opened on a worker:" << openError;
+            answer.opened = false;
         }
         db.close();
         QMetaObject::invokeMethod(
-            this, [this, request, answer] { finishOnWorkerAnswer(request, answer); }, Qt::QueuedConnection);
+            this,
+            [this, object, answer] {
+                --m_waitingForLock;
+                finishWorkerAnswer(object, answer);
+            },
+            Qt::QueuedConnection);
     });
 }
 
-void ScriptBridge::finishOnWorkerAnswer(const JsonValue& request, const QString& answer) {
+void ScriptBridge::finishWorkerAnswer(const JsonValue& request, const WorkerAnswer& answer) {
     --m_pending;
-    BridgeReply::deliver(m_page, request, answer);
+    if (!answer.opened)
+        BridgeReply::deliver(m_page, request, answer.usesStore ? StoreClosedAnswer : QString());
+    else if (answer.failure != Database::FileFailure::None)
+        answerStoreFailure(request, answer.failureMessage);
+    else
+        BridgeReply::deliver(m_page, request, answer.answer);
     Q_EMIT requestFinished();
+}
+
+void ScriptBridge::answerStoreFailure(const JsonValue& request, const QString& reason) {
+    const QString tname = request.text(QStringLiteral("Tname")).value_or(QString());
+    const QString act = request.text(QStringLiteral("Act")).value_or(QString());
+    qCWarning(lcBridge).noquote() << tname << act << "not stored in" << QDir::toNativeSeparators(m_dbPath) + ':'
+                                  << reason;
+    BridgeReply::deliver(m_page, request, StoreFailureAnswer);
+    if (m_storeFailureReported)
+        return;
+    m_storeFailureReported = true;
+    Q_EMIT storeWriteFailed(QStringLiteral("本地数据库 %1 无法写入，刚才的数据没有保存：%2")
+                                .arg(QDir::toNativeSeparators(m_dbPath), reason));
 }
 
 } // namespace movari

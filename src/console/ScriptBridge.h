@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace movari {
 
@@ -20,15 +21,29 @@ class Page;
 // the answer into the page and calls the page function the request names.
 //
 // Local targets run at once on the calling thread, on a connection the
-// bridge keeps open. Targets that may wait for a server run on a worker of
-// the bridge with the worker's own connection; their answer is written and
-// their callback run on the bridge's thread when it arrives, so requests may
-// overlap and finish in any order.
+// bridge keeps open, as one transaction that does not wait for locks. Targets
+// that may wait for a server run on a worker of the bridge with the worker's
+// own connection; their answer is written and their callback run on the
+// bridge's thread when it arrives, so requests may overlap and finish in any
+// order.
+//
+// A local request that finds the database locked by another connection is
+// run again on a worker, which waits up to the busy time for the lock; later
+// local requests queue behind it so that they keep their order. A request
+// that could not be stored (the lock never came, the file is read-only or
+// full) answers StoreFailureAnswer instead of its usual answer, and
+// storeWriteFailed is emitted once per bridge.
 class ScriptBridge : public QObject {
     Q_OBJECT
 
 public:
-    // programDir holds "ldb.dll"; empty means programDirectory().
+    // The answer of a request whose statements the database refused.
+    static const QString StoreFailureAnswer;
+    // The answer of a request when the database cannot be opened.
+    static const QString StoreClosedAnswer;
+
+    // programDir holds "ldb.dll" and "service.ini" (StoreBusyMs); empty means
+    // programDirectory().
     explicit ScriptBridge(Page& page, const QString& programDir = QString(), QObject* parent = nullptr);
     // Waits for the requests still running on workers; their answers are dropped.
     ~ScriptBridge() override;
@@ -39,39 +54,84 @@ public:
     // Runs on every connection the bridge opens, on the thread that uses it
     // (tests set a fixed clock here).
     void setConnectionSetup(std::function<void(Database&)> setup);
-    // Called with the engine's message when the database cannot be opened.
+    // Called with the file's name and the engine's message when the database
+    // cannot be opened.
     void setOpenFailureHandler(std::function<void(const QString&)> handler);
+    // How long a write waits for another connection's lock; service.ini's
+    // StoreBusyMs until set.
+    void setBusyTimeout(int ms) { m_busyTimeoutMs = ms; }
+    int busyTimeout() const { return m_busyTimeoutMs; }
 
     // One request of the page: the short last-message form ("-kind,...") or an
     // object literal. context is the value of the page's MyData element at the
     // time of the call.
     void VBMache(const QString& paras, const QString& context = QString());
 
-    // Requests running on workers whose answers have not been delivered yet.
+    // Requests not answered yet: on workers or waiting for the file dialog.
     int pendingRequests() const { return m_pending; }
 
 Q_SIGNALS:
-    // A worker's answer has been written and its callback run.
+    // A worker's answer (or the file dialog's cancel) has been written and its callback run.
     void requestFinished();
+    // The local store refused a write; emitted for the first such request
+    // only, with a message for the agent.
+    void storeWriteFailed(const QString& message);
 
 private:
+    struct Request {
+        JsonValue object;
+        QString tname;
+        std::optional<QString> act;
+        QString context;
+    };
+    // What a worker hands back: the answer, or why the file failed.
+    struct WorkerAnswer {
+        QString answer;
+        Database::FileFailure failure = Database::FileFailure::None;
+        QString failureMessage;
+        bool opened = true;
+        bool usesStore = true;
+    };
+    using Handler = void (ScriptBridge::*)(const Request&);
+    struct Route {
+        QLatin1String tname;
+        Handler handler;
+    };
+    // The request targets and the handler of each.
+    static const Route* routeFor(const QString& tname);
+
     void runLastMessage(const QString& rest);
-    void dispatch(const QString& tname, const JsonValue& request, const QString& context);
+    void answerReachability(const Request& request);
+    void answerIpArea(const Request& request);
+    void runSynchronisation(const Request& request);
+    void uploadChosenFile(const Request& request);
+    void openPicture(const Request& request);
+    void runRecordTarget(const Request& request);
+
     // Runs work on a worker with its own connection and delivers its answer.
-    void runOnWorker(const JsonValue& request, std::function<QString(Database&)> work);
-    void finishOnWorkerAnswer(const JsonValue& request, const QString& answer);
+    // When the connection cannot be opened, work does not run and the answer is
+    // StoreClosedAnswer for work that uses the store, empty text otherwise.
+    void runOnWorker(const JsonValue& request, std::function<QString(Database&)> work, bool usesStore = true);
+    // Runs a local record request again on the queue of requests that wait for the lock.
+    void retryOnWorker(const Request& request, const JsonValue& data);
+    void finishWorkerAnswer(const JsonValue& request, const WorkerAnswer& answer);
+    void answerStoreFailure(const JsonValue& request, const QString& reason);
     // The kept connection, opened when needed; nullptr when it cannot be opened.
     Database* localDatabase();
-    static QString openConnection(Database& db, const QString& path, const std::function<void(Database&)>& setup);
 
     Page& m_page;
     QString m_dbPath;
     BridgeServices* m_services = nullptr;
     std::function<void(Database&)> m_setup;
     std::function<void(const QString&)> m_openFailure;
+    int m_busyTimeoutMs;
     std::unique_ptr<Database> m_db;
     QThreadPool m_workers;
+    // One thread: local requests that wait for the lock run in their order.
+    QThreadPool m_lockWaiters;
     int m_pending = 0;
+    int m_waitingForLock = 0;
+    bool m_storeFailureReported = false;
 };
 
 } // namespace movari

@@ -51,6 +51,10 @@ ServiceConfig ServiceConfig::load(const QString& dir) {
     text("TokenCode", c.tokenCode);
     text("DatabasePassword", c.databasePassword);
     text("IpPlaceholder", c.ipPlaceholder);
+    bool ok = false;
+    const int busyMs = ini.value(QStringLiteral("StoreBusyMs")).toString().toInt(&ok);
+    if (ok && busyMs >= 0 && busyMs <= MaxStoreBusyMs)
+        c.storeBusyMs = busyMs;
     return c;
 }
 

@@ -11,17 +11,19 @@ namespace movari {
 // default, which points at the demo service on 127.0.0.1.
 struct ServiceConfig {
     static constexpr int DemoPort = 18610;
+    static constexpr int MaxStoreBusyMs = 600000;
 
-    QString loginServer;     // LoginServer: login server, notice and error pages
-    QString webSite;         // WebSite: the service's web site (links, messages)
-    QString pictureServer;   // PictureServer: "{n}" stands for the server number
-    QString weChatApi;       // WeChatApi: public-platform API base URL
-    QString weChatFileApi;   // WeChatFileApi: public-platform file API base URL
-    std::uint8_t loginKey;   // LoginKey: key of ly_jiami
-    std::uint8_t relayKey;   // RelayKey: key of XorHex
-    QString tokenCode;       // TokenCode: five-digit number of token requests
-    QString databasePassword;// DatabasePassword
-    QString ipPlaceholder;   // IpPlaceholder: the IP database publisher's placeholder text
+    QString loginServer;      // LoginServer: login server, notice and error pages
+    QString webSite;          // WebSite: the service's web site (links, messages)
+    QString pictureServer;    // PictureServer: "{n}" stands for the server number
+    QString weChatApi;        // WeChatApi: public-platform API base URL
+    QString weChatFileApi;    // WeChatFileApi: public-platform file API base URL
+    std::uint8_t loginKey;    // LoginKey: key of ly_jiami
+    std::uint8_t relayKey;    // RelayKey: key of XorHex
+    QString tokenCode;        // TokenCode: five-digit number of token requests
+    QString databasePassword; // DatabasePassword
+    QString ipPlaceholder;    // IpPlaceholder: the IP database publisher's placeholder text
+    int storeBusyMs = 5000;   // StoreBusyMs: how long a write waits for another connection's lock
 
     static ServiceConfig defaults();
     // Reads "<dir>/service.ini"; values that are missing or out of range keep the default.

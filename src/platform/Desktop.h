@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace movari {
 
 // What the client asks of the desktop: a file-open dialog and opening an
@@ -10,8 +12,10 @@ class Desktop {
 public:
     virtual ~Desktop() = default;
 
-    // Lets the agent choose one file (no filter); the full path, or "" when cancelled.
-    virtual QString chooseFile() = 0;
+    // Lets the agent choose one file (no filter) without waiting for the
+    // answer: chosen is called once, later, with the full path, or "" when
+    // the agent cancels.
+    virtual void chooseFile(std::function<void(const QString& path)> chosen) = 0;
 
     // Opens an http(s) address with the system's handler. Other schemes are
     // refused (false), so a page cannot start local programs this way.

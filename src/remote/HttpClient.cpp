@@ -1,5 +1,7 @@
 #include "remote/HttpClient.h"
 
+#include "remote/RemoteLog.h"
+
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QNetworkAccessManager>
@@ -37,7 +39,7 @@ void warnOnUiThread() {
     if (warned || !app || QThread::currentThread() != app->thread() || !app->inherits("QGuiApplication"))
         return;
     warned = true;
-    qWarning("HttpClient: blocking request on the UI thread");
+    qCWarning(lcRemote, "HttpClient: blocking request on the UI thread");
 }
 
 } // namespace
@@ -61,11 +63,17 @@ HttpReply HttpClient::send(const QByteArray& method, const QString& url, const H
                            const QByteArray& body) {
     HttpReply result;
     const QUrl target(url, QUrl::TolerantMode);
-    if (url.isEmpty() || !target.isValid() || target.host().isEmpty())
+    // Queries carry tokens and encoded account values: logs name the address only.
+    const QString logged = target.adjusted(QUrl::RemoveQuery | QUrl::RemoveUserInfo | QUrl::RemoveFragment).toString();
+    if (url.isEmpty() || !target.isValid() || target.host().isEmpty()) {
+        qCDebug(lcRemote) << "request not sent: no valid address";
         return result;
+    }
     const QString scheme = target.scheme().toLower();
-    if (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
+    if (scheme != QLatin1String("http") && scheme != QLatin1String("https")) {
+        qCWarning(lcRemote).noquote() << "request not sent: not an http(s) address:" << logged;
         return result;
+    }
 
     warnOnUiThread();
     if (!m_manager) {
@@ -102,6 +110,11 @@ HttpReply HttpClient::send(const QByteArray& method, const QString& url, const H
         result.status = status.toInt();
         result.contentType = reply->rawHeader("Content-Type");
         result.body = reply->readAll();
+    } else if (timedOut) {
+        qCWarning(lcRemote).noquote() << method << logged << "got no answer within" << m_timeoutMs << "ms";
+    } else {
+        // The error code, not errorString(): that repeats the whole address.
+        qCWarning(lcRemote).noquote() << method << logged << "failed:" << reply->error();
     }
     delete reply;
     return result;

@@ -1,6 +1,7 @@
 #include "remote/OfficialAccountSync.h"
 
 #include "remote/HttpClient.h"
+#include "remote/RemoteLog.h"
 #include "remote/WeChatApiClient.h"
 
 #include "store/Database.h"
@@ -108,14 +109,16 @@ QString OfficialAccountSync::TBuWxUse(const JsonValue& data) {
                                      "order by FSid desc limit 1");
                 if (last.bind(fn).bind(userid).bind(mi).next())
                     newest = last.text(0);
-            } catch (const StoreError&) {
+            } catch (const StoreError& error) {
+                qCWarning(lcRemote, "newest follower of account %s not read: %s", qUtf8Printable(fn), error.what());
             }
             JsonObjectText summary;
             summary.add("OpId", newest).add("Sname", select.text(1)).add("Wxn", fn).add("pId", select.text(3));
             summary.add("pSe", select.text(4)).add("FWxZh", select.text(5)).addRaw("num", QStringLiteral("1"));
             summaries.append(summary.text());
         }
-    } catch (const StoreError&) {
+    } catch (const StoreError& error) {
+        qCWarning(lcRemote, "official accounts not listed: %s", error.what());
     }
     return summaries.join(QLatin1Char(','));
 }
@@ -175,7 +178,8 @@ QString OfficialAccountSync::TBNOpenid(const JsonValue& data) {
             fn = select.text(1);
             token = select.text(3);
         }
-    } catch (const StoreError&) {
+    } catch (const StoreError& error) {
+        qCWarning(lcRemote, "account %s not read for synchronisation: %s", qUtf8Printable(wxn), error.what());
     }
     if (!found)
         return QStringLiteral("MyFg|0");

@@ -9,15 +9,10 @@ namespace movari {
 
 RemoteServices::RemoteServices(const ServiceConfig& config, int timeoutMs) : m_config(config), m_timeoutMs(timeoutMs) {}
 
-QString RemoteServices::WxKhinfo(Database& db, const QString& token, const QString& openid) {
+RemoteHooks::ProfileReply RemoteServices::followerProfile(Database& db, const QString& token,
+                                                          const JsonValue& request) {
     HttpClient http(m_timeoutMs);
-    WeChatApiClient api(db, m_config, http);
-    return api.WxKhinfo(api.profileUrl(token, openid));
-}
-
-QString RemoteServices::BkUpdateToken(Database& db, const JsonValue& request) {
-    HttpClient http(m_timeoutMs);
-    return WeChatApiClient(db, m_config, http).BkUpdateToken(request);
+    return WeChatApiClient(db, m_config, http).followerProfile(token, request);
 }
 
 void RemoteServices::YdWx(Database& db, const JsonValue& request) {

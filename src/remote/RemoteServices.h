@@ -18,8 +18,7 @@ public:
     explicit RemoteServices(const ServiceConfig& config, int timeoutMs = HttpClient::DefaultTimeoutMs);
 
     // RemoteHooks
-    QString WxKhinfo(Database& db, const QString& token, const QString& openid) override;
-    QString BkUpdateToken(Database& db, const JsonValue& request) override;
+    ProfileReply followerProfile(Database& db, const QString& token, const JsonValue& request) override;
     void YdWx(Database& db, const JsonValue& request) override;
     QString GetTalkerInfo(Database& db, const JsonValue& request) override;
 

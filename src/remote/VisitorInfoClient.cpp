@@ -2,6 +2,7 @@
 
 #include "remote/HttpClient.h"
 #include "remote/RelayUrl.h"
+#include "remote/RemoteLog.h"
 
 #include "store/Database.h"
 #include "store/RequestMembers.h"
@@ -34,7 +35,8 @@ QString VisitorInfoClient::GetTalkerInfo(const QString& Wxuserid, const QString&
                 base = select.text(0);
             ids.append(select.text(1));
         }
-    } catch (const StoreError&) {
+    } catch (const StoreError& error) {
+        qCWarning(lcRemote, "accounts for the visitor-info request not read: %s", error.what());
         return {};
     }
     if (ids.isEmpty())

@@ -4,6 +4,7 @@
 #include "remote/HttpClient.h"
 #include "remote/MultipartUpload.h"
 #include "remote/RelayUrl.h"
+#include "remote/RemoteLog.h"
 
 #include "store/Database.h"
 #include "store/OfficialAccountStore.h"
@@ -67,6 +68,30 @@ QString WeChatApiClient::WxKhinfo(const QString& url) {
     return m_http.GetData(withRd(url));
 }
 
+bool WeChatApiClient::isRefusedToken(const QString& errcode) {
+    // 40001: the token is not valid (another one was issued); 42001: it expired.
+    return errcode == QLatin1String("40001") || errcode == QLatin1String("42001");
+}
+
+RemoteHooks::ProfileReply WeChatApiClient::followerProfile(const QString& token, const JsonValue& request) {
+    const QString openid = request.text(QStringLiteral("openid")).value_or(QString());
+    RemoteHooks::ProfileReply answer{WxKhinfo(profileUrl(token, openid)), RemoteHooks::ProfileReply::Token::Accepted};
+    const auto parsed = JsonReader::parse(answer.reply);
+    if (!parsed || !parsed->isObject())
+        return answer;
+    const QString errcode = parsed->text(QStringLiteral("errcode")).value_or(QString()).trimmed();
+    if (!isRefusedToken(errcode))
+        return answer;
+    qCInfo(lcRemote, "access token refused (errcode %s), renewing it", qUtf8Printable(errcode));
+    const QString fresh = BkUpdateToken(request);
+    if (fresh.isEmpty()) {
+        qCWarning(lcRemote, "access token refused (errcode %s) and no new one came", qUtf8Printable(errcode));
+        answer.token = RemoteHooks::ProfileReply::Token::RenewalFailed;
+        return answer;
+    }
+    return {WxKhinfo(profileUrl(fresh, openid)), RemoteHooks::ProfileReply::Token::Renewed};
+}
+
 QString WeChatApiClient::batchBody(const QString& OpenidList) {
     const QStringList ids =
         OpenidList.contains(QLatin1Char(',')) ? OpenidList.split(QLatin1Char(',')) : QStringList{OpenidList};
@@ -90,7 +115,8 @@ WeChatApiClient::RelayAccount WeChatApiClient::relayAccount(const QString& useri
         select.bind(n).bind(userid).bind(RequestMembers::toNumber(Iid));
         if (select.next())
             return {select.text(0), select.text(1)};
-    } catch (const StoreError&) {
+    } catch (const StoreError& error) {
+        qCWarning(lcRemote, "relay address of account %s not read: %s", qUtf8Printable(n), error.what());
     }
     return {};
 }
@@ -177,7 +203,8 @@ void WeChatApiClient::storeToken(const QString& token, const QString& userid, co
     try {
         Statement update(m_db, "update WxMyFg set FWxCode=? where Fuserid=? and Fn=?");
         update.bind(token).bind(userid).bind(n).run();
-    } catch (const StoreError&) {
+    } catch (const StoreError& error) {
+        qCWarning(lcRemote, "new access token of account %s not stored: %s", qUtf8Printable(n), error.what());
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/JsonReader.h"
 #include "core/ServiceConfig.h"
+#include "store/RemoteHooks.h"
 
 #include <QString>
 
@@ -44,6 +45,13 @@ public:
     // repeated once. Empty text when the account has no token or the file
     // cannot be read.
     QString ImgPostData(const JsonValue& request, const QString& ImgUrl);
+
+    // The profile of the request's openid asked with token; when the platform
+    // refuses the token (isRefusedToken), the token is refreshed
+    // (BkUpdateToken) and the profile asked for once more.
+    RemoteHooks::ProfileReply followerProfile(const QString& token, const JsonValue& request);
+    // True for the platform's error codes of an expired or invalid access token.
+    static bool isRefusedToken(const QString& errcode);
 
     // Token refresh for (request's n, Wxuserid, Iid), stored under (userid, n);
     // the new token or empty text.

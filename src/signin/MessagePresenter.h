@@ -14,7 +14,7 @@ public:
 
     virtual ~MessagePresenter() = default;
 
-    // A message box that closes itself after closeAfterMs.
+    // A message box that closes itself after closeAfterMs (0: it stays until the agent closes it).
     virtual void showTimedMessage(const QString& text, const QString& caption, Icon icon, int closeAfterMs) = 0;
     // The client's own yes/no pop-up; answer(true) after "确定", answer(false) after "关闭".
     virtual void confirm(const QString& text, std::function<void(bool)> answer) = 0;

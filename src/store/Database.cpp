@@ -3,14 +3,21 @@
 #include "core/ProgramDirectory.h"
 #include "store/Schema.h"
 #include "store/StoreError.h"
+#include "store/StoreLog.h"
+
+#include <QDir>
 
 #include <sqlite3.h>
 
 namespace movari {
 
 namespace {
-constexpr int BusyTimeoutMs = 5000;
+
+QString withPath(const QString& path, const QString& message) {
+    return QDir::toNativeSeparators(path) + QLatin1String(": ") + message;
 }
+
+} // namespace
 
 Database::Database() = default;
 
@@ -34,18 +41,21 @@ QString Database::open(const QString& path) {
     if (rc != SQLITE_OK) {
         const QString message = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
         sqlite3_close(db);
-        return message;
+        qCWarning(lcStore).noquote() << "cannot open the database" << withPath(path, message);
+        return withPath(path, message);
     }
     m_db = db;
     m_path = path;
-    sqlite3_busy_timeout(m_db, BusyTimeoutMs);
+    clearFileFailure();
+    sqlite3_busy_timeout(m_db, m_busyTimeoutMs);
     try {
         // The first access to the file: one that is not a database fails here
         // with the engine's message.
         execute("PRAGMA synchronous=NORMAL");
         Schema::apply(*this);
     } catch (const StoreError& error) {
-        const QString message = QString::fromStdString(error.what());
+        const QString message = withPath(path, QString::fromStdString(error.what()));
+        qCWarning(lcStore).noquote() << "cannot open the database" << message;
         close();
         return message;
     }
@@ -70,6 +80,41 @@ void Database::setClock(Clock clock) {
     m_clock = std::move(clock);
 }
 
+void Database::setBusyTimeout(int ms) {
+    m_busyTimeoutMs = qMax(0, ms);
+    if (m_db)
+        sqlite3_busy_timeout(m_db, m_busyTimeoutMs);
+}
+
+Database::FileFailure Database::classify(int resultCode) {
+    switch (resultCode & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return FileFailure::Busy;
+    case SQLITE_READONLY:
+    case SQLITE_FULL:
+    case SQLITE_IOERR:
+    case SQLITE_CANTOPEN:
+    case SQLITE_PERM:
+        return FileFailure::Unwritable;
+    default:
+        return FileFailure::None;
+    }
+}
+
+void Database::clearFileFailure() {
+    m_fileFailure = FileFailure::None;
+    m_fileFailureMessage.clear();
+}
+
+void Database::noteResult(int resultCode) {
+    const FileFailure failure = classify(resultCode);
+    if (failure == FileFailure::None || m_fileFailure != FileFailure::None)
+        return;
+    m_fileFailure = failure;
+    m_fileFailureMessage = lastError();
+}
+
 QString Database::lastError() const {
     return m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("database is not open");
 }
@@ -78,10 +123,12 @@ void Database::execute(const char* sql) {
     if (!m_db)
         throw StoreError(QStringLiteral("database is not open"));
     char* error = nullptr;
-    if (sqlite3_exec(m_db, sql, nullptr, nullptr, &error) != SQLITE_OK) {
+    const int rc = sqlite3_exec(m_db, sql, nullptr, nullptr, &error);
+    if (rc != SQLITE_OK) {
         const QString message = QString::fromUtf8(error ? error : sqlite3_errmsg(m_db));
         sqlite3_free(error);
-        throw StoreError(message);
+        noteResult(sqlite3_extended_errcode(m_db));
+        throw StoreError(message + QLatin1String(" in \"") + QLatin1String(sql) + QLatin1Char('"'), rc);
     }
 }
 
@@ -95,8 +142,11 @@ sqlite3_stmt* Database::acquire(const std::string& sql, bool* cached) {
         return found->second.stmt;
     }
     sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v3(m_db, sql.c_str(), int(sql.size()), SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) != SQLITE_OK)
-        throw StoreError(lastError());
+    const int rc = sqlite3_prepare_v3(m_db, sql.c_str(), int(sql.size()), SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
+    if (rc != SQLITE_OK) {
+        noteResult(sqlite3_extended_errcode(m_db));
+        throw StoreError(lastError() + QLatin1String(" in \"") + QString::fromStdString(sql) + QLatin1Char('"'), rc);
+    }
     if (found == m_cache.end()) {
         m_cache.emplace(sql, CacheEntry{stmt, true});
         *cached = true;

@@ -16,9 +16,21 @@ namespace movari {
 // One connection to the local database file "ldb.dll". Each thread that works
 // on the store opens its own Database; nothing here is shared between objects.
 // Opening creates the tables, columns and indexes that are missing.
+//
+// Failures of the file itself (locked by another connection, read-only, full,
+// an I/O error) are noted on the connection as they happen, even when the
+// record class that ran the statement goes on or ends quietly, so that the
+// caller can tell a request that could not be stored from one that was.
 class Database {
 public:
     using Clock = std::function<QDateTime()>;
+
+    // How long a statement waits for another connection's write lock.
+    static constexpr int DefaultBusyTimeoutMs = 5000;
+
+    // Why the file could not be used: Busy may pass (another connection holds
+    // the lock); Unwritable will not (read-only, full, I/O error).
+    enum class FileFailure { None, Busy, Unwritable };
 
     Database();
     ~Database();
@@ -26,7 +38,8 @@ public:
     Database& operator=(const Database&) = delete;
 
     // Opens (creating when missing) the database at path. Returns empty text on
-    // success, otherwise the engine's message; the object is then closed.
+    // success, otherwise the file's path and the engine's message; the object
+    // is then closed.
     QString open(const QString& path);
     // Opens "\ldb.dll" in the given program directory (programDirectory() when empty).
     QString openProgramDatabase(const QString& dir = QString());
@@ -41,8 +54,22 @@ public:
     QDateTime now() const;
     void setClock(Clock clock);
 
+    // The wait for another connection's lock, now and for later opens.
+    void setBusyTimeout(int ms);
+    int busyTimeout() const { return m_busyTimeoutMs; }
+
     sqlite3* handle() const { return m_db; }
     QString lastError() const;
+
+    // The first failure of the file since clearFileFailure(), and the
+    // engine's message for it.
+    FileFailure fileFailure() const { return m_fileFailure; }
+    QString fileFailureMessage() const { return m_fileFailureMessage; }
+    void clearFileFailure();
+    // Records a result code of the engine; codes that are not failures of the
+    // file are ignored.
+    void noteResult(int resultCode);
+    static FileFailure classify(int resultCode);
 
     // Runs statements without parameters (schema work). Throws StoreError.
     void execute(const char* sql);
@@ -61,6 +88,9 @@ private:
     sqlite3* m_db = nullptr;
     QString m_path;
     Clock m_clock;
+    int m_busyTimeoutMs = DefaultBusyTimeoutMs;
+    FileFailure m_fileFailure = FileFailure::None;
+    QString m_fileFailureMessage;
     std::map<std::string, CacheEntry> m_cache;
 };
 

@@ -358,7 +358,8 @@ QStringList FollowerStore::matchOpenids(const QString& userid, const QString& n,
                 update.bind(userid).bind(n).bind(row.openid).bind(RequestMembers::toNumber(row.mi)).run();
             });
         }
-    } catch (const StoreError&) {
+    } catch (const StoreError& error) {
+        logStoreFailure("follower list not compared with the stored followers", error);
     }
     QStringList fresh;
     for (const QString& id : openids) {
@@ -476,37 +477,32 @@ QString FollowerStore::GeditWxUse(const JsonValue& data) {
     const QString openid = optionalText(data, "openid");
     const QString iid = optionalText(data, "Iid");
 
-    // A reply that is not an object counts as no reply.
-    auto ask = [&](const QString& token) -> std::optional<JsonValue> {
-        if (!m_hooks || !data.text(QStringLiteral("openid")))
-            return std::nullopt;
-        const QString reply = m_hooks->WxKhinfo(m_db, token, openid);
-        auto parsed = JsonReader::parse(reply);
-        if (!parsed || !parsed->isObject())
-            return std::nullopt;
-        return parsed;
-    };
     auto errcodeOf = [](const JsonValue& reply) {
         return reply.text(QStringLiteral("errcode")).value_or(QString()).trimmed();
     };
 
+    // The platform's reply, after any token renewal (the remote services
+    // decide which error codes ask for one). A reply that is not an object
+    // counts as no reply.
     const QString token = OfficialAccountStore(m_db).GetToken(userid, n, iid);
-    const auto reply = ask(token);
+    RemoteHooks::ProfileReply answer;
+    if (m_hooks && data.text(QStringLiteral("openid")))
+        answer = m_hooks->followerProfile(m_db, token, data);
+    const auto parsed = JsonReader::parse(answer.reply);
+    const std::optional<JsonValue> reply = parsed && parsed->isObject() ? parsed : std::optional<JsonValue>();
     QString e;
     QString profile;
     if (reply) {
         e = errcodeOf(*reply);
-        if (e.isEmpty()) {
+        if (answer.token == RemoteHooks::ProfileReply::Token::RenewalFailed) {
+            profile = reply->toText();
+        } else if (answer.token == RemoteHooks::ProfileReply::Token::Renewed) {
+            profile = e.isEmpty() ? profileFromReply(reply->toText(), data) : reply->toText();
+            e.clear(); // the placeholders below are for a first reply only
+        } else if (e.isEmpty()) {
             profile = profileFromReply(reply->toText(), data);
         } else if (e == QLatin1String("48001")) {
             profile = placeholderProfile(data, QStringLiteral("未知粉丝") + openid.right(3));
-        } else if (e == QLatin1String("40001") || e == QLatin1String("42001")) {
-            const QString fresh = m_hooks->BkUpdateToken(m_db, data);
-            if (fresh.isEmpty()) {
-                profile = reply->toText();
-            } else if (const auto again = ask(fresh)) {
-                profile = errcodeOf(*again).isEmpty() ? profileFromReply(again->toText(), data) : again->toText();
-            }
         } else if (e == QLatin1String("40003")) {
             profile = placeholderProfile(data, openid + QStringLiteral("[无效openid]"));
         } else {

@@ -15,15 +15,15 @@ class JsonValue;
 // thread (the one the calling record class works on), to be used for the
 // lookups and token writes the call needs. None of them may throw.
 //
-// - WxKhinfo(db, token, openid): one follower's profile from the WeChat public
-//   platform: HTTPS GET of the configured WeChat API host with
-//   "/cgi-bin/user/info?access_token=" + token + "&openid=" + openid +
-//   "&lang=zh_CN" (query values percent-encoded). Returns the reply text
-//   unchanged, or empty text when there is no reply.
-// - BkUpdateToken(db, request): fetches a new access token for the request's
-//   `n`, `Wxuserid` and `Iid` from the relay server ("GetToken") and, when one
-//   comes back, stores it as `FWxCode` of the account of `userid` and `n`.
-//   Returns the new token, or empty text.
+// - followerProfile(db, token, request): one follower's profile (request's
+//   `openid`) from the WeChat public platform: HTTPS GET of the configured
+//   WeChat API host with "/cgi-bin/user/info?access_token=" + token +
+//   "&openid=" + openid + "&lang=zh_CN" (query values percent-encoded). When
+//   the platform refuses the token as expired or invalid, a new token is
+//   fetched from the relay server for the request's `n`, `Wxuserid` and `Iid`,
+//   stored as `FWxCode` of the account of `userid` and `n`, and the profile is
+//   asked for once more. Returns the last reply text unchanged (empty when
+//   there is no reply) and what happened to the token.
 // - YdWx(db, request): tells the relay server ("GYdWx") that the messages of
 //   the request's follower (`Wxuserid`, `Iid`, `Wxopenid`, `Wxn`) were read.
 //   The reply is ignored.
@@ -33,10 +33,19 @@ class JsonValue;
 //   request fails.
 class RemoteHooks {
 public:
+    struct ProfileReply {
+        enum class Token {
+            Accepted,      // the first reply is the answer
+            RenewalFailed, // the token was refused and no new one came: reply is the refusal
+            Renewed,       // reply is the answer to the second request, made with the new token
+        };
+        QString reply;
+        Token token = Token::Accepted;
+    };
+
     virtual ~RemoteHooks() = default;
 
-    virtual QString WxKhinfo(Database& db, const QString& token, const QString& openid) = 0;
-    virtual QString BkUpdateToken(Database& db, const JsonValue& request) = 0;
+    virtual ProfileReply followerProfile(Database& db, const QString& token, const JsonValue& request) = 0;
     virtual void YdWx(Database& db, const JsonValue& request) = 0;
     virtual QString GetTalkerInfo(Database& db, const JsonValue& request) = 0;
 };

@@ -214,10 +214,12 @@ void Schema::apply(Database& db) {
         if (!isCurrent(db))
             create(db);
         db.execute("COMMIT");
-    } catch (const StoreError&) {
+    } catch (const StoreError& error) {
+        logStoreFailure("schema not brought up to date", error);
         try {
             db.execute("ROLLBACK");
-        } catch (const StoreError&) {
+        } catch (const StoreError& rollbackError) {
+            logStoreFailure("schema change not rolled back", rollbackError);
         }
         throw;
     }

@@ -58,7 +58,9 @@ bool Statement::next() {
         return true;
     if (rc == SQLITE_DONE)
         return false;
-    throw StoreError(m_db.lastError());
+    m_db.noteResult(sqlite3_extended_errcode(m_db.handle()));
+    // The statement's text names what failed; its values are bound, never part of it.
+    throw StoreError(m_db.lastError() + QLatin1String(" in \"") + QString::fromStdString(m_sql) + QLatin1Char('"'), rc);
 }
 
 void Statement::run() {

@@ -16,7 +16,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
+#include <utility>
 
 using namespace movari;
 
@@ -39,7 +41,14 @@ public:
             gate->acquire();
         return act + QLatin1Char(':') + request.text(QStringLiteral("Tag")).value_or(QString());
     }
-    QString chooseFile() override { return chosenFile; }
+    // Answers at once, or later through answerDialog() when holdDialog is set.
+    void chooseFile(std::function<void(const QString&)> chosen) override {
+        if (holdDialog)
+            pendingDialog = std::move(chosen);
+        else
+            chosen(chosenFile);
+    }
+    void answerDialog() { std::exchange(pendingDialog, nullptr)(chosenFile); }
     QString uploadMedia(const JsonValue& jdata, const QString& path, Database& db) override {
         onWorker = onWorker && QThread::currentThread() != qApp->thread();
         dbOpen = dbOpen && db.isOpen();
@@ -54,6 +63,8 @@ public:
     bool reachable = true;
     QString area = QStringLiteral("中国北京");
     QString chosenFile;
+    bool holdDialog = false;
+    std::function<void(const QString&)> pendingDialog;
     QString uploadReply;
     QString uploadedPath;
     QString uploadedAccount;
@@ -67,8 +78,7 @@ public:
 
 class FakeHooks : public RemoteHooks {
 public:
-    QString WxKhinfo(Database&, const QString&, const QString&) override { return QString(); }
-    QString BkUpdateToken(Database&, const JsonValue&) override { return QString(); }
+    ProfileReply followerProfile(Database&, const QString&, const JsonValue&) override { return {}; }
     void YdWx(Database& db, const JsonValue& request) override {
         readReceipts++;
         onWorker = onWorker && QThread::currentThread() != qApp->thread();
@@ -303,6 +313,22 @@ TEST_F(ScriptBridgeTest, FileUploadAddsTheChosenPath) {
     EXPECT_EQ(reply->keys(), QStringList({"type", "media_id", "ImgUrl"}));
     EXPECT_EQ(reply->text(QStringLiteral("ImgUrl")), services.chosenFile);
 
+    // The page call returns while the dialog is open; the request goes on
+    // when the agent has chosen.
+    services.holdDialog = true;
+    services.uploadReply = QStringLiteral("{\"media_id\":\"M2\"}");
+    request(upload);
+    EXPECT_EQ(bridge->pendingRequests(), 1);
+    EXPECT_TRUE(take().isEmpty());
+    ASSERT_TRUE(services.pendingDialog);
+    services.answerDialog();
+    waitForAnswers();
+    events = take();
+    ASSERT_EQ(events.size(), 2);
+    EXPECT_EQ(events[0].value,
+              QStringLiteral("[{\"media_id\":\"M2\",\"ImgUrl\":\"%1\"}]").arg(jsonEscape(services.chosenFile)));
+    services.holdDialog = false;
+
     // An upload that answers nothing gives an empty answer.
     services.uploadReply.clear();
     request(upload);
@@ -414,10 +440,11 @@ TEST_F(ScriptBridgeTest, DatabaseThatCannotBeOpenedIsReported) {
     bridge->setOpenFailureHandler([&](const QString& message) { reported << message; });
     request(chatRequest(QStringLiteral("2024-05-02 09:00:00")), QStringLiteral("<p>x</p>"));
     ASSERT_EQ(reported.size(), 1);
-    EXPECT_FALSE(reported[0].isEmpty());
+    EXPECT_TRUE(reported[0].contains(QStringLiteral("ldb.dll"))) << reported[0].toStdString();
+    // Not the answer of a stored message ("[]").
     const auto events = take();
     ASSERT_EQ(events.size(), 1);
-    expectWrite(events[0], QStringLiteral("VbData"), QStringLiteral("[]"));
+    expectWrite(events[0], QStringLiteral("VbData"), QStringLiteral("[1|本地数据库无法打开]"));
 }
 
 } // namespace

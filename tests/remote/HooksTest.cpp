@@ -57,6 +57,20 @@ TEST_F(HooksTest, FollowerRefreshRenewsAnExpiredOrInvalidTokenAndAsksAgain) {
     }
 }
 
+TEST_F(HooksTest, FollowerRefreshWithoutANewTokenAnswersThePlatformsRefusal) {
+    addAccount(QStringLiteral("5"), QStringLiteral("u1"), QStringLiteral("gh_1"), QStringLiteral("stored"));
+    weChat().addFollower(QStringLiteral("gh_1"), QStringLiteral("oABC"), QStringLiteral("阿明"));
+    weChat().issueToken(QStringLiteral("gh_1")); // "stored" is refused: 40001
+    relay().script(QStringLiteral("GetToken"), StandinReply::json("{\"status\":\"1\"}"));
+
+    const QString result = gedit(QStringLiteral("oABC"), QStringLiteral("1"));
+    EXPECT_TRUE(result.contains(QStringLiteral("40001"))) << result.toStdString();
+    EXPECT_EQ(requestsTo(QStringLiteral("/cgi-bin/user/info")).size(), 1); // not asked again
+    EXPECT_EQ(relay().count(QStringLiteral("GetToken")), 1);
+    EXPECT_EQ(scalar("select FWxCode from WxMyFg"), QStringLiteral("stored"));
+    EXPECT_EQ(scalar("select count(*) from WxMyFenSi"), QStringLiteral("0"));
+}
+
 TEST_F(HooksTest, FollowerRefreshStoresPlaceholdersForFailingProfiles) {
     addAccount(QStringLiteral("5"), QStringLiteral("u1"), QStringLiteral("gh_1"), QStringLiteral("T1"));
     weChat().setToken(QStringLiteral("gh_1"), QStringLiteral("T1"));

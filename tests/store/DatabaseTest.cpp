@@ -2,6 +2,7 @@
 
 #include "store/DateTimeText.h"
 #include "store/PageWindow.h"
+#include "store/RequestTransaction.h"
 #include "store/Schema.h"
 #include "store/Statement.h"
 #include "store/StoreError.h"
@@ -106,7 +107,8 @@ TEST_F(DatabaseTest, OpenFailureGivesTheEngineMessage) {
     db.close();
     writeBytes("\\ldb.dll", QByteArray("this is not a database file, only text that fills the header......"));
     const QString error = db.openProgramDatabase(dir());
-    EXPECT_FALSE(error.isEmpty());
+    EXPECT_TRUE(error.contains(QStringLiteral("ldb.dll"))) << error.toStdString(); // names the file
+    EXPECT_TRUE(error.contains(QStringLiteral("not a database"))) << error.toStdString();
     EXPECT_FALSE(db.isOpen());
 
     Database inMissingDir;
@@ -178,4 +180,51 @@ TEST(PageWindowTest, PagesCountFromOne) {
     }
     EXPECT_THROW(PageWindow::of(-1, 1), StoreError);
     EXPECT_EQ(PageWindow::of(1000, std::numeric_limits<qint64>::max()).offset, std::numeric_limits<qint64>::max());
+}
+
+// A request that meets a failure of the file leaves none of its writes; one
+// that fails on its own values keeps what ran before, as without a transaction.
+TEST_F(DatabaseTest, RequestTransactionRollsBackOnlyWhenTheFileFails) {
+    const auto insert = [this](const char* openid, const QString& content) {
+        Statement add(db, "insert into WxMyChats(userid,BgFg,openid,content,addtime,MI) values('u1','g',?,?,'',7)");
+        add.bind(QString::fromLatin1(openid)).bind(content).run();
+    };
+    const auto pages = value("select page_count from pragma_page_count");
+    db.execute(QStringLiteral("PRAGMA max_page_count=%1").arg(pages).toUtf8().constData());
+
+    const auto full = RequestTransaction::run(db, RequestTransaction::Lock::OnFirstWrite, [&] {
+        skipOnFailure([&] { insert("small", QStringLiteral("x")); });
+        skipOnFailure([&] { insert("big", QString(100000, QLatin1Char('x'))); });
+        return QStringLiteral("0");
+    });
+    EXPECT_EQ(full.failure, Database::FileFailure::Unwritable);
+    EXPECT_FALSE(full.message.isEmpty());
+    EXPECT_EQ(value("select count(*) from WxMyChats"), "0");
+
+    const auto badValue = RequestTransaction::run(db, RequestTransaction::Lock::OnFirstWrite, [&] {
+        return attemptStep(
+            [&] {
+                insert("small", QStringLiteral("x"));
+                throw StoreError(QStringLiteral("absent member"));
+                return QStringLiteral("0");
+            },
+            QString());
+    });
+    EXPECT_EQ(badValue.failure, Database::FileFailure::None);
+    EXPECT_EQ(value("select openid from WxMyChats"), "small");
+}
+
+// Another connection's write lock is noted as Busy once the busy time has passed.
+TEST_F(DatabaseTest, WriteLockOfAnotherConnectionIsNotedAsBusy) {
+    Database other;
+    ASSERT_TRUE(other.openProgramDatabase(dir()).isEmpty());
+    other.execute("BEGIN IMMEDIATE");
+    db.setBusyTimeout(50);
+    db.clearFileFailure();
+    WeChatMessageStore(db).Actions("add", json("{Wxuserid:'u1',Wxn:'g',Wxopenid:'o',Iid:7,Wxaddtime:'2016-05-06'}"),
+                                   "<p>x</p>");
+    EXPECT_EQ(db.fileFailure(), Database::FileFailure::Busy);
+    EXPECT_TRUE(db.fileFailureMessage().contains(QStringLiteral("locked"))) << db.fileFailureMessage().toStdString();
+    other.execute("ROLLBACK");
+    EXPECT_EQ(value("select count(*) from WxMyChats"), "0");
 }

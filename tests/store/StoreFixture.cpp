@@ -1,5 +1,7 @@
 #include "StoreFixture.h"
 
+#include <utility>
+
 #include "store/Statement.h"
 
 using namespace movari;
@@ -48,14 +50,9 @@ void StoreTest::exec(const QString& sql) {
     Statement(db, sql.toStdString()).run();
 }
 
-QString FakeRemote::WxKhinfo(Database&, const QString& token, const QString& openid) {
-    calls << QStringLiteral("WxKhinfo %1 %2").arg(token, openid);
-    return profileReplies.isEmpty() ? QString() : profileReplies.takeFirst();
-}
-
-QString FakeRemote::BkUpdateToken(Database&, const JsonValue&) {
-    calls << QStringLiteral("BkUpdateToken");
-    return freshToken;
+RemoteHooks::ProfileReply FakeRemote::followerProfile(Database&, const QString& token, const JsonValue& request) {
+    calls << QStringLiteral("followerProfile %1 %2").arg(token, request.text(QStringLiteral("openid")).value_or(""));
+    return {std::exchange(profileReply, QString()), tokenOutcome};
 }
 
 void FakeRemote::YdWx(Database&, const JsonValue& request) {

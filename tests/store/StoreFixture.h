@@ -41,13 +41,12 @@ protected:
 // Server calls answered from a script, each call recorded.
 class FakeRemote : public movari::RemoteHooks {
 public:
-    QString WxKhinfo(movari::Database& db, const QString& token, const QString& openid) override;
-    QString BkUpdateToken(movari::Database& db, const movari::JsonValue& request) override;
+    ProfileReply followerProfile(movari::Database& db, const QString& token, const movari::JsonValue& request) override;
     void YdWx(movari::Database& db, const movari::JsonValue& request) override;
     QString GetTalkerInfo(movari::Database& db, const movari::JsonValue& request) override;
 
-    QStringList profileReplies; // answers to WxKhinfo, in order
-    QString freshToken;
+    QString profileReply; // the answer to followerProfile
+    ProfileReply::Token tokenOutcome = ProfileReply::Token::Accepted;
     QString talkerInfo;
-    QStringList calls; // "WxKhinfo token openid", "BkUpdateToken", "YdWx openid", "GetTalkerInfo"
+    QStringList calls; // "followerProfile token openid", "YdWx openid", "GetTalkerInfo"
 };

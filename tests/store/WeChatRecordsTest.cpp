@@ -241,14 +241,14 @@ protected:
 };
 
 TEST_F(GeditTest, WithoutIsloadAWorkingTokenChangesNothing) {
-    remote.profileReplies = {profile};
+    remote.profileReply = profile;
     EXPECT_EQ(gedit("isload:'0'"), "");
-    EXPECT_EQ(remote.calls, QStringList{"WxKhinfo tok abc123"});
+    EXPECT_EQ(remote.calls, QStringList{"followerProfile tok abc123"});
     EXPECT_EQ(value("select count(*) from WxMyFenSi"), "0");
 }
 
 TEST_F(GeditTest, WithIsloadStoresTheProfileAndReturnsTheFollower) {
-    remote.profileReplies = {profile};
+    remote.profileReply = profile;
     const JsonValue follower = json(gedit("isload:'1'"));
     EXPECT_EQ(follower.text("nickname").value_or(""), "Tom \"T\"");
     EXPECT_EQ(follower.text("fgname").value_or(""), "Shop");
@@ -257,40 +257,47 @@ TEST_F(GeditTest, WithIsloadStoresTheProfileAndReturnsTheFollower) {
 
     // A stored follower is overwritten with the new profile and follows again.
     exec("update WxMyFenSi set FStypes=1, FSnickname='old'");
-    remote.profileReplies = {profile};
+    remote.profileReply = profile;
     EXPECT_EQ(json(gedit("isload:'1'")).text("nickname").value_or(""), "Tom \"T\"");
     EXPECT_EQ(value("select count(*),FStypes from WxMyFenSi"), "1|0");
 }
 
 TEST_F(GeditTest, ErrorCodesGivePlaceholderProfiles) {
-    remote.profileReplies = {"{\"errcode\":40003,\"errmsg\":\"invalid openid\"}"};
+    remote.profileReply = "{\"errcode\":40003,\"errmsg\":\"invalid openid\"}";
     EXPECT_EQ(gedit("isload:'0'"), "");
     EXPECT_EQ(value("select count(*) from WxMyFenSi"), "0");
-    remote.profileReplies = {"{\"errcode\":40003,\"errmsg\":\"invalid openid\"}"};
+    remote.profileReply = "{\"errcode\":40003,\"errmsg\":\"invalid openid\"}";
     EXPECT_EQ(json(gedit("isload:'1'")).text("nickname").value_or(""), "abc123[无效openid]");
 
     // 48001 stores the placeholder even without isload, and answers nothing.
     exec("delete from WxMyFenSi");
-    remote.profileReplies = {"{\"errcode\":48001}"};
+    remote.profileReply = "{\"errcode\":48001}";
     EXPECT_EQ(gedit("isload:'0'"), "");
     EXPECT_EQ(value("select FSnickname,FSsex from WxMyFenSi"), "未知粉丝123|0");
 
     // With isload a stored follower is overwritten by the placeholder.
-    remote.profileReplies = {"{\"errcode\":45009}"};
+    remote.profileReply = "{\"errcode\":45009}";
     EXPECT_EQ(json(gedit("isload:'1'")).text("nickname").value_or(""), "errcode:45009");
     EXPECT_EQ(value("select FSnickname from WxMyFenSi"), "errcode:45009");
 }
 
-TEST_F(GeditTest, AnExpiredTokenIsRefreshedOnce) {
-    remote.profileReplies = {"{\"errcode\":42001}", profile};
-    remote.freshToken = "tok2";
+TEST_F(GeditTest, AReplyAfterATokenRenewalIsTakenAsItComes) {
+    // The renewed request's profile is stored like a first one.
+    remote.profileReply = profile;
+    remote.tokenOutcome = RemoteHooks::ProfileReply::Token::Renewed;
     EXPECT_EQ(json(gedit("isload:'1'")).text("nickname").value_or(""), "Tom \"T\"");
-    EXPECT_EQ(remote.calls, (QStringList{"WxKhinfo tok abc123", "BkUpdateToken", "WxKhinfo tok2 abc123"}));
+    EXPECT_EQ(remote.calls, QStringList{"followerProfile tok abc123"});
+    EXPECT_EQ(value("select FSnickname from WxMyFenSi"), "Tom \"T\"");
 
-    // No new token: the platform's reply is the answer, nothing is stored.
+    // A renewed request that fails again gives no placeholder: nothing is stored.
     exec("delete from WxMyFenSi");
-    remote.profileReplies = {"{\"errcode\":40001,\"errmsg\":\"bad\"}"};
-    remote.freshToken.clear();
+    remote.profileReply = "{\"errcode\":48001}";
+    EXPECT_EQ(gedit("isload:'0'"), "");
+    EXPECT_EQ(value("select count(*) from WxMyFenSi"), "0");
+
+    // No new token: the platform's refusal is the answer, nothing is stored.
+    remote.profileReply = "{\"errcode\":40001,\"errmsg\":\"bad\"}";
+    remote.tokenOutcome = RemoteHooks::ProfileReply::Token::RenewalFailed;
     EXPECT_EQ(json(gedit("isload:'1'")).text("errmsg").value_or(""), "bad");
     EXPECT_EQ(value("select count(*) from WxMyFenSi"), "0");
 }
@@ -300,6 +307,6 @@ TEST_F(GeditTest, NoReplyReturnsTheStoredFollowerOrNothing) {
     addFollower("abc123");
     const JsonValue follower = json(act("Gedit", "userid:'u1',n:'gh1',openid:'abc123',Iid:'7',isload:'1'"));
     EXPECT_EQ(follower.text("nickname").value_or(""), "nick abc123");
-    remote.profileReplies = {"<html>gateway error</html>"};
+    remote.profileReply = "<html>gateway error</html>";
     EXPECT_EQ(json(gedit("isload:'1'")).text("nickname").value_or(""), "nick abc123");
 }

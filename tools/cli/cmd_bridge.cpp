@@ -1,6 +1,6 @@
 #include "Command.h"
 
-#include "console/ClientBridgeServices.h"
+#include "app/BridgeServiceSet.h"
 #include "console/ScriptBridge.h"
 #include "core/JsonReader.h"
 #include "core/ServiceConfig.h"
@@ -19,7 +19,7 @@ namespace {
 class CliDesktop final : public movari::Desktop {
 public:
     explicit CliDesktop(QString file) : m_file(std::move(file)) {}
-    QString chooseFile() override { return m_file; }
+    void chooseFile(std::function<void(const QString& path)> chosen) override { chosen(m_file); }
     bool openUrl(const QString&) override { return false; }
 
 private:
@@ -52,12 +52,16 @@ int runBridge(const CliContext& ctx) {
     movari::RecordingPage page;
     // Servers as named in the program directory's service.ini.
     CliDesktop desktop(file);
-    movari::ClientBridgeServices services(ctx.home, movari::ServiceConfig::load(ctx.home), desktop);
+    movari::BridgeServiceSet services(ctx.home, movari::ServiceConfig::load(ctx.home), desktop);
     movari::ScriptBridge bridge(page, ctx.home);
     bridge.setServices(&services);
     int exitCode = 0;
     bridge.setOpenFailureHandler([&](const QString& message) {
         std::fprintf(stderr, "movari-cli: cannot open the database: %s\n", message.toUtf8().constData());
+        exitCode = 1;
+    });
+    QObject::connect(&bridge, &movari::ScriptBridge::storeWriteFailed, [&](const QString& message) {
+        std::fprintf(stderr, "movari-cli: %s\n", message.toUtf8().constData());
         exitCode = 1;
     });
     bridge.VBMache(rest.first(), context);

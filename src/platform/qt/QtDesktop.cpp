@@ -6,8 +6,15 @@
 
 namespace movari {
 
-QString QtDesktop::chooseFile() {
-    return QFileDialog::getOpenFileName(m_parent);
+void QtDesktop::chooseFile(std::function<void(const QString& path)> chosen) {
+    auto* dialog = new QFileDialog(m_parent);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    QObject::connect(dialog, &QDialog::finished, dialog, [dialog, chosen = std::move(chosen)](int result) {
+        const QStringList files = dialog->selectedFiles();
+        chosen(result == QDialog::Accepted && !files.isEmpty() ? files.first() : QString());
+    });
+    dialog->open();
 }
 
 bool QtDesktop::isOpenable(const QString& url) {

@@ -11,7 +11,9 @@ class QtDesktop final : public Desktop {
 public:
     explicit QtDesktop(QWidget* dialogParent = nullptr) : m_parent(dialogParent) {}
 
-    QString chooseFile() override;
+    // A window-modal QFileDialog opened with open(): the caller's event loop
+    // goes on while the agent chooses.
+    void chooseFile(std::function<void(const QString& path)> chosen) override;
     bool openUrl(const QString& url) override;
 
     // Which addresses openUrl passes on: http and https only.

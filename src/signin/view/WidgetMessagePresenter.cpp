@@ -23,7 +23,8 @@ void WidgetMessagePresenter::showTimedMessage(const QString& text, const QString
     box->setObjectName(QStringLiteral("timedMessage"));
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::NonModal);
-    QTimer::singleShot(closeAfterMs, box, &QWidget::close);
+    if (closeAfterMs > 0)
+        QTimer::singleShot(closeAfterMs, box, &QWidget::close);
     box->show();
 }
 

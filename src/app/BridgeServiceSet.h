@@ -12,13 +12,13 @@ class Desktop;
 // The bridge's servers and desktop as the client runs them: the WeChat and
 // visitor-info clients, the IP database of the program directory, and the
 // desktop's file dialog and browser.
-class ClientBridgeServices final : public BridgeServices {
+class BridgeServiceSet final : public BridgeServices {
 public:
-    ClientBridgeServices(const QString& programDir, const ServiceConfig& config, Desktop& desktop);
+    BridgeServiceSet(const QString& programDir, const ServiceConfig& config, Desktop& desktop);
 
     bool isWeChatReachable() override;
     QString tongBu(const QString& act, const JsonValue& request, Database& db) override;
-    QString chooseFile() override;
+    void chooseFile(std::function<void(const QString& path)> chosen) override;
     QString uploadMedia(const JsonValue& jdata, const QString& path, Database& db) override;
     QString ipArea(const QString& address) override;
     void openUrl(const QString& url) override;

@@ -1,31 +1,31 @@
-#include "console/ClientBridgeServices.h"
+#include "app/BridgeServiceSet.h"
 
 #include "core/ProgramDirectory.h"
 #include "platform/Desktop.h"
 
 namespace movari {
 
-ClientBridgeServices::ClientBridgeServices(const QString& programDir, const ServiceConfig& config, Desktop& desktop)
+BridgeServiceSet::BridgeServiceSet(const QString& programDir, const ServiceConfig& config, Desktop& desktop)
     : m_remote(config), m_desktop(desktop),
       m_ip(programFile(programDir, QStringLiteral("\\mvp.dat")), config.ipPlaceholder) {}
 
-bool ClientBridgeServices::isWeChatReachable() {
+bool BridgeServiceSet::isWeChatReachable() {
     return m_remote.isWeChatReachable();
 }
 
-QString ClientBridgeServices::tongBu(const QString& act, const JsonValue& request, Database& db) {
+QString BridgeServiceSet::tongBu(const QString& act, const JsonValue& request, Database& db) {
     return m_remote.tongBu(act, request, db);
 }
 
-QString ClientBridgeServices::chooseFile() {
-    return m_desktop.chooseFile();
+void BridgeServiceSet::chooseFile(std::function<void(const QString& path)> chosen) {
+    m_desktop.chooseFile(std::move(chosen));
 }
 
-QString ClientBridgeServices::uploadMedia(const JsonValue& jdata, const QString& path, Database& db) {
+QString BridgeServiceSet::uploadMedia(const JsonValue& jdata, const QString& path, Database& db) {
     return m_remote.uploadMedia(jdata, path, db);
 }
 
-QString ClientBridgeServices::ipArea(const QString& address) {
+QString BridgeServiceSet::ipArea(const QString& address) {
     // A fresh answer per address: the lookup keeps the previous texts when it
     // finds nothing, which must not leak into the next visitor's area.
     IpLocator lookup = m_ip;
@@ -33,7 +33,7 @@ QString ClientBridgeServices::ipArea(const QString& address) {
     return lookup.Country() + lookup.LocalStr();
 }
 
-void ClientBridgeServices::openUrl(const QString& url) {
+void BridgeServiceSet::openUrl(const QString& url) {
     m_desktop.openUrl(url);
 }
 

@@ -1,0 +1,7 @@
+#include "console/BridgeLog.h"
+
+namespace movari {
+
+Q_LOGGING_CATEGORY(lcBridge, "movari.bridge")
+
+} // namespace movari

@@ -1,0 +1,7 @@
+#include "remote/RemoteLog.h"
+
+namespace movari {
+
+Q_LOGGING_CATEGORY(lcRemote, "movari.remote")
+
+} // namespace movari
