@@ -14,6 +14,7 @@
 #include <QHttpServerResponse>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTcpSocket>
 #include <QTextStream>
 #include <QTimer>
 #include <QUrlQuery>
@@ -52,7 +53,10 @@ const QString NoticeText =
 
 } // namespace
 
-DemoService::DemoService(const ServiceConfig& config, QObject* parent) : QObject(parent), m_config(config) {
+DemoService::DemoService(const ServiceConfig& config, QObject* parent) : DemoService(config, Options{}, parent) {}
+
+DemoService::DemoService(const ServiceConfig& config, Options options, QObject* parent)
+    : QObject(parent), m_config(config), m_options(options) {
 #ifdef MOVARI_WITH_STANDINS
     m_standins = std::make_unique<standins::Standins>(config.relayKey, config.tokenCode);
 #endif
@@ -96,10 +100,27 @@ void DemoService::setAdMode(AdMode mode) {
         releaseHeld();
 }
 
+DemoService::HeldAnswer DemoService::hold(QHttpServerResponder&& responder) {
+    auto held = std::make_unique<QHttpServerResponder>(std::move(responder));
+    QPointer<QTcpSocket> connection(held->socket());
+    return {std::move(held), connection};
+}
+
+void DemoService::sendHeld(HeldAnswer& held, const QByteArray& body) {
+    // The server deletes a connection when its client goes away, and a
+    // responder writes straight to its connection.
+    if (!held.connection || held.connection->state() != QAbstractSocket::ConnectedState) {
+        qInfo("movari-demo-service: a client went away before its delayed answer; answer dropped");
+        return;
+    }
+    held.responder->write(body, Html);
+}
+
 void DemoService::releaseHeld() {
     // Held notice requests get the page when the mode changes (or the service ends).
-    for (auto& responder : m_held)
-        responder->write(noticePage().data(), Html);
+    const QByteArray body = noticePage().data();
+    for (HeldAnswer& held : m_held)
+        sendHeld(held, body);
     m_held.clear();
 }
 
@@ -111,7 +132,7 @@ void DemoService::addRoutes() {
     m_server.route("/ad.jsp", [this](const QHttpServerRequest& request, QHttpServerResponder&& responder) {
         count(request);
         if (m_adMode == AdMode::Hang) {
-            m_held.push_back(std::make_unique<QHttpServerResponder>(std::move(responder)));
+            m_held.push_back(hold(std::move(responder)));
             return;
         }
         responder.write(noticePage().data(), Html);
@@ -125,9 +146,9 @@ void DemoService::addRoutes() {
         const auto account = DemoAccounts::find(queryValue(request, QStringLiteral("zh")));
         if (account && account->scenario == Scenario::SlowFirstStage) {
             // The answer is decided now and sent a minute later.
-            auto held = std::make_shared<QHttpServerResponder>(std::move(responder));
+            auto held = std::make_shared<HeldAnswer>(hold(std::move(responder)));
             const QByteArray answer = firstStage(request).data();
-            QTimer::singleShot(60000, this, [held, answer] { held->write(answer, Html); });
+            QTimer::singleShot(m_options.slowSignInDelay, this, [held, answer] { sendHeld(*held, answer); });
             return;
         }
         const QHttpServerResponse response = firstStage(request);

@@ -7,14 +7,17 @@
 #include <QHash>
 #include <QHttpServer>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
+#include <chrono>
 #include <memory>
 #include <vector>
 
 class QHttpServerRequest;
 class QHttpServerResponder;
 class QHttpServerResponse;
+class QTcpSocket;
 
 namespace movari::standins {
 class Standins;
@@ -34,7 +37,13 @@ public:
     // upgrade prompt), or nothing at all (the sign-in time-out).
     enum class AdMode { Normal, Upgrade, Hang };
 
+    struct Options {
+        // How long the account "slow" waits before its first-stage answer.
+        std::chrono::milliseconds slowSignInDelay{60000};
+    };
+
     explicit DemoService(const ServiceConfig& config, QObject* parent = nullptr);
+    DemoService(const ServiceConfig& config, Options options, QObject* parent = nullptr);
     ~DemoService() override;
 
     // Listens on 127.0.0.1; port 0 takes an ephemeral port. Returns the port, 0 on failure.
@@ -76,12 +85,23 @@ private:
     void releaseHeld();
 
     ServiceConfig m_config;
+    Options m_options;
     QHttpServer m_server;
     quint16 m_port = 0;
     AdMode m_adMode = AdMode::Normal;
     QHash<QString, Session> m_sessions; // by session token
     QHash<QString, int> m_counts;
-    std::vector<std::unique_ptr<QHttpServerResponder>> m_held;
+    // An answer that is sent later, and the connection it goes to: the client
+    // may have gone away by then, and the connection with it.
+    struct HeldAnswer {
+        std::unique_ptr<QHttpServerResponder> responder;
+        QPointer<QTcpSocket> connection;
+    };
+    static HeldAnswer hold(QHttpServerResponder&& responder);
+    // Sends the answer when its client is still connected; drops it otherwise.
+    static void sendHeld(HeldAnswer& held, const QByteArray& body);
+
+    std::vector<HeldAnswer> m_held;
     std::unique_ptr<standins::Standins> m_standins;
 };
 

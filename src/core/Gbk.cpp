@@ -33,7 +33,9 @@ std::vector<std::int16_t> gbkCodes(const QString& text) {
         if (!ch.isSurrogate() && encoder.isValid()) {
             bytes = encoder.encode(QStringView(&ch, 1));
             if (encoder.hasError()) {
-                encoder.resetState();
+                // resetState() leaves the error flag set, which would turn every
+                // later character into "?": start over with a fresh encoder.
+                encoder = QStringEncoder("GBK", QStringConverter::Flag::Stateless);
                 bytes.clear();
             }
         }

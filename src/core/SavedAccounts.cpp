@@ -1,10 +1,12 @@
 #include "SavedAccounts.h"
 
+#include "GbkRawText.h"
 #include "PasswordScrambler.h"
 #include "ProfileFile.h"
 #include "ProgramDirectory.h"
 #include "TextFile.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -61,26 +63,27 @@ QString SavedAccounts::lastLoginPath() const {
 
 IniListing SavedAccounts::readListing(const QString& file) {
     IniListing listing;
-    if (!QFileInfo::exists(file)) {
-        QFile create(file);
-        (void)create.open(QIODevice::WriteOnly);
+    const TextFile::ReadResult read = TextFile::read(file);
+    if (read.missing) {
+        // Created empty, as the profile reader does. A failure (logged by the
+        // writer) only means there are no accounts yet; the next save creates it.
+        (void)TextFile::writeBytes(file, QByteArray());
         return listing;
     }
-    QFile in(file);
-    if (!in.open(QIODevice::ReadOnly)) {
+    if (!read.ok) {
+        QFile in(file);
+        const bool opened = in.open(QIODevice::ReadOnly);
+        const int number = opened || in.error() == QFileDevice::NoError ? int(QFileDevice::ReadError) : int(in.error());
         listing.lineCount = -1;
-        listing.errorText = QStringLiteral("Error %1 (%2) occurred while reading %3 from disk.")
-                                .arg(int(in.error()))
-                                .arg(in.errorString(), file);
+        listing.errorText =
+            QStringLiteral("Error %1 (%2) occurred while reading %3 from disk.").arg(number).arg(read.reason, file);
         listing.errorTitle = QStringLiteral(".Ini Error in Procedure 'LoadIniFile'");
         return listing;
     }
-    in.close();
-    const QStringList raw = TextFile::readLines(file);
-    for (const QString& line : raw) {
+    for (const TextFile::Line& raw : read.lines) {
         // Leading blanks go; trailing ones stay, because a scrambled password
         // may end in a space (code 32).
-        const QString kept = withoutLeadingBlanks(line);
+        const QString kept = withoutLeadingBlanks(raw.text.text());
         const QString trimmed = kept.trimmed();
         listing.lines << kept;
         if (isHeaderLine(trimmed))
@@ -93,13 +96,18 @@ IniListing SavedAccounts::readListing(const QString& file) {
 }
 
 bool SavedAccounts::loadAccounts(LoginFormModel& form) {
+    m_lastError.clear();
     if (!QFileInfo::exists(accountsPath())) {
         saveAccount(form);
         return false;
     }
     m_listing = readListing(accountsPath());
-    if (m_listing.lineCount < 0)
+    if (m_listing.lineCount < 0) {
+        m_lastError = QStringLiteral("Could not read the saved accounts in %1; the login window starts empty and the "
+                                     "file is left as it is. Repair or remove the file.")
+                          .arg(QDir::toNativeSeparators(accountsPath()));
         return false;
+    }
     for (int i = 0; i < m_listing.sections.size(); ++i) {
         const QString name = withoutBrackets(m_listing.sections[i].header);
         if (name.isEmpty())
@@ -109,11 +117,14 @@ bool SavedAccounts::loadAccounts(LoginFormModel& form) {
         fillFormFromEntry(form, form.selected);
     }
 
-    bool ok = false;
-    const QStringList lastLines = TextFile::readLines(lastLoginPath(), &ok);
-    if (!ok || lastLines.isEmpty())
+    const TextFile::ReadResult last = TextFile::read(lastLoginPath());
+    if (!last.ok && !last.missing) {
+        m_lastError = last.error + QStringLiteral(" The last sign-in was not restored; repair or remove the file.");
         return false;
-    const QString line = withoutLeadingBlanks(lastLines.first());
+    }
+    if (last.lines.isEmpty())
+        return false;
+    const QString line = withoutLeadingBlanks(last.lines.first().text.text());
     if (line.trimmed().isEmpty())
         return false;
 
@@ -221,24 +232,28 @@ void SavedAccounts::fillFromSection(LoginFormModel& form, int index, bool plusLa
     form.accountGrey = false;
 }
 
-void SavedAccounts::saveAccount(LoginFormModel& form) {
+bool SavedAccounts::saveAccount(LoginFormModel& form) {
+    m_lastError.clear();
     const QString account = form.typedAccount();
     const QString password = form.typedPassword();
     if (account.isEmpty() || password.isEmpty())
-        return;
+        return true;
     const QString key = account + QLatin1Char('*') + form.jobNumber + QLatin1String("%1");
     const QString value = form.rememberPassword ? ScramblePwd(password) : QString();
-    writeProfileString(accountsPath(), account, key, value);
+    const bool saved = writeProfileString(accountsPath(), account, key, value, &m_lastError);
     if (!form.accounts.contains(account))
         form.accounts << account;
+    return saved;
 }
 
-void SavedAccounts::forgetPassword(const LoginFormModel& form) {
+bool SavedAccounts::forgetPassword(const LoginFormModel& form) {
+    m_lastError.clear();
     const QString account = form.typedAccount();
     if (form.rememberPassword || account.isEmpty() || form.jobNumber.isEmpty())
-        return;
-    writeProfileString(accountsPath(), account, account + QLatin1Char('*') + form.jobNumber + QLatin1String("%1"),
-                       QString());
+        return true;
+    return writeProfileString(accountsPath(), account,
+                              account + QLatin1Char('*') + form.jobNumber + QLatin1String("%1"), QString(),
+                              &m_lastError);
 }
 
 QString SavedAccounts::lastLoginLine(const LoginFormModel& form) {
@@ -252,46 +267,64 @@ QString SavedAccounts::lastLoginLine(const LoginFormModel& form) {
 }
 
 bool SavedAccounts::saveLastLogin(const LoginFormModel& form) {
-    return TextFile::writeLines(lastLoginPath(), {lastLoginLine(form)});
+    m_lastError.clear();
+    return TextFile::writeLines(lastLoginPath(), {lastLoginLine(form)}, &m_lastError);
 }
 
-void SavedAccounts::deleteLastLogin() {
-    QFile::remove(lastLoginPath());
+bool SavedAccounts::deleteLastLogin() {
+    m_lastError.clear();
+    return TextFile::remove(lastLoginPath(), &m_lastError);
 }
 
 bool SavedAccounts::moveAccountToTop(const QString& account) {
+    m_lastError.clear();
     // An empty account would match every section and only reverse the file.
     if (account.isEmpty())
         return false;
-    bool ok = false;
-    const QStringList lines = TextFile::readLines(accountsPath(), &ok);
-    if (!ok)
+    const TextFile::ReadResult read = TextFile::read(accountsPath());
+    if (!read.ok) {
+        m_lastError = read.missing ? QStringLiteral("Could not reorder %1: the file is missing.")
+                                         .arg(QDir::toNativeSeparators(accountsPath()))
+                                   : read.error + QStringLiteral(" The accounts were not reordered.");
         return false;
-    QString text;
-    for (const QString& line : lines)
-        text += line + QLatin1String("\r\n");
-    QStringList pieces = text.split(QLatin1Char('['));
-    pieces.removeFirst();
-    QString result;
-    for (const QString& piece : pieces) {
-        const QString restored = QLatin1Char('[') + piece;
-        if (piece.contains(account))
-            result = restored + result;
-        else
-            result += restored;
     }
-    QStringList kept;
-    for (const QString& line : result.split(QLatin1String("\r\n"))) {
-        QString blank = line;
+    // The work is done on the text; every piece keeps the bytes it was read
+    // from, so nothing but the order and the dropped blank lines changes.
+    GbkRawText text;
+    for (const TextFile::Line& line : read.lines) {
+        text.append(line.text);
+        text.append(QStringLiteral("\r\n"));
+    }
+    QList<GbkRawText> pieces = text.split(QLatin1Char('['));
+    pieces.removeFirst();
+    GbkRawText result;
+    for (const GbkRawText& piece : pieces) {
+        GbkRawText restored = GbkRawText::fromText(QStringLiteral("["));
+        restored.append(piece);
+        if (piece.text().contains(account)) {
+            restored.append(result);
+            result = restored;
+        } else {
+            result.append(restored);
+        }
+    }
+    // Lines hold no CR or LF of their own, so the line ends are exactly the
+    // CR LF pairs put in above.
+    QByteArray bytes;
+    for (GbkRawText line : result.split(QLatin1Char('\n'))) {
+        if (line.text().endsWith(QLatin1Char('\r')))
+            line = line.left(line.size() - 1);
+        QString blank = line.text();
         blank.remove(QLatin1Char(' '));
         blank.remove(QChar(0x3000));
         if (!blank.isEmpty())
-            kept << line;
+            bytes += line.bytes() + "\r\n";
     }
-    return TextFile::writeLines(accountsPath(), kept);
+    return TextFile::writeBytes(accountsPath(), bytes, &m_lastError);
 }
 
-void SavedAccounts::clearAccounts(LoginFormModel& form) {
+bool SavedAccounts::clearAccounts(LoginFormModel& form) {
+    m_lastError.clear();
     form.autoLoginMenu = false;
     form.autoLoginActive = false;
     form.accounts.clear();
@@ -301,9 +334,13 @@ void SavedAccounts::clearAccounts(LoginFormModel& form) {
     form.autoLogin = false;
     form.hiddenLines.clear();
     m_listing = IniListing();
-    QFile::remove(accountsPath());
-    QFile::remove(lastLoginPath());
+    QString accountsError;
+    const bool accountsGone = TextFile::remove(accountsPath(), &accountsError);
+    const bool lastLoginGone = TextFile::remove(lastLoginPath(), &m_lastError);
+    if (!accountsGone)
+        m_lastError = accountsError;
     form.showPlaceholders();
+    return accountsGone && lastLoginGone;
 }
 
 } // namespace movari

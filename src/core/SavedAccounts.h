@@ -24,6 +24,11 @@ struct IniListing {
 
 // "\movari.ini" (every account with its remembered password) and "\jilu.ini"
 // (the last sign-in), applied to and taken from the login form.
+//
+// Every save replaces a file with its complete new content or leaves it as it
+// was, and keeps the bytes of every line it does not edit. A save or delete
+// that fails returns false and leaves a one-line message naming the file in
+// lastError(); so does a last-sign-in file that cannot be read at start-up.
 class SavedAccounts {
 public:
     explicit SavedAccounts(QString dir);
@@ -46,17 +51,23 @@ public:
     // The page's variant for lines whose key and value are separated by "+".
     void fillFormFromFullList(LoginFormModel& form, int index);
 
-    // Saves the current account (after a successful sign-in).
-    void saveAccount(LoginFormModel& form);
+    // Saves the current account (after a successful sign-in). True when saved
+    // or when there is nothing to save (no account or password typed).
+    bool saveAccount(LoginFormModel& form);
     // The console loaded without "记住密码": the stored password is emptied.
-    void forgetPassword(const LoginFormModel& form);
+    // True when done or when there is nothing to forget.
+    bool forgetPassword(const LoginFormModel& form);
     // Writes "\jilu.ini" from the form.
     bool saveLastLogin(const LoginFormModel& form);
-    void deleteLastLogin();
+    bool deleteLastLogin();
     // Reorders "\movari.ini": sections containing the account text come first.
+    // False with an empty lastError() for an empty account (nothing to move).
     bool moveAccountToTop(const QString& account);
     // "清空所有记录": deletes both files and empties the form.
-    void clearAccounts(LoginFormModel& form);
+    bool clearAccounts(LoginFormModel& form);
+
+    // The message of the last failure; "" after an operation that succeeded.
+    const QString& lastError() const { return m_lastError; }
 
     // The line of "\jilu.ini" for the form.
     static QString lastLoginLine(const LoginFormModel& form);
@@ -67,6 +78,7 @@ private:
 
     QString m_dir;
     IniListing m_listing;
+    QString m_lastError;
 };
 
 } // namespace movari

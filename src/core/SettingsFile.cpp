@@ -1,11 +1,48 @@
 #include "SettingsFile.h"
 
+#include "CoreLog.h"
+#include "GbkRawText.h"
 #include "ProgramDirectory.h"
 #include "TextFile.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
 
 namespace movari {
+
+namespace {
+
+// The part of the line that a write of the key replaces, and its new text.
+struct ValueEdit {
+    qsizetype position = 0;
+    qsizetype length = 0;
+    QString text;
+};
+
+ValueEdit editFor(const QString& line, const QString& key, const QString& value) {
+    const qsizetype at = key.isEmpty() ? -1 : line.indexOf(key);
+    if (at < 0)
+        return {line.size(), 0, key + QLatin1Char(':') + value + QLatin1Char(',')};
+    // The prefix runs up to and including the character after the key (its colon).
+    const qsizetype prefixLength = qMin(at + key.size() + 1, line.size());
+    // The old value goes up to its comma: one character in every file the
+    // client writes; an empty or longer hand-edited value is replaced whole, so
+    // the line stays well formed.
+    const qsizetype comma = line.indexOf(QLatin1Char(','), prefixLength);
+    const qsizetype restStart = qMin(comma >= 0 ? comma : prefixLength + 1, line.size());
+    return {prefixLength, qMax<qsizetype>(0, restStart - prefixLength), value};
+}
+
+GbkRawText joined(const QList<TextFile::Line>& lines) {
+    GbkRawText text;
+    for (const TextFile::Line& line : lines)
+        text.append(line.text);
+    return text;
+}
+
+} // namespace
 
 SettingsFile::SettingsFile(QString path) : m_path(std::move(path)) {}
 
@@ -18,7 +55,11 @@ bool SettingsFile::exists() const {
 }
 
 QString SettingsFile::joinedText(bool* ok) const {
-    return TextFile::readLines(m_path, ok).join(QString());
+    const TextFile::ReadResult read = TextFile::read(m_path);
+    m_lastError = read.error;
+    if (ok)
+        *ok = read.ok;
+    return joined(read.lines).text();
 }
 
 QString SettingsFile::valueIn(const QString& line, const QString& key) {
@@ -36,19 +77,8 @@ QString SettingsFile::valueIn(const QString& line, const QString& key) {
 }
 
 QString SettingsFile::withValue(const QString& line, const QString& key, const QString& value) {
-    const qsizetype at = key.isEmpty() ? -1 : line.indexOf(key);
-    if (at < 0)
-        return line + key + QLatin1Char(':') + value + QLatin1Char(',');
-    // The prefix runs up to and including the character after the key (its colon).
-    const qsizetype prefixLength = at + key.size() + 1;
-    QString result = line.left(prefixLength) + value;
-    // Drop the old value up to its comma: one character in every file the
-    // client writes; an empty or longer hand-edited value is replaced whole, so
-    // the line stays well formed.
-    const qsizetype comma = line.indexOf(QLatin1Char(','), prefixLength);
-    const qsizetype restStart = comma >= 0 ? comma : prefixLength + 1;
-    result += line.mid(restStart);
-    return result;
+    const ValueEdit edit = editFor(line, key, value);
+    return line.left(edit.position) + edit.text + line.mid(edit.position + edit.length);
 }
 
 QString SettingsFile::value(const QString& key) const {
@@ -56,15 +86,65 @@ QString SettingsFile::value(const QString& key) const {
 }
 
 bool SettingsFile::setValue(const QString& key, const QString& value) {
-    bool ok = false;
-    const QString line = joinedText(&ok);
-    if (!ok)
+    const TextFile::ReadResult read = TextFile::read(m_path);
+    if (!read.ok) {
+        // An unreadable file was logged by the reader; a missing one is logged here.
+        if (read.missing) {
+            m_lastError = QStringLiteral("Could not save %1: the file is missing; restart the client to create it "
+                                         "with the default settings.")
+                              .arg(QDir::toNativeSeparators(m_path));
+            qCWarning(lcCore).noquote() << m_lastError;
+        } else {
+            m_lastError = read.error + QStringLiteral(" The setting was not saved; repair or remove the file.");
+        }
         return false;
-    return TextFile::writeLines(m_path, {withValue(line, key, value)});
+    }
+    const GbkRawText line = joined(read.lines);
+    const ValueEdit edit = editFor(line.text(), key, value);
+    GbkRawText written = line.replaced(edit.position, edit.length, edit.text);
+    written.append(QStringLiteral("\r\n"));
+    m_lastError.clear();
+    return TextFile::writeBytes(m_path, written.bytes(), &m_lastError);
 }
 
 bool SettingsFile::writeDefaultLine() {
-    return TextFile::writeLines(m_path, {DefaultLine});
+    m_lastError.clear();
+    return TextFile::writeLines(m_path, {DefaultLine}, &m_lastError);
+}
+
+SettingsFile::Condition SettingsFile::inspect() const {
+    const QFileInfo info(m_path);
+    if (info.isDir())
+        return Condition::Folder;
+    const TextFile::ReadResult read = TextFile::read(m_path);
+    m_lastError = read.error;
+    if (read.missing)
+        return Condition::Missing;
+    if (!read.ok)
+        return Condition::Unreadable;
+    const QString line = joined(read.lines).text();
+    if (line.isEmpty())
+        return Condition::Empty;
+    if (!valueIn(line, QStringLiteral("ms")).isEmpty())
+        return Condition::Usable;
+    static const QRegularExpression olderLine(
+        QStringLiteral("^((autoys|OnTop|ShowMessage|HOOKS|AutoHide|ckdx|kjqd):[0-9],)+$"));
+    return olderLine.match(line).hasMatch() ? Condition::OlderLine : Condition::Garbled;
+}
+
+bool SettingsFile::setAside(bool renameInsteadOfCopy) {
+    const QString aside = setAsidePath();
+    m_lastError.clear();
+    if (!TextFile::remove(aside, &m_lastError))
+        return false;
+    QFile file(m_path);
+    const bool done = renameInsteadOfCopy ? file.rename(aside) : file.copy(aside);
+    if (done)
+        return true;
+    m_lastError = QStringLiteral("Could not keep %1 as %2 (%3).")
+                      .arg(QDir::toNativeSeparators(m_path), QDir::toNativeSeparators(aside), file.errorString());
+    qCWarning(lcCore).noquote() << m_lastError;
+    return false;
 }
 
 } // namespace movari

@@ -2,7 +2,13 @@
 
 #include "TempHome.h"
 
+#include <QDir>
+#include <QFile>
 #include <QProcess>
+
+#include <csignal>
+#include <functional>
+#include <sys/resource.h>
 
 #include <gtest/gtest.h>
 
@@ -13,12 +19,17 @@ protected:
     struct Result {
         int exitCode;
         QString out;
+        QString err;
     };
-    Result run(const QStringList& args) {
+    // childSetup runs in the child process before the program starts.
+    Result run(const QStringList& args, const std::function<void()>& childSetup = {}) {
         QProcess cli;
+        if (childSetup)
+            cli.setChildProcessModifier(childSetup);
         cli.start(QStringLiteral(MOVARI_CLI), QStringList{QStringLiteral("--home"), dir()} + args);
         EXPECT_TRUE(cli.waitForFinished(20000));
-        return {cli.exitCode(), QString::fromUtf8(cli.readAllStandardOutput())};
+        return {cli.exitCode(), QString::fromUtf8(cli.readAllStandardOutput()),
+                QString::fromUtf8(cli.readAllStandardError())};
     }
 };
 
@@ -33,6 +44,33 @@ TEST_F(CliCore, SettingsCommandsWorkOnTheHome) {
     EXPECT_EQ(run({"settings", "set", "a", "b"}).exitCode, 2); // would overwrite part of "autoys"
     run({"settings", "reset"});
     EXPECT_EQ(run({"settings", "get", "OnTop"}).out, QStringLiteral("0\n"));
+}
+
+TEST_F(CliCore, FileFailuresExitNonZeroWithTheMessage) {
+    const QByteArray before = "autoys:1,OnTop:0,ShowMessage:1,HOOKS:1,AutoHide:0,ckdx:1,kjqd:0,ms:1,\r\n";
+    writeBytes("\\peizhi.ini", before);
+    // No file of the command may grow past 0 bytes: every save fails as on a full disk.
+    const auto noRoom = [] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit none{0, 0};
+        ::setrlimit(RLIMIT_FSIZE, &none);
+    };
+    for (const QStringList& args : {QStringList{"settings", "set", "ms", "2"}, QStringList{"settings", "reset"}}) {
+        const Result r = run(args, noRoom);
+        EXPECT_EQ(r.exitCode, 1) << args.join(' ').toStdString();
+        EXPECT_TRUE(r.err.contains(QStringLiteral("Could not save"))) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(QStringLiteral("peizhi.ini"))) << r.err.toStdString();
+        EXPECT_EQ(r.out, QString());
+        EXPECT_EQ(readBytes("\\peizhi.ini"), before);
+    }
+
+    // A folder where the settings file should be cannot be read.
+    ASSERT_TRUE(QFile::remove(path("peizhi.ini")));
+    ASSERT_TRUE(QDir(dir()).mkdir(QStringLiteral("peizhi.ini")));
+    const Result get = run({"settings", "get", "ms"});
+    EXPECT_EQ(get.exitCode, 1);
+    EXPECT_TRUE(get.err.contains(QStringLiteral("peizhi.ini"))) << get.err.toStdString();
+    EXPECT_EQ(get.out, QString());
 }
 
 TEST_F(CliCore, TextCommandsPrintOneLine) {

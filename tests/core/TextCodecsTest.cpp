@@ -1,5 +1,5 @@
-#include "core/Gbk.h"
 #include "core/TextCodecs.h"
+#include "core/Gbk.h"
 
 #include <gtest/gtest.h>
 
@@ -24,19 +24,21 @@ TEST_P(HexCodecs, LyJiamiAndXorHexAgree) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, HexCodecs,
-    ::testing::Values(
-        CodecCase{"empty", QString(), 0x5A, QString()},
-        // 'a' 0x61 ^ 0x5A = 0x3B: two digits get "00" in front.
-        CodecCase{"ascii_two_digits", QStringLiteral("a"), 0x5A, QStringLiteral("003B")},
-        // 0x05 ^ 0 = 5: one digit also gets "00" in front, giving three characters.
-        CodecCase{"one_digit_group", QString(QChar(5)), 0, QStringLiteral("005")},
-        CodecCase{"zero_result", QStringLiteral("Z"), 0x5A, QStringLiteral("000")},
-        // GBK D6D0 is one signed 16-bit code; XOR keeps it negative: four digits.
-        CodecCase{"gbk_double_byte", QStringLiteral("中"), 0, QStringLiteral("D6D0")},
-        CodecCase{"gbk_double_byte_keyed", QStringLiteral("中"), 0x5A, QStringLiteral("D68A")},
-        CodecCase{"one_group_per_character", QStringLiteral("a中1"), 0x01, QStringLiteral("0060D6D10030")},
-        // No GBK code: counts as '?' (0x3F).
-        CodecCase{"unmappable", QStringLiteral("😀"), 0, QStringLiteral("003F003F")}),
+    ::testing::Values(CodecCase{"empty", QString(), 0x5A, QString()},
+                      // 'a' 0x61 ^ 0x5A = 0x3B: two digits get "00" in front.
+                      CodecCase{"ascii_two_digits", QStringLiteral("a"), 0x5A, QStringLiteral("003B")},
+                      // 0x05 ^ 0 = 5: one digit also gets "00" in front, giving three characters.
+                      CodecCase{"one_digit_group", QString(QChar(5)), 0, QStringLiteral("005")},
+                      CodecCase{"zero_result", QStringLiteral("Z"), 0x5A, QStringLiteral("000")},
+                      // GBK D6D0 is one signed 16-bit code; XOR keeps it negative: four digits.
+                      CodecCase{"gbk_double_byte", QStringLiteral("中"), 0, QStringLiteral("D6D0")},
+                      CodecCase{"gbk_double_byte_keyed", QStringLiteral("中"), 0x5A, QStringLiteral("D68A")},
+                      CodecCase{"one_group_per_character", QStringLiteral("a中1"), 0x01,
+                                QStringLiteral("0060D6D10030")},
+                      // No GBK code: counts as '?' (0x3F).
+                      CodecCase{"unmappable", QStringLiteral("😀"), 0, QStringLiteral("003F003F")},
+                      // A character GBK lacks does not spoil the ones after it.
+                      CodecCase{"unmappable_then_gbk", QStringLiteral("ก中"), 0, QStringLiteral("003FD6D0")}),
     [](const ::testing::TestParamInfo<CodecCase>& info) { return std::string(info.param.name); });
 
 TEST(Gbk, RoundTripsChineseText) {

@@ -7,9 +7,11 @@
 #include "core/TextCodecs.h"
 #include "service/DemoService.h"
 
+#include <QHostAddress>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QRegularExpression>
+#include <QTcpSocket>
 
 #include <gtest/gtest.h>
 
@@ -134,6 +136,51 @@ TEST_F(DemoServiceTest, ConsolePageNeedsAConfirmedSession) {
     EXPECT_EQ(status, 200);
     httpGet(QUrl(m_service.baseUrl() + QStringLiteral("/console/..%2Fservice.ini")), &status);
     EXPECT_EQ(status, 404);
+}
+
+// Clients that give up before a delayed answer is due: the service drops the
+// answer and goes on serving everyone else.
+TEST(DemoServiceDroppedClients, DelayedAnswersToVanishedClientsAreDropped) {
+    constexpr int DelayMs = 400;
+    demo::DemoService service(ServiceConfig::defaults(),
+                              demo::DemoService::Options{std::chrono::milliseconds(DelayMs)});
+    ASSERT_NE(service.listen(0), 0);
+    const QString encoded = ly_jiami(QStringLiteral("x"), ServiceConfig::defaults().loginKey);
+    const QByteArray slowTarget = "/microsoft-lo.jsp?zh=slow&gh=1&password=" + encoded.toLatin1() + "&client=vb";
+
+    // Sends the request on a connection of its own and drops the connection once
+    // the service has taken the request.
+    const auto requestAndHangUp = [&service](const QByteArray& target, const QString& path) {
+        const int before = service.requestCount(path);
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, service.port());
+        ASSERT_TRUE(socket.waitForConnected(5000));
+        socket.write("GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+        ASSERT_TRUE(waitFor([&] { return service.requestCount(path) > before; }, 5000));
+        socket.abort();
+    };
+
+    // One client waits for the slow answer, one gives up on it, and one gives up
+    // on a held notice page.
+    QNetworkAccessManager manager;
+    std::unique_ptr<QNetworkReply> patient(
+        manager.get(QNetworkRequest(QUrl(service.baseUrl() + QString::fromLatin1(slowTarget)))));
+    requestAndHangUp(slowTarget, QStringLiteral("/microsoft-lo.jsp"));
+    service.setAdMode(demo::DemoService::AdMode::Hang);
+    requestAndHangUp("/ad.jsp", QStringLiteral("/ad.jsp"));
+    // Let the service see the connections close before the answers are due.
+    waitFor([] { return false; }, 200);
+    service.setAdMode(demo::DemoService::AdMode::Normal);
+
+    EXPECT_TRUE(waitFor([&] { return patient->isFinished(); }, DelayMs * 20));
+    EXPECT_TRUE(patient->readAll().contains("islogin"));
+    waitFor([] { return false; }, DelayMs);
+
+    // Still serving.
+    int status = 0;
+    const QByteArray notice = httpGet(QUrl(service.baseUrl() + QStringLiteral("/ad.jsp")), &status);
+    EXPECT_EQ(status, 200);
+    EXPECT_TRUE(notice.contains("var ad = "));
 }
 
 } // namespace

@@ -8,8 +8,8 @@
 // One movari-cli subcommand. Each cmd_*.cpp file registers its commands with a
 // static CommandRegistration, so adding a subcommand touches no shared file.
 struct CliContext {
-    QString home;      // program directory the command works on
-    QStringList args;  // arguments after the subcommand name
+    QString home;     // program directory the command works on
+    QStringList args; // arguments after the subcommand name
 };
 
 using CommandHandler = std::function<int(const CliContext&)>;
@@ -22,3 +22,6 @@ struct CommandRegistration {
 void cliPrintLine(const QString& text);
 // Writes an error line to standard error and returns the exit code 2.
 int cliUsageError(const QString& text);
+// A file could not be read or saved: writes the message to standard error and
+// returns the exit code 1.
+int cliFileError(const QString& text);

@@ -16,7 +16,12 @@ int settingsCommand(const CliContext& ctx) {
     const QString verb = ctx.args.value(0);
     SettingsFile file = SettingsFile::inProgramDirectory(ctx.home);
     if (verb == QLatin1String("get") && ctx.args.size() == 2) {
-        cliPrintLine(file.value(ctx.args[1]));
+        // A missing file reads as empty values; one that is there but cannot be read is an error.
+        bool ok = false;
+        const QString line = file.joinedText(&ok);
+        if (!ok && !file.lastError().isEmpty())
+            return cliFileError(file.lastError());
+        cliPrintLine(SettingsFile::valueIn(line, ctx.args[1]));
         return 0;
     }
     if (verb == QLatin1String("set") && ctx.args.size() == 3) {
@@ -27,15 +32,18 @@ int settingsCommand(const CliContext& ctx) {
             return cliUsageError(QStringLiteral("unknown setting %1 (one of %2)").arg(ctx.args[1], keys.join(' ')));
         if (ctx.args[2].size() != 1)
             return cliUsageError(QStringLiteral("a setting's value is exactly one character"));
-        Startup::ensureSettingsFile(ctx.home);
+        QString created;
+        Startup::ensureSettingsFile(ctx.home, &created);
+        if (!created.isEmpty())
+            return cliFileError(created);
         if (!file.setValue(ctx.args[1], ctx.args[2]))
-            return cliUsageError(QStringLiteral("cannot write %1").arg(file.path()));
+            return cliFileError(file.lastError());
         cliPrintLine(file.joinedText());
         return 0;
     }
     if (verb == QLatin1String("reset") && ctx.args.size() == 1) {
         if (!file.writeDefaultLine())
-            return cliUsageError(QStringLiteral("cannot write %1").arg(file.path()));
+            return cliFileError(file.lastError());
         cliPrintLine(file.joinedText());
         return 0;
     }
@@ -48,7 +56,7 @@ int accountsCommand(const CliContext& ctx) {
     SavedAccounts accounts(ctx.home);
     const IniListing listing = accounts.readListing(accounts.accountsPath());
     if (listing.lineCount < 0)
-        return cliUsageError(listing.errorText);
+        return cliFileError(listing.errorText);
     QStringList names;
     for (const auto& section : listing.sections)
         names << section.header.mid(1, section.header.size() - 2).trimmed();

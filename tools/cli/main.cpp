@@ -3,6 +3,7 @@
 #include "core/ProgramDirectory.h"
 
 #include <QCoreApplication>
+#include <QLoggingCategory>
 
 #include <cstdio>
 #include <map>
@@ -44,8 +45,16 @@ int cliUsageError(const QString& text) {
     return 2;
 }
 
+int cliFileError(const QString& text) {
+    std::fprintf(stderr, "movari-cli: %s\n", text.toUtf8().constData());
+    return 1;
+}
+
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    // The commands print the core's file failures themselves; its log lines
+    // would repeat them (QT_LOGGING_RULES can still turn them on).
+    QLoggingCategory::setFilterRules(QStringLiteral("movari.core.warning=false\nmovari.core.info=false"));
     QStringList args = app.arguments().mid(1);
 
     // --home DIR may stand anywhere; it overrides $MOVARI_HOME.

@@ -1,0 +1,7 @@
+#include "CoreLog.h"
+
+namespace movari {
+
+Q_LOGGING_CATEGORY(lcCore, "movari.core")
+
+} // namespace movari
