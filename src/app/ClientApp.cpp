@@ -22,6 +22,7 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QScreen>
+#include <QSignalBlocker>
 #include <QSystemTrayIcon>
 #include <QTimer>
 
@@ -61,7 +62,7 @@ ClientApp::ClientApp(QString programDir, ServiceConfig config, QObject* parent)
           SettingsFile::inProgramDirectory(m_dir), scaleClassForDpi(m_dpi),
           [this] { return m_signIn.isConsoleReady(); }, [dpi = m_dpi] { return screenSizeTwips(dpi); }),
       m_loginView(m_form, m_dpi), m_messages(&m_window, m_dpi), m_formSource(m_loginView, m_settings),
-      m_signedInAccounts(m_accounts, m_form, m_loginView),
+      m_signedInAccounts(m_accounts, m_form, m_loginView, [this](const QString& m) { reportSaveFailure(m); }),
       m_launcher(m_settings, m_window, [this](int twips) { return px(twips); }),
       m_signIn(signInConfig(m_dir, m_config), m_formSource, m_signedInAccounts, m_launcher, m_messages, m_timers),
       m_alerts(AlertCenter::Outlets{
@@ -116,6 +117,7 @@ void ClientApp::connectSettings() {
         m_loginView.setAutoLoginChecked(false);
         m_loginView.setAutoStartChecked(false);
     });
+    connect(&m_settings, &Settings::saveFailed, this, &ClientApp::reportSaveFailure);
     connect(&m_settings, &Settings::messageRequested, this,
             [this](const QString& text, const QString& caption, int ms) {
                 m_messages.showTimedMessage(text, caption, MessagePresenter::Icon::Exclamation, ms);
@@ -138,10 +140,17 @@ void ClientApp::connectLoginView() {
     connect(&m_loginView, &LoginView::autoLoginChanged, this, [this](bool on) { m_settings.menu().autoLogin = on; });
 }
 
-void ClientApp::start() {
+void ClientApp::reportSaveFailure(const QString& message) {
+    qCWarning(lcSignIn) << "save failed:" << message;
+    m_messages.showTimedMessage(message, QStringLiteral("movari"), MessagePresenter::Icon::Exclamation, 0);
+}
+
+void ClientApp::start(const QString& startupMessage) {
     load();
     m_settings.applyAutoHideAtStart();
     m_window.show();
+    if (!startupMessage.isEmpty())
+        m_messages.showTimedMessage(startupMessage, QStringLiteral("movari"), MessagePresenter::Icon::Exclamation, 0);
     // The browser engine starts only after the login window is on screen.
     QTimer::singleShot(0, this, &ClientApp::createBrowsers);
 }
@@ -152,7 +161,14 @@ void ClientApp::load() {
     m_loginView.setPictureSet(loginPictureSet(referenceWidthTwips(m_dpi)));
 
     const bool settingsExisted = m_settings.file().exists();
-    Startup::restoreDefaultsIfIncomplete(m_settings);
+    QString restoreMessage;
+    {
+        // The start-up check reports its own one message; the settings are applied below.
+        const QSignalBlocker quiet(&m_settings);
+        Startup::restoreDefaultsIfIncomplete(m_settings, &restoreMessage);
+    }
+    if (!restoreMessage.isEmpty())
+        reportSaveFailure(restoreMessage);
     if (!settingsExisted)
         m_settings.menu().autoLogin = false;
     const bool workbench = m_settings.value(Settings::ModeKey) == QLatin1String("2");
@@ -168,6 +184,8 @@ void ClientApp::load() {
     m_shared.closeKind = CloseKind::None;
 
     const bool autoLogin = m_accounts.loadAccounts(m_form);
+    if (!m_accounts.lastError().isEmpty())
+        qCWarning(lcSignIn) << "saved accounts:" << m_accounts.lastError();
     m_form.jobNumber = QStringLiteral("mv");
     m_loginView.syncFromForm();
     m_settings.menu().autoLogin = m_form.autoLoginMenu;

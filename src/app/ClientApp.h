@@ -47,7 +47,8 @@ public:
 
     // Initialisation and load up to the visible login window. The browsers
     // are created afterwards, once the window is on screen.
-    void start();
+    // startupMessage: what the start-up found wrong with the client's files, shown once the window is up.
+    void start(const QString& startupMessage = QString());
     // Creates the hidden sign-in browsers and the console browser.
     void createBrowsers();
     bool browsersReady() const { return m_consoleBrowser != nullptr; }
@@ -79,6 +80,8 @@ private:
     void settingsCommand(const QString& caption);
     void showConsoleConfirmation(const QString& text, const QString& script);
     void dropSignInBrowsersWhenDone();
+    // A file or the store could not be written: the agent is told in a message that stays.
+    void reportSaveFailure(const QString& message);
     int px(int twips) const;
     PageAreas pageAreas();
 

@@ -25,13 +25,22 @@ void SignedInAccounts::saveSignedInAccount() {
     m_form.account = fields.account;
     m_form.jobNumber = fields.jobNumber;
     m_form.password = fields.password;
-    m_accounts.deleteLastLogin();
-    m_accounts.saveAccount(m_form);
-    m_accounts.saveLastLogin(m_form);
+    // Each save replaces its file whole, so the old last sign-in is not
+    // deleted first: a save that fails keeps it.
+    check(m_accounts.saveAccount(m_form));
+    check(m_accounts.saveLastLogin(m_form));
 }
 
 void SignedInAccounts::moveAccountToTop() {
-    m_accounts.moveAccountToTop(m_view.fields().account);
+    const QString account = m_view.fields().account;
+    // An empty account has nothing to move and no error to report.
+    if (!m_accounts.moveAccountToTop(account) && !m_accounts.lastError().isEmpty())
+        check(false);
+}
+
+void SignedInAccounts::check(bool saved) {
+    if (!saved && m_reportFailure && !m_accounts.lastError().isEmpty())
+        m_reportFailure(m_accounts.lastError());
 }
 
 void ConsoleLauncher::prepareConsoleSize(const QString& sizeSetting) {

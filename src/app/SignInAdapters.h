@@ -35,15 +35,20 @@ private:
 // Saves the signed-in account from the login view's fields.
 class SignedInAccounts final : public AccountKeeper {
 public:
-    SignedInAccounts(SavedAccounts& accounts, LoginFormModel& form, LoginView& view)
-        : m_accounts(accounts), m_form(form), m_view(view) {}
+    // reportFailure gets the one-line message of a save that failed (the old file is kept).
+    SignedInAccounts(SavedAccounts& accounts, LoginFormModel& form, LoginView& view,
+                     std::function<void(const QString&)> reportFailure)
+        : m_accounts(accounts), m_form(form), m_view(view), m_reportFailure(std::move(reportFailure)) {}
     void saveSignedInAccount() override;
     void moveAccountToTop() override;
 
 private:
+    void check(bool saved);
+
     SavedAccounts& m_accounts;
     LoginFormModel& m_form;
     LoginView& m_view;
+    std::function<void(const QString&)> m_reportFailure;
 };
 
 // The console session and window as the sign-in drives them. The session

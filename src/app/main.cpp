@@ -16,7 +16,8 @@ int main(int argc, char** argv) {
     // file, the local database, then the client.
     QCoreApplication::processEvents();
     const QString dir = movari::programDirectory();
-    movari::Startup::ensureSettingsFile(dir);
+    QString startupMessage;
+    movari::Startup::ensureSettingsFile(dir, &startupMessage);
 
     movari::Database database;
     const QString failure = database.openProgramDatabase(dir);
@@ -26,6 +27,6 @@ int main(int argc, char** argv) {
     }
 
     movari::ClientApp client(dir, movari::ServiceConfig::load(dir));
-    client.start();
+    client.start(startupMessage);
     return app.exec();
 }

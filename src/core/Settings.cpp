@@ -15,8 +15,13 @@ Settings::Settings(SettingsFile file, ScaleClass scale, std::function<bool()> co
     : QObject(parent), m_file(std::move(file)), m_scale(scale), m_consoleOpen(std::move(consoleOpen)),
       m_screenSizeTwips(std::move(screenSizeTwips)) {}
 
+void Settings::save(const QString& key, const QString& value) {
+    if (!m_file.setValue(key, value))
+        Q_EMIT saveFailed(m_file.lastError());
+}
+
 void Settings::store(const QString& key, const QString& value) {
-    m_file.setValue(key, value);
+    save(key, value);
     Q_EMIT changed(key);
 }
 
@@ -53,7 +58,8 @@ void Settings::apply() {
 }
 
 void Settings::restoreDefaults() {
-    m_file.writeDefaultLine();
+    if (!m_file.writeDefaultLine())
+        Q_EMIT saveFailed(m_file.lastError());
 
     m_menu.onTop = false;
     m_menu.visitorAlert = true;
@@ -150,7 +156,7 @@ void Settings::toggleEdgeHide() {
 }
 
 void Settings::chooseIdleNone() {
-    m_file.setValue(IdleKey, On);
+    save(IdleKey, On);
     Q_EMIT idleWatchStopRequested();
     checkIdle(true, false, false);
     Q_EMIT autoAwayChoiceChanged(AutoAwayChoice::None);
@@ -162,7 +168,7 @@ void Settings::chooseIdleAway() {
         return;
     Q_EMIT autoAwayChoiceChanged(AutoAwayChoice::Away);
     Q_EMIT idleWatchStartRequested(IdleCheckMs);
-    m_file.setValue(IdleKey, Off);
+    save(IdleKey, Off);
     checkIdle(false, true, false);
     Q_EMIT changed(IdleKey);
 }
@@ -173,7 +179,7 @@ void Settings::chooseIdleInvisible() {
     Q_EMIT autoAwayChoiceChanged(AutoAwayChoice::Invisible);
     Q_EMIT idleWatchStartRequested(IdleCheckMs);
     checkIdle(false, false, true);
-    m_file.setValue(IdleKey, QStringLiteral("2"));
+    save(IdleKey, QStringLiteral("2"));
     Q_EMIT changed(IdleKey);
 }
 

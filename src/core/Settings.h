@@ -122,11 +122,14 @@ Q_SIGNALS:
     void autoStartFlipRequested();
     // A message for the agent, shown for ms milliseconds.
     void messageRequested(const QString& text, const QString& caption, int ms);
+    // The settings file could not be written; the old file is unchanged. One line naming the file.
+    void saveFailed(const QString& message);
 
 private:
     bool requireConsole();
     void checkIdle(bool none, bool away, bool invisible);
     void store(const QString& key, const QString& value);
+    void save(const QString& key, const QString& value);
 
     SettingsFile m_file;
     ScaleClass m_scale;

@@ -142,8 +142,7 @@ TEST_F(FullDisk, FailedSavesKeepTheOldFileAndSayWhy) {
 TEST_F(FullDisk, SettingsThatCannotBeKeptAsideStayAsTheyAre) {
     const QByteArray garbled = "\x01\x02 not a settings line \xFF";
     writeBytes("\\peizhi.ini", garbled);
-    SettingsHost host;
-    Settings settings(SettingsFile::inProgramDirectory(dir()), host, ScaleClass::Standard, [] { return false; });
+    Settings settings(SettingsFile::inProgramDirectory(dir()), ScaleClass::Standard, [] { return false; });
     QString message;
     {
         const auto full = fillUp();
@@ -152,6 +151,28 @@ TEST_F(FullDisk, SettingsThatCannotBeKeptAsideStayAsTheyAre) {
     EXPECT_EQ(readBytes("\\peizhi.ini"), garbled);
     EXPECT_TRUE(message.contains(QDir::toNativeSeparators(path("peizhi.ini")))) << message.toStdString();
     EXPECT_TRUE(message.contains(QStringLiteral("left as it is"))) << message.toStdString();
+}
+
+TEST_F(FullDisk, MenuEntriesThatCannotSaveTellTheAgent) {
+    const QByteArray before = "autoys:1,OnTop:0,ShowMessage:1,HOOKS:1,AutoHide:0,ckdx:1,kjqd:0,ms:1,\r\n";
+    writeBytes("\\peizhi.ini", before);
+    Settings settings(SettingsFile::inProgramDirectory(dir()), ScaleClass::Standard, [] { return true; });
+    QStringList reported;
+    QObject::connect(&settings, &Settings::saveFailed, [&reported](const QString& m) { reported << m; });
+    {
+        const auto full = fillUp();
+        settings.toggleOnTop();
+        settings.chooseIdleAway();
+        settings.restoreDefaults();
+    }
+    EXPECT_EQ(readBytes("\\peizhi.ini"), before);
+    ASSERT_EQ(reported.size(), 3);
+    for (const QString& m : reported)
+        EXPECT_TRUE(m.contains(QDir::toNativeSeparators(path("peizhi.ini")))) << m.toStdString();
+    // With room again the next entry saves and reports nothing.
+    settings.toggleHotKey();
+    EXPECT_EQ(reported.size(), 3);
+    EXPECT_TRUE(readBytes("\\peizhi.ini").contains("HOOKS:0,"));
 }
 
 const QByteArray DefaultLine = "autoys:1,OnTop:0,ShowMessage:1,HOOKS:1,AutoHide:0,ckdx:1,kjqd:0,ms:1,\r\n";
@@ -179,8 +200,7 @@ TEST_F(StartUp, UnusableSettingsAreReplacedAndSaidSo) {
             ASSERT_TRUE(QDir(dir()).mkdir(QStringLiteral("peizhi.ini")));
         else
             writeBytes("\\peizhi.ini", c.before);
-        SettingsHost host;
-        Settings settings(SettingsFile::inProgramDirectory(dir()), host, ScaleClass::Standard, [] { return false; });
+        Settings settings(SettingsFile::inProgramDirectory(dir()), ScaleClass::Standard, [] { return false; });
         QString message;
         EXPECT_TRUE(Startup::restoreDefaultsIfIncomplete(settings, &message));
         if (*c.said) {
