@@ -1,5 +1,8 @@
 #include "signin/SignIn.h"
 
+#include "core/TextFile.h"
+#include "signin/SignInLog.h"
+
 #include "core/Gbk.h"
 #include "core/ProgramDirectory.h"
 #include "core/TextCodecs.h"
@@ -170,9 +173,10 @@ void SignIn::sendFirstStage(const SignInFields& fields) {
 
 void SignIn::finishPress(const QString& account) {
     // The account typed at the last attempt, for support.
-    QFile file(programFile(m_config.programDir, QStringLiteral("\\peizhi.dll")));
-    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        file.write(toGbk(account) + "\r\n");
+    QString error;
+    if (!TextFile::writeBytes(programFile(m_config.programDir, QStringLiteral("\\peizhi.dll")), toGbk(account) + "\r\n",
+                              &error))
+        qCWarning(lcSignIn) << "last attempted account not kept:" << error;
     m_firstStageText.clear();
 }
 
