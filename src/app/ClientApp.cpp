@@ -223,6 +223,9 @@ void ClientApp::createBrowsers() {
         QMessageBox::critical(&m_window, QStringLiteral("movari"), message);
         QCoreApplication::exit(1);
     });
+    // A store write that could not be done: the page has its failure answer;
+    // the agent is told once, so a lost message does not go unnoticed.
+    connect(m_bridge.get(), &ScriptBridge::storeWriteFailed, this, &ClientApp::reportSaveFailure);
     m_session =
         std::make_unique<ConsoleSession>(*m_consoleBrowser, m_shared, nullptr, TrustedOrigins::fromConfig(m_config));
     m_launcher.attach(m_session.get(), &m_signIn);

@@ -10,9 +10,13 @@
 #include "platform/qt/WebEngineBrowser.h"
 #include "service/DemoService.h"
 
+#include <sqlite3.h>
+
+#include <QApplication>
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
@@ -31,7 +35,10 @@ protected:
         ASSERT_NE(m_service->listen(0), 0);
         QFile ini(path(QStringLiteral("\\service.ini")));
         ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-        ini.write(QStringLiteral("[service]\nLoginServer=%1\nWebSite=%1\n").arg(m_service->baseUrl()).toUtf8());
+        // A short busy time, so that a held write lock fails a write within the test.
+        ini.write(QStringLiteral("[service]\nLoginServer=%1\nWebSite=%1\nStoreBusyMs=200\n")
+                      .arg(m_service->baseUrl())
+                      .toUtf8());
         ini.close();
         m_window = std::make_unique<ClientApp>(dir(), ServiceConfig::load(dir()));
         m_window->start();
@@ -95,6 +102,27 @@ TEST_F(ClientProperties, PageReadsTheStateFieldsAndTheirChanges) {
     waitFor([] { return false; }, 300);
     EXPECT_EQ(m_window->clientObject()->YNOline(), QStringLiteral("1"));
     EXPECT_EQ(js(QStringLiteral("movarivb.YNOline")), QStringLiteral("1"));
+}
+
+// A console write that the store cannot do (another program holds the write
+// lock past the busy time) is not lost silently: the agent is told, naming the file.
+TEST_F(ClientProperties, StoreWriteThatFailsIsToldToTheAgent) {
+    signInAndWaitForConsole();
+    sqlite3* holder = nullptr;
+    ASSERT_EQ(sqlite3_open(path(QStringLiteral("\\ldb.dll")).toUtf8().constData(), &holder), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(holder, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    js(QStringLiteral("document.getElementById('visitorArrive').click(); 'clicked'"));
+    QMessageBox* shown = nullptr;
+    const bool told = waitFor([&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible())
+                shown = box;
+        return shown != nullptr;
+    });
+    sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(holder);
+    ASSERT_TRUE(told);
+    EXPECT_TRUE(shown->text().contains(QStringLiteral("ldb.dll"))) << shown->text().toStdString();
 }
 
 } // namespace
