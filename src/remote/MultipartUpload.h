@@ -23,7 +23,7 @@ public:
 
     void addField(const QString& name, const QString& value);
     void addFile(const QString& name, const QString& fileName, const QString& contentType, const QByteArray& bytes);
-    // The file part with the bytes of the file at strPath; false (nothing
+    // The file part with the bytes of the file at path; false (nothing
     // appended) when the file cannot be read.
     bool addFileFromPath(const QString& name, const QString& fileName, const QString& contentType, const QString& path);
 

@@ -155,11 +155,11 @@ QString WeChatApiClient::unreadMessages(const QString& userId, const QString& ac
 }
 
 QString WeChatApiClient::markRead(const QString& userId, const QString& accountKey, const QString& agentId,
-                                  const QString& Wxopenid) {
+                                  const QString& openId) {
     const RelayAccount account = relayAccount(userId, accountKey, agentId);
     RelayRequest relay = scrambledRelay(account.server, QStringLiteral("/m/WxJk.ashx"), userId, agentId,
                                         QStringLiteral("GYdWx"), m_config.relayKey);
-    relay.d = Wxopenid;
+    relay.d = openId;
     relay.e = accountKey;
     return m_http.get(relay.url());
 }
@@ -226,20 +226,20 @@ QString WeChatApiClient::renewRequestToken(const JsonValue& request) {
     return token;
 }
 
-QString WeChatApiClient::uploadImage(const JsonValue& request, const QString& ImgUrl) {
+QString WeChatApiClient::uploadImage(const JsonValue& request, const QString& imagePath) {
     if (!hasAll(request, {"userid", "n", "Iid"}))
         return {};
     const QString token = OfficialAccountStore(m_db).officialAccountToken(member(request, "userid"),
                                                                           member(request, "n"), member(request, "Iid"));
     if (token.isEmpty())
         return {};
-    const auto bytes = readWholeFile(ImgUrl);
+    const auto bytes = readWholeFile(imagePath);
     if (!bytes)
         return {};
     MultipartUpload upload(m_http);
     upload.setCharset(QStringLiteral("gbk"));
     upload.addField(QStringLiteral("Test"), QStringLiteral("123456"));
-    upload.addFile(QStringLiteral("filename"), ImgUrl, QStringLiteral("image/pjpeg"), *bytes);
+    upload.addFile(QStringLiteral("filename"), imagePath, QStringLiteral("image/pjpeg"), *bytes);
     QString reply = upload.post(mediaUploadUrl(token));
     if (reply.contains(QLatin1String("40001"))) {
         const QString fresh = renewRequestToken(request);

@@ -27,7 +27,7 @@ public:
     // POSTs the batch body for the comma-separated openids.
     QString batchProfiles(const QString& url, const QString& openIds);
 
-    // Relay: a new access token for the account (n, userid, Iid).
+    // Relay: a new access token for the account (accountKey, userId, agentId).
     QString newToken(const QString& accountKey, const QString& userId, const QString& agentId);
     // Relay reads; the request object carries Surl / Wxuserid / Wxn / Iid / Wxopenid.
     QString officialAccounts(const JsonValue& request);
@@ -38,13 +38,13 @@ public:
     QString officialAccounts(const QString& serverUrl, const QString& userId, const QString& agentId);
     QString unreadFollowers(const QString& userId, const QString& accountKey, const QString& agentId);
     QString unreadMessages(const QString& userId, const QString& accountKey, const QString& agentId);
-    QString markRead(const QString& userId, const QString& accountKey, const QString& agentId, const QString& Wxopenid);
+    QString markRead(const QString& userId, const QString& accountKey, const QString& agentId, const QString& openId);
 
-    // Uploads the picture at ImgUrl as media of the account (userid, n, Iid);
+    // Uploads the picture at imagePath as media of the request's account (userid, n, Iid);
     // after a reply holding "40001" the token is refreshed and the upload
     // repeated once. Empty text when the account has no token or the file
     // cannot be read.
-    QString uploadImage(const JsonValue& request, const QString& ImgUrl);
+    QString uploadImage(const JsonValue& request, const QString& imagePath);
 
     // The profile of the request's openid asked with token; when the platform
     // refuses the token (isRefusedToken), the token is refreshed
@@ -56,7 +56,7 @@ public:
     // Token refresh for (request's n, Wxuserid, Iid), stored under (userid, n);
     // the new token or empty text.
     QString renewRequestToken(const JsonValue& request);
-    // Token refresh stored for every agent's row of (userid, n).
+    // Token refresh stored for every agent's row of (userId, accountKey).
     void renewToken(const QString& accountKey, const QString& userId, const QString& agentId);
 
     // Public-platform URLs (without rd).

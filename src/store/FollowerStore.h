@@ -65,7 +65,7 @@ private:
                         QByteArrayView accountTitle, bool withMsgState);
     // Writes the subscription date into buffer (room for 40 bytes) and returns it.
     QByteArrayView subscriptionDate(QByteArrayView subscribeTime, char* buffer);
-    // The name (FWxZh) of the account fn of user userid, as UTF-8.
+    // The name (FWxZh) of the account accountKey of user userId, as UTF-8.
     const QByteArray& accountName(QByteArrayView accountKey, QByteArrayView userId);
     // Forgets what one list read: account names and today's date.
     void startList();

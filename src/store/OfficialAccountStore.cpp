@@ -92,11 +92,11 @@ bool OfficialAccountStore::storeAccount(const JsonValue& data) {
         false);
 }
 
-QString OfficialAccountStore::pruneAccounts(const QString& Id, const QString& userId, const QString& MI) {
+QString OfficialAccountStore::pruneAccounts(const QString& keptIds, const QString& userId, const QString& agentId) {
     return attemptStep(
         [&] {
-            const QString keep = numberListJson(Id);
-            const QVariant agentNumber = RequestMembers::toNumber(MI);
+            const QString keep = numberListJson(keptIds);
+            const QVariant agentNumber = RequestMembers::toNumber(agentId);
             QStringList gone;
             {
                 Statement select(m_db, "select Fid,Fn from WxMyFg where Fid not in(select value from json_each(?)) "

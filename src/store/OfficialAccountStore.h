@@ -25,10 +25,10 @@ public:
     // Inserts the account record (Wxid, Wxuserid, Wxn, Wxstyle_name, WxCode,
     // WxServer, WxZh, MI) or updates the stored one; false when a step failed.
     bool storeAccount(const JsonValue& data);
-    // Removes the accounts of (Fuserid, MI) whose Fid is not in the
-    // comma-separated Id list, with their followers and messages. "0", or
+    // Removes the accounts of (userId, agentId) whose Fid is not in the
+    // comma-separated keptIds, with their followers and messages. "0", or
     // empty text on failure (an empty list deletes nothing and fails).
-    QString pruneAccounts(const QString& Id, const QString& userId, const QString& MI);
+    QString pruneAccounts(const QString& keptIds, const QString& userId, const QString& agentId);
     // Account objects of (Wxuserid, n, Iid) / (userid, n, Iid).
     QString listAccounts(const JsonValue& data);
     QString listUserAccounts(const JsonValue& data);

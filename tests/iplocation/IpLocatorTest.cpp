@@ -224,7 +224,7 @@ TEST_F(IpLocatorTest, FailedLookupKeepsThePreviousTexts) {
     EXPECT_EQ(ip.country() + ip.area(), QStringLiteral("福建省电信"));
 }
 
-TEST(CIPNumbers, addressToNumber) {
+TEST(IpLocatorNumbers, addressToNumber) {
     struct Case {
         const char* text;
         std::optional<std::uint32_t> value;
@@ -249,7 +249,7 @@ TEST(CIPNumbers, addressToNumber) {
 
 // Plain addresses take a quicker path than the others; both must follow the
 // same rules. Every combination of these parts, and each with a flaw.
-TEST(CIPNumbers, IptointOfEveryShapeOfPart) {
+TEST(IpLocatorNumbers, AddressToNumberOfEveryShapeOfPart) {
     const std::pair<const char*, std::uint32_t> parts[] = {
         {"0", 0},     {"7", 7},      {"10", 10}, {"99", 99}, {"007", 7}, {"255", 255}, {"256", 255},
         {"999", 255}, {"1000", 255}, {"", 0},    {"-4", 4},  {" 5", 5},  {"6x", 0},
@@ -315,7 +315,7 @@ TEST_F(IpLocatorTest, DamagedFileIsReportedOnceInTheLog) {
     EXPECT_TRUE(g_ipLocationLog.first().contains(QLatin1String("a text runs off the end of the file")));
 }
 
-TEST(CIPNumbers, IntToIPAndIsIp) {
+TEST(IpLocatorNumbers, NumberToAddressAndIsAddress) {
     EXPECT_EQ(IpLocator::numberToAddress(0), QStringLiteral("0.0.0.0"));
     EXPECT_EQ(IpLocator::numberToAddress(0x01020304), QStringLiteral("1.2.3.4"));
     EXPECT_EQ(IpLocator::numberToAddress(0xFFFFFFFF), QStringLiteral("255.255.255.255"));

@@ -9,9 +9,9 @@
 using namespace movari;
 using namespace movari::standins;
 
-using WxApiTest = RemoteFixture;
+using WeChatApiClientTest = RemoteFixture;
 
-TEST_F(WxApiTest, BatchBodyHoldsOneItemPerOpenidInOrder) {
+TEST_F(WeChatApiClientTest, BatchBodyHoldsOneItemPerOpenidInOrder) {
     weChat().setToken(QStringLiteral("gh_1"), QStringLiteral("T1"));
     WeChatApiClient api(m_db, m_config, *m_http);
     const struct {
@@ -34,7 +34,7 @@ TEST_F(WxApiTest, BatchBodyHoldsOneItemPerOpenidInOrder) {
     }
 }
 
-TEST_F(WxApiTest, TokenRequestNeedsTheAccountRow) {
+TEST_F(WeChatApiClientTest, TokenRequestNeedsTheAccountRow) {
     WeChatApiClient api(m_db, m_config, *m_http);
     EXPECT_EQ(api.newToken(QStringLiteral("gh_1"), QStringLiteral("u1"), QStringLiteral("7")), QString());
     EXPECT_EQ(server().requestCount(), 0);
@@ -48,7 +48,7 @@ TEST_F(WxApiTest, TokenRequestNeedsTheAccountRow) {
     EXPECT_TRUE(sent[0].target.startsWith(prefix)) << sent[0].target.toStdString();
 }
 
-TEST_F(WxApiTest, UpdateTokenReachesEveryAgentRowOfTheAccount) {
+TEST_F(WeChatApiClientTest, RenewTokenReachesEveryAgentRowOfTheAccount) {
     addAccount(QStringLiteral("5"), QStringLiteral("u1"), QStringLiteral("gh_1"), QStringLiteral("old"), 7);
     addAccount(QStringLiteral("5"), QStringLiteral("u1"), QStringLiteral("gh_1"), QStringLiteral("old"), 8);
     addAccount(QStringLiteral("6"), QStringLiteral("u1"), QStringLiteral("gh_2"), QStringLiteral("other"), 7);
@@ -65,7 +65,7 @@ TEST_F(WxApiTest, UpdateTokenReachesEveryAgentRowOfTheAccount) {
     EXPECT_EQ(scalar("select FWxCode from WxMyFg where Fn='gh_1' and MI=7"), fresh);
 }
 
-TEST_F(WxApiTest, BkUpdateTokenAsksForWxuseridAndStoresUnderUserid) {
+TEST_F(WeChatApiClientTest, RenewRequestTokenAsksForWxuseridAndStoresUnderUserid) {
     addAccount(QStringLiteral("5"), QStringLiteral("u1"), QStringLiteral("gh_1"), QStringLiteral("old"));
     WeChatApiClient api(m_db, m_config, *m_http);
     const QString token = api.renewRequestToken(json(QStringLiteral("{n:'gh_1',Wxuserid:'u1',userid:'u1',Iid:'7'}")));
@@ -76,7 +76,7 @@ TEST_F(WxApiTest, BkUpdateTokenAsksForWxuseridAndStoresUnderUserid) {
     EXPECT_EQ(WeChatApiClient::tokenOf(QStringLiteral("not json")), QString());
 }
 
-TEST_F(WxApiTest, MediaUploadWithoutTokenSendsNothing) {
+TEST_F(WeChatApiClientTest, MediaUploadWithoutTokenSendsNothing) {
     addAccount(QStringLiteral("5"), QStringLiteral("u1"), QStringLiteral("gh_1"), QString());
     WeChatApiClient api(m_db, m_config, *m_http);
     EXPECT_EQ(api.uploadImage(json(QStringLiteral("{userid:'u1',n:'gh_1',Iid:'7',Wxuserid:'u1'}")),
@@ -85,7 +85,7 @@ TEST_F(WxApiTest, MediaUploadWithoutTokenSendsNothing) {
     EXPECT_EQ(server().requestCount(), 0);
 }
 
-TEST_F(WxApiTest, MediaUploadRetriesOnceAfterTokenRefresh) {
+TEST_F(WeChatApiClientTest, MediaUploadRetriesOnceAfterTokenRefresh) {
     addAccount(QStringLiteral("5"), QStringLiteral("u1"), QStringLiteral("gh_1"), QStringLiteral("stale"));
     weChat().setToken(QStringLiteral("gh_1"), QStringLiteral("current"));
     const QString picture = path(QStringLiteral("\\shot.jpg"));
@@ -118,7 +118,7 @@ TEST_F(WxApiTest, MediaUploadRetriesOnceAfterTokenRefresh) {
     EXPECT_EQ(requestsTo(QStringLiteral("/Wx_info.ashx")).size(), 1);
 }
 
-TEST_F(WxApiTest, RelayReadsAreScrambledAndNeedTheAccountRow) {
+TEST_F(WeChatApiClientTest, RelayReadsAreScrambledAndNeedTheAccountRow) {
     WeChatApiClient api(m_db, m_config, *m_http);
     const JsonValue request = json(QStringLiteral("{Wxuserid:'u1',Wxn:'gh_1',Iid:'7',Wxopenid:'o1'}"));
     EXPECT_EQ(api.unreadFollowers(request), QString());
@@ -141,7 +141,7 @@ TEST_F(WxApiTest, RelayReadsAreScrambledAndNeedTheAccountRow) {
     EXPECT_TRUE(marks[0].target.startsWith(expected)) << marks[0].target.toStdString();
 }
 
-TEST_F(WxApiTest, TalkerInfoListsEveryAccountIdWithTheFirstRowsServer) {
+TEST_F(WeChatApiClientTest, TalkerInfoListsEveryAccountIdWithTheFirstRowsServer) {
     VisitorInfoClient fk(m_db, m_config, *m_http);
     EXPECT_EQ(fk.visitorInfo(json(QStringLiteral("{Wxuserid:'u1',Iid:'7'}"))), QString());
     EXPECT_EQ(server().requestCount(), 0);

@@ -5,7 +5,7 @@
 
 using namespace movari;
 
-class WxChatsTest : public StoreTest {
+class WeChatMessageStoreTest : public StoreTest {
 protected:
     QString add(const QString& time, const QString& content, const QString& extra = QStringLiteral(",isload:'0'"),
                 RemoteHooks* hooks = nullptr) {
@@ -19,7 +19,7 @@ protected:
     }
 };
 
-TEST_F(WxChatsTest, MessagesOfOneDayShareARowAndAnotherDayStartsOne) {
+TEST_F(WeChatMessageStoreTest, MessagesOfOneDayShareARowAndAnotherDayStartsOne) {
     EXPECT_EQ(add("2016-05-06 10:21:60", "<p>one</p>"), "");
     EXPECT_EQ(add("2016-5-6 18:00:00", "<p>two</p>"), "");
     EXPECT_EQ(add("2016-05-07 08:00:00", "<p>three</p>"), "");
@@ -33,7 +33,7 @@ TEST_F(WxChatsTest, MessagesOfOneDayShareARowAndAnotherDayStartsOne) {
     EXPECT_EQ(value("select count(*) from WxMyChats"), "3");
 }
 
-TEST_F(WxChatsTest, AddWithIsloadUpdatesTheFollowerAndTellsTheRelay) {
+TEST_F(WeChatMessageStoreTest, AddWithIsloadUpdatesTheFollowerAndTellsTheRelay) {
     exec("insert into WxMyFenSi(FSuserid,FSBgFg,FSopenid,FStypes,MI) values('u1','gh1','o1',1,7)");
     FakeRemote remote;
     add("2016-05-06 10:21:60", "m", ",isload:'1'", &remote);
@@ -45,7 +45,7 @@ TEST_F(WxChatsTest, AddWithIsloadUpdatesTheFollowerAndTellsTheRelay) {
     EXPECT_EQ(remote.calls.size(), 1);
 }
 
-TEST_F(WxChatsTest, TBReplacesTheDaysContentAndKeepsItsTime) {
+TEST_F(WeChatMessageStoreTest, TBReplacesTheDaysContentAndKeepsItsTime) {
     add("2016-05-06 09:00:00", "old");
     const JsonValue unread = json("{Wxuserid:'u1',Wxn:'gh1',Wxopenid:'o1',Iid:'7',weidutime:'2016-05-06 20:00:60'}");
     EXPECT_EQ(WeChatMessageStore(db).run("TB", unread, "new"), "");
@@ -58,7 +58,7 @@ TEST_F(WxChatsTest, TBReplacesTheDaysContentAndKeepsItsTime) {
         json("{Wxuserid:'u1',Wxn:'gh1',Iid:'7',weidutime:'2016-05-08'}"), "x"));
 }
 
-TEST_F(WxChatsTest, DeleteTakesRowIdsOfTheUserWhateverTheAgent) {
+TEST_F(WeChatMessageStoreTest, DeleteTakesRowIdsOfTheUserWhateverTheAgent) {
     for (int i = 1; i <= 8; ++i)
         exec(QStringLiteral("insert into WxMyChats(userid,MI,content) values('%1',%2,'c%3')")
                  .arg(i == 7 ? "u1" : (i == 5 ? "u2" : "u1"))
@@ -74,7 +74,7 @@ TEST_F(WxChatsTest, DeleteTakesRowIdsOfTheUserWhateverTheAgent) {
     EXPECT_EQ(value("select count(*) from WxMyChats"), "6");
 }
 
-TEST_F(WxChatsTest, ListsRowsOfTheUserAndAgentOldestFirstWithFilters) {
+TEST_F(WeChatMessageStoreTest, ListsRowsOfTheUserAndAgentOldestFirstWithFilters) {
     for (int day = 1; day <= 25; ++day)
         add(QStringLiteral("2016-04-%1 10:00:00").arg(day), QStringLiteral("msg %1").arg(day));
     WeChatMessageStore(db).run("add",
@@ -105,7 +105,7 @@ TEST_F(WxChatsTest, ListsRowsOfTheUserAndAgentOldestFirstWithFilters) {
     EXPECT_EQ(WeChatMessageStore(db).run("sel", json("{userid:'u1',Iid:'7',num:'5'}"), QString()), "");
 }
 
-TEST_F(WxChatsTest, LastChatsGivesTheNewestDayOfTheFollower) {
+TEST_F(WeChatMessageStoreTest, LastConversationGivesTheNewestDayOfTheFollower) {
     WeChatMessageStore chats(db);
     EXPECT_EQ(chats.lastConversation("u1", "gh1", "o1", "7"), "");
     add("2016-05-07 10:00:00", "newest");
@@ -116,7 +116,7 @@ TEST_F(WxChatsTest, LastChatsGivesTheNewestDayOfTheFollower) {
     EXPECT_EQ(WeChatMessageStore(db).run("lastchats", json("{}"), QString()), "");
 }
 
-TEST_F(WxChatsTest, FailingRequestsStoreNothing) {
+TEST_F(WeChatMessageStoreTest, FailingRequestsStoreNothing) {
     const std::vector<QString> requests = {
         "{Wxuserid:'u1',Wxn:'gh1',Wxopenid:'o1',Iid:'7'}",                       // no time
         "{Wxuserid:'u1',Wxn:'gh1',Wxopenid:'o1',Iid:'7',Wxaddtime:'yesterday'}", // not a time
@@ -129,14 +129,14 @@ TEST_F(WxChatsTest, FailingRequestsStoreNothing) {
     EXPECT_EQ(value("select count(*) from WxMyChats"), "0");
 }
 
-class FkChatsTest : public StoreTest {
+class VisitorChatStoreTest : public StoreTest {
 protected:
     QString run(const QString& act, const QString& members, const QString& context) {
         return VisitorChatStore(db).run(act, json("{Wxuserid:'u1',Iid:'7'," + members + "}"), context);
     }
 };
 
-TEST_F(FkChatsTest, AddAppendsToTheVisitorsDayAndKeepsTheFirstValues) {
+TEST_F(VisitorChatStoreTest, AddAppendsToTheVisitorsDayAndKeepsTheFirstValues) {
     EXPECT_EQ(run("add", "a:'5',b:'b1',c:'k1',h:'2016-05-06 10:00:60'", "first "), "");
     EXPECT_EQ(run("add", "a:'9',b:'b2',c:'k1',h:'2016-05-06 23:59:59'", "second"), "");
     EXPECT_EQ(run("add", "a:'9',b:'b2',c:'k2',h:'2016-05-06 12:00:00'", "other visitor"), "");
@@ -144,7 +144,7 @@ TEST_F(FkChatsTest, AddAppendsToTheVisitorsDayAndKeepsTheFirstValues) {
               (QStringList{"5|b1|k1|first second|2016-05-06 10:00:59", "9|b2|k2|other visitor|2016-05-06 12:00:00"}));
 }
 
-TEST_F(FkChatsTest, HistoryReplacesTheDaysConversation) {
+TEST_F(VisitorChatStoreTest, HistoryReplacesTheDaysConversation) {
     run("add", "a:'5',b:'b1',c:'k1',h:'2016-05-06 10:00:00'", "live");
     EXPECT_EQ(run("histroy", "a:'1',b:'2',c:'k1',d:'4',e:'5',h:'2016-05-06 18:00:00'", "restored"), "0");
     EXPECT_EQ(run("histroy", "a:'1',b:'2',c:'k1',d:'4',e:'5',h:'2016-05-07 18:00:00'", "next day"), "0");
@@ -153,7 +153,7 @@ TEST_F(FkChatsTest, HistoryReplacesTheDaysConversation) {
     EXPECT_EQ(run("histroy", "a:'1',b:'2',c:'k1',d:'4',h:'2016-05-09 18:00:00'", "no e"), "");
 }
 
-TEST_F(FkChatsTest, DeleteRemovesEveryConversationOfTheUserAndAgent) {
+TEST_F(VisitorChatStoreTest, DeleteRemovesEveryConversationOfTheUserAndAgent) {
     run("add", "a:'1',b:'',c:'k1',h:'2016-05-06'", "x");
     run("add", "a:'1',b:'',c:'k2',h:'2016-05-06'", "y");
     VisitorChatStore(db).run("add", json("{Wxuserid:'u1',Iid:'8',a:'1',b:'',c:'k1',h:'2016-05-06'}"), "z");
@@ -163,7 +163,7 @@ TEST_F(FkChatsTest, DeleteRemovesEveryConversationOfTheUserAndAgent) {
     EXPECT_EQ(VisitorChatStore(db).run("del", json("{Wxuserid:'u1'}"), QString()), "");
 }
 
-TEST_F(FkChatsTest, LastChatsPicksTheLatestTimeThenTheLargestFCa) {
+TEST_F(VisitorChatStoreTest, LastConversationPicksTheLatestTimeThenTheLargestFCa) {
     VisitorChatStore chats(db);
     EXPECT_EQ(chats.lastConversation("k1", "u1", "7"), "");
     for (const auto& [fca, time, text] :
@@ -178,7 +178,7 @@ TEST_F(FkChatsTest, LastChatsPicksTheLatestTimeThenTheLargestFCa) {
     EXPECT_EQ(run("lastchats", "c:'k1'", QString()), "");
 }
 
-TEST_F(FkChatsTest, InTbStoresTheServersConversation) {
+TEST_F(VisitorChatStoreTest, StoreSyncedConversationKeepsTheServersConversation) {
     VisitorChatStore chats(db);
     EXPECT_EQ(chats.storeSyncedConversation(json("{Wxuserid:'u1',Iid:'7',a:'1',b:'2',c:'k1',d:'4',e:'5',f:'6',g:'text',"
                                                  "h:'2016-05-06 10:00:00'}")),

@@ -101,7 +101,7 @@ TEST_F(VisitorTest, MarkedVisitorsListOnlyWithTheirOnlineRecord) {
     EXPECT_EQ(rows("select c||':'||j from WbTalker order by a"), (QStringList{"k1:0", "k2:1", "k3:1"}));
 }
 
-TEST_F(VisitorTest, QPFKTakesEveryMemberFromTheList) {
+TEST_F(VisitorTest, StoreVisitorListTakesEveryMemberFromTheList) {
     const QString visitors = "{datalist:[{a:'1',b:'2',c:'k1',d:'',e:'0',f:'',g:'2016-05-06',Wxuserid:'u1',Iid:'7'},"
                              "{a:'2',b:'2',c:'k2',Wxuserid:'u1',Iid:'7'},"
                              "{a:'3',b:'2',c:'k3',e:'0',Wxuserid:'u1'},"

@@ -6,7 +6,7 @@
 
 using namespace movari;
 
-class WxMyFgTest : public StoreTest {
+class OfficialAccountStoreTest : public StoreTest {
 protected:
     void addAccount(const QString& id, const QString& n, const QString& mi, const QString& name = "name") {
         EXPECT_TRUE(OfficialAccountStore(db).storeAccount(json("{Wxid:'" + id + "',Wxuserid:'u1',Wxn:'" + n +
@@ -17,7 +17,7 @@ protected:
     }
 };
 
-TEST_F(WxMyFgTest, AddInsertsThenUpdatesWithoutTouchingTheId) {
+TEST_F(OfficialAccountStoreTest, AddInsertsThenUpdatesWithoutTouchingTheId) {
     addAccount("5", "gh5", "7", "first");
     exec("update WxMyFg set FWxAppId='secret-left-over'");
     EXPECT_EQ(OfficialAccountStore(db).run("add", json("{Wxid:'99',Wxuserid:'u1',Wxn:'gh5',Wxstyle_name:'renamed',"
@@ -29,7 +29,7 @@ TEST_F(WxMyFgTest, AddInsertsThenUpdatesWithoutTouchingTheId) {
     EXPECT_EQ(value("select count(*) from WxMyFg"), "1");
 }
 
-TEST_F(WxMyFgTest, DeleteKeepsListedAccountsAndRemovesOthersWithTheirFollowersAndMessages) {
+TEST_F(OfficialAccountStoreTest, DeleteKeepsListedAccountsAndRemovesOthersWithTheirFollowersAndMessages) {
     for (const QString id : {"5", "9", "11", "12"})
         addAccount(id, "gh" + id, "7");
     addAccount("11", "gh11", "8"); // same account, other agent
@@ -50,7 +50,7 @@ TEST_F(WxMyFgTest, DeleteKeepsListedAccountsAndRemovesOthersWithTheirFollowersAn
     EXPECT_EQ(value("select count(*) from WxMyFg"), "3");
 }
 
-TEST_F(WxMyFgTest, SelectAndTokenReadOneAccount) {
+TEST_F(OfficialAccountStoreTest, SelectAndTokenReadOneAccount) {
     addAccount("5", "gh5", "7");
     addAccount("6", "gh6", "7");
     // A name with a quote, a backslash and a line break still gives valid JSON with the exact text.
@@ -69,7 +69,7 @@ TEST_F(WxMyFgTest, SelectAndTokenReadOneAccount) {
     EXPECT_EQ(OfficialAccountStore(db).run("gettoken", json("{Wxuserid:'u1',Wxn:'gh6',Iid:'7'}")), "");
 }
 
-class WxUseTest : public StoreTest {
+class FollowerStoreTest : public StoreTest {
 protected:
     QString addFollower(const QString& openid, const QString& extra = QString(), const QString& iid = "7") {
         return FollowerStore(db).addFollower(
@@ -83,7 +83,7 @@ protected:
     }
 };
 
-TEST_F(WxUseTest, AddStoresANewFollowerOnlyOnce) {
+TEST_F(FollowerStoreTest, AddStoresANewFollowerOnlyOnce) {
     EXPECT_EQ(addFollower("o1"), "1");
     exec("update WxMyFenSi set FStypes=1");
     EXPECT_EQ(addFollower("o1", ",city:'changed'"), "0");
@@ -96,7 +96,7 @@ TEST_F(WxUseTest, AddStoresANewFollowerOnlyOnce) {
     EXPECT_EQ(value("select count(*) from WxMyFenSi"), "2");
 }
 
-TEST_F(WxUseTest, NewOpenidsMarkLeaversAndReturnThoseNotStored) {
+TEST_F(FollowerStoreTest, NewOpenidsMarkLeaversAndReturnThoseNotStored) {
     addFollower("a");
     addFollower("b");
     addFollower("a", QString(), "8");
@@ -110,7 +110,7 @@ TEST_F(WxUseTest, NewOpenidsMarkLeaversAndReturnThoseNotStored) {
     EXPECT_EQ(use.newOpenIds("u1", "gh1", "a,b", "7"), "");
 }
 
-TEST_F(WxUseTest, ListPagesFollowingFollowersByLatestMessage) {
+TEST_F(FollowerStoreTest, ListPagesFollowingFollowersByLatestMessage) {
     exec("insert into WxMyFg(Fuserid,Fn,FWxZh,MI) values('u1','gh1','Shop \"A\"',99)");
     for (int i = 1; i <= 25; ++i) {
         addFollower(QStringLiteral("o%1").arg(i));
@@ -141,7 +141,7 @@ TEST_F(WxUseTest, ListPagesFollowingFollowersByLatestMessage) {
               "\"Sex\":\"1\"}");
 }
 
-TEST_F(WxUseTest, StoredTextsComeBackExactlyInValidJson) {
+TEST_F(FollowerStoreTest, StoredTextsComeBackExactlyInValidJson) {
     const QString nasty = QStringLiteral("a\"b\\c\nd\te\u2028f 😀 </script> '' ,:{}");
     addFollower("o1");
     {
@@ -154,7 +154,7 @@ TEST_F(WxUseTest, StoredTextsComeBackExactlyInValidJson) {
     EXPECT_EQ(list(act("GetFsInfo", "opidlist:'o1',Iid:'7'")).at(0).text("remark").value_or(""), nasty);
 }
 
-TEST_F(WxUseTest, SubscriptionDateIsChinaTimeOrTodayWithoutANumber) {
+TEST_F(FollowerStoreTest, SubscriptionDateIsChinaTimeOrTodayWithoutANumber) {
     addFollower("late", ",subscribe_time:'1462550399'"); // 2016-05-06 15:59:59 UTC = 23:59:59 in China
     addFollower("next", ",subscribe_time:'1462550400'");
     addFollower("none", ",subscribe_time:''");
@@ -167,7 +167,7 @@ TEST_F(WxUseTest, SubscriptionDateIsChinaTimeOrTodayWithoutANumber) {
     EXPECT_EQ(list(act("LimitSel", "Wxuserid:'u1',Iid:'7'")).at(0).text("lktime").value_or(""), "2017-1-2");
 }
 
-TEST_F(WxUseTest, SearchMatchesNicknameOrRemarkLiterally) {
+TEST_F(FollowerStoreTest, SearchMatchesNicknameOrRemarkLiterally) {
     addFollower("o1", ",nickname:'100% Anna'");
     addFollower("o2", ",nickname:'Bob',remark:'likes 100%'");
     addFollower("o3", ",nickname:'A_b'");
@@ -189,7 +189,7 @@ TEST_F(WxUseTest, SearchMatchesNicknameOrRemarkLiterally) {
     EXPECT_EQ(found("keys:\"' or '1'='1\""), "");
 }
 
-TEST_F(WxUseTest, SingleStatementUpdates) {
+TEST_F(FollowerStoreTest, SingleStatementUpdates) {
     addFollower("o1");
     addFollower("o2");
     const QString w = "Wxuserid:'u1',Wxn:'gh1',Wxopenid:'o1',Iid:'7'";
@@ -213,7 +213,7 @@ TEST_F(WxUseTest, SingleStatementUpdates) {
     EXPECT_EQ(rows("select FSopenid from WxMyFenSi"), QStringList{"o1"});
 }
 
-TEST_F(WxUseTest, FollowerInfoByOpenidsAcrossUsers) {
+TEST_F(FollowerStoreTest, FollowerInfoByOpenidsAcrossUsers) {
     addFollower("o1", ",remark:'r1'");
     addFollower("o2");
     FollowerStore(db).addFollower(json("{userid:'u2',n:'gh9',openid:'o3',Iid:'7',nickname:'other user'}"));
@@ -225,10 +225,10 @@ TEST_F(WxUseTest, FollowerInfoByOpenidsAcrossUsers) {
     EXPECT_EQ(act("GetFsInfo", "opidlist:\"o1') or ('1'='1\",Iid:'7'"), "");
 }
 
-class GeditTest : public WxUseTest {
+class FollowerRefreshTest : public FollowerStoreTest {
 protected:
     void SetUp() override {
-        WxUseTest::SetUp();
+        FollowerStoreTest::SetUp();
         exec("insert into WxMyFg(Fuserid,Fn,Fstyle_name,FWxCode,MI) values('u1','gh1','Shop','tok',7)");
     }
     QString gedit(const QString& isload) {
@@ -240,14 +240,14 @@ protected:
                             "\"subscribe_time\":1462500000,\"remark\":\"\",\"groupid\":0}";
 };
 
-TEST_F(GeditTest, WithoutIsloadAWorkingTokenChangesNothing) {
+TEST_F(FollowerRefreshTest, WithoutIsloadAWorkingTokenChangesNothing) {
     remote.profileReply = profile;
     EXPECT_EQ(gedit("isload:'0'"), "");
     EXPECT_EQ(remote.calls, QStringList{"followerProfile tok abc123"});
     EXPECT_EQ(value("select count(*) from WxMyFenSi"), "0");
 }
 
-TEST_F(GeditTest, WithIsloadStoresTheProfileAndReturnsTheFollower) {
+TEST_F(FollowerRefreshTest, WithIsloadStoresTheProfileAndReturnsTheFollower) {
     remote.profileReply = profile;
     const JsonValue follower = json(gedit("isload:'1'"));
     EXPECT_EQ(follower.text("nickname").value_or(""), "Tom \"T\"");
@@ -262,7 +262,7 @@ TEST_F(GeditTest, WithIsloadStoresTheProfileAndReturnsTheFollower) {
     EXPECT_EQ(value("select count(*),FStypes from WxMyFenSi"), "1|0");
 }
 
-TEST_F(GeditTest, ErrorCodesGivePlaceholderProfiles) {
+TEST_F(FollowerRefreshTest, ErrorCodesGivePlaceholderProfiles) {
     remote.profileReply = "{\"errcode\":40003,\"errmsg\":\"invalid openid\"}";
     EXPECT_EQ(gedit("isload:'0'"), "");
     EXPECT_EQ(value("select count(*) from WxMyFenSi"), "0");
@@ -281,7 +281,7 @@ TEST_F(GeditTest, ErrorCodesGivePlaceholderProfiles) {
     EXPECT_EQ(value("select FSnickname from WxMyFenSi"), "errcode:45009");
 }
 
-TEST_F(GeditTest, AReplyAfterATokenRenewalIsTakenAsItComes) {
+TEST_F(FollowerRefreshTest, AReplyAfterATokenRenewalIsTakenAsItComes) {
     // The renewed request's profile is stored like a first one.
     remote.profileReply = profile;
     remote.tokenOutcome = RemoteHooks::ProfileReply::Token::Renewed;
@@ -302,7 +302,7 @@ TEST_F(GeditTest, AReplyAfterATokenRenewalIsTakenAsItComes) {
     EXPECT_EQ(value("select count(*) from WxMyFenSi"), "0");
 }
 
-TEST_F(GeditTest, NoReplyReturnsTheStoredFollowerOrNothing) {
+TEST_F(FollowerRefreshTest, NoReplyReturnsTheStoredFollowerOrNothing) {
     EXPECT_EQ(act("Gedit", "userid:'u1',n:'gh1',openid:'abc123',Iid:'7',isload:'1'"), "");
     addFollower("abc123");
     const JsonValue follower = json(act("Gedit", "userid:'u1',n:'gh1',openid:'abc123',Iid:'7',isload:'1'"));
