@@ -240,8 +240,7 @@ void Store_AddMessage(benchmark::State& state) {
                                               .arg(i % 60, 2, 10, QLatin1Char('0'))));
     size_t i = 0;
     for (auto _ : state)
-        benchmark::DoNotOptimize(
-            WeChatMessageStore(db).Actions(QStringLiteral("add"), data[i++ % ChatFollowers], Message));
+        benchmark::DoNotOptimize(WeChatMessageStore(db).run(QStringLiteral("add"), data[i++ % ChatFollowers], Message));
 }
 
 void Raw_AddMessage(benchmark::State& state) {
@@ -318,7 +317,7 @@ void Store_FollowerPage(benchmark::State& state) {
     const JsonValue data =
         *JsonReader::parse(QStringLiteral("{Wxuserid:'u1',Iid:7,num:20,pgsize:%1}").arg(int(state.range(1))));
     for (auto _ : state)
-        benchmark::DoNotOptimize(FollowerStore(db).Actions(QStringLiteral("sel"), data, QString()));
+        benchmark::DoNotOptimize(FollowerStore(db).run(QStringLiteral("sel"), data, QString()));
 }
 
 // --- nickname / remark search ---
@@ -364,7 +363,7 @@ void Store_ActiveVisitors(benchmark::State& state) {
     db.setClock([] { return Now; });
     const JsonValue data = *JsonReader::parse(QStringLiteral("{Wxuserid:'u1',Iid:7,tm:600,num:50,pgsize:1}"));
     for (auto _ : state)
-        benchmark::DoNotOptimize(OnlineVisitorStore(db).Actions(QStringLiteral("sel"), data, QString()));
+        benchmark::DoNotOptimize(OnlineVisitorStore(db).run(QStringLiteral("sel"), data, QString()));
 }
 
 void Raw_ActiveVisitors(benchmark::State& state) {

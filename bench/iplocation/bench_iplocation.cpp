@@ -87,7 +87,7 @@ bool prepareAddresses(const QString& file) {
     for (int i = 0; i < AddressCount; ++i) {
         const std::uint32_t n = random();
         g_numbers.push_back(n);
-        g_addresses.push_back(movari::IpLocator::IntToIP(n));
+        g_addresses.push_back(movari::IpLocator::numberToAddress(n));
         lines += g_addresses.back().toLatin1() + '\n';
     }
     QFile out(file);
@@ -106,8 +106,8 @@ void BM_CipLookup(benchmark::State& state) {
     std::size_t i = 0;
     for (auto _ : state) {
         const QString& address = g_addresses[i++ % AddressCount];
-        benchmark::DoNotOptimize(cip.QQWry(address));
-        benchmark::DoNotOptimize(cip.Country().size() + cip.LocalStr().size());
+        benchmark::DoNotOptimize(cip.lookUp(address));
+        benchmark::DoNotOptimize(cip.country().size() + cip.area().size());
     }
     state.SetItemsProcessed(state.iterations());
 }
@@ -127,8 +127,8 @@ void BM_CipFirstPass(benchmark::State& state) {
     std::size_t i = 0;
     for (auto _ : state) {
         const QString& address = g_addresses[i++ % AddressCount];
-        benchmark::DoNotOptimize(cip.QQWry(address));
-        benchmark::DoNotOptimize(cip.Country().size() + cip.LocalStr().size());
+        benchmark::DoNotOptimize(cip.lookUp(address));
+        benchmark::DoNotOptimize(cip.country().size() + cip.area().size());
     }
     state.SetItemsProcessed(state.iterations());
 }
@@ -151,8 +151,8 @@ void BM_LookupLoop(benchmark::State& state) {
     movari::IpLocator cip(g_database, QStringLiteral(" CZ88.NET"));
     for (auto _ : state) {
         for (const QString& address : g_addresses) {
-            benchmark::DoNotOptimize(cip.QQWry(address));
-            benchmark::DoNotOptimize(cip.Country().size() + cip.LocalStr().size());
+            benchmark::DoNotOptimize(cip.lookUp(address));
+            benchmark::DoNotOptimize(cip.country().size() + cip.area().size());
         }
     }
     state.SetItemsProcessed(state.iterations() * AddressCount);
@@ -220,7 +220,7 @@ void BM_WholeFilePerLookup(benchmark::State& state) {
         }
         const QByteArray whole = file.readAll();
         benchmark::DoNotOptimize(whole.constData());
-        benchmark::DoNotOptimize(cip.QQWry(g_addresses[i++ % AddressCount]));
+        benchmark::DoNotOptimize(cip.lookUp(g_addresses[i++ % AddressCount]));
     }
     state.SetItemsProcessed(state.iterations());
 }
@@ -231,7 +231,7 @@ BENCHMARK(BM_WholeFilePerLookup)->Name("WholeFilePerLookup");
 void BM_ParseAddress(benchmark::State& state) {
     std::size_t i = 0;
     for (auto _ : state)
-        benchmark::DoNotOptimize(movari::IpLocator::Iptoint(g_addresses[i++ % AddressCount]));
+        benchmark::DoNotOptimize(movari::IpLocator::addressToNumber(g_addresses[i++ % AddressCount]));
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_ParseAddress)->Name("ParseAddressText");

@@ -67,7 +67,7 @@ void BM_FollowerSyncNew(benchmark::State& state) {
         state.ResumeTiming();
         HttpClient http;
         OfficialAccountSync sync(world.db, world.config, http);
-        const QString result = sync.Actions(QStringLiteral("TBNOpenid"), request);
+        const QString result = sync.run(QStringLiteral("TBNOpenid"), request);
         if (result != QLatin1String("0"))
             state.SkipWithError("synchronisation failed");
         counters = sync.counters();
@@ -85,7 +85,7 @@ void BM_FollowerSyncAllStored(benchmark::State& state) {
     const JsonValue request = JsonReader::parse(SyncRequest).value();
     {
         HttpClient http;
-        OfficialAccountSync(world.db, world.config, http).Actions(QStringLiteral("TBNOpenid"), request);
+        OfficialAccountSync(world.db, world.config, http).run(QStringLiteral("TBNOpenid"), request);
     }
     OfficialAccountSync::Counters counters;
     int requests = 0;
@@ -95,7 +95,7 @@ void BM_FollowerSyncAllStored(benchmark::State& state) {
         state.ResumeTiming();
         HttpClient http;
         OfficialAccountSync sync(world.db, world.config, http);
-        if (sync.Actions(QStringLiteral("TBNOpenid"), request) != QLatin1String("0"))
+        if (sync.run(QStringLiteral("TBNOpenid"), request) != QLatin1String("0"))
             state.SkipWithError("synchronisation failed");
         counters = sync.counters();
         requests = world.standins.server().requestCount();

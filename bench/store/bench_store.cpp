@@ -140,7 +140,7 @@ void Store_WxChatsAdd(benchmark::State& state) {
     const JsonValue data = parse("{Wxuserid:'u1',Wxn:'gh1',Wxopenid:'o5',Iid:'7',Wxaddtime:'2016-05-06 10:21:60'}");
     WeChatMessageStore chats(f.db);
     for (auto _ : state)
-        benchmark::DoNotOptimize(chats.Actions("add", data, QStringLiteral("x")));
+        benchmark::DoNotOptimize(chats.run("add", data, QStringLiteral("x")));
     sqlite3_exec(f.raw, "update WxMyChats set content='<p>message</p>'", nullptr, nullptr, nullptr);
 }
 
@@ -178,7 +178,7 @@ void Raw_WxChatsAdd(benchmark::State& state) {
 // (one account here); the raw twin runs the same lookup as often.
 
 [[gnu::noinline]] QString storeFollowerPage(FollowerStore& use, const QString& act, const JsonValue& data) {
-    return use.Actions(act, data, QString());
+    return use.run(act, data, QString());
 }
 
 [[gnu::noinline]] int rawFollowerPage(sqlite3_stmt* page, sqlite3_stmt* name, int offset) {
@@ -253,7 +253,7 @@ void Raw_WxUseSel500(benchmark::State& state) {
 // --- online visitors active in the last 10 minutes, first page of 20 ----------------
 
 [[gnu::noinline]] QString storeOnlinePage(OnlineVisitorStore& online, const QString& act, const JsonValue& data) {
-    return online.Actions(act, data, QString());
+    return online.run(act, data, QString());
 }
 
 [[gnu::noinline]] int rawOnlinePage(sqlite3_stmt* s) {
@@ -293,7 +293,7 @@ void Store_FkLastChats(benchmark::State& state) {
     VisitorChatStore chats(f.db);
     const QString visitor = QStringLiteral("k5"), user = QStringLiteral("u1"), agent = QStringLiteral("7");
     for (auto _ : state)
-        benchmark::DoNotOptimize(chats.lastchats(visitor, user, agent));
+        benchmark::DoNotOptimize(chats.lastConversation(visitor, user, agent));
 }
 
 void Raw_FkLastChats(benchmark::State& state) {
@@ -321,7 +321,7 @@ void Store_OpenLookup(benchmark::State& state) {
     for (auto _ : state) {
         Database db;
         db.open(path);
-        benchmark::DoNotOptimize(VisitorChatStore(db).lastchats(visitor, user, agent));
+        benchmark::DoNotOptimize(VisitorChatStore(db).lastConversation(visitor, user, agent));
     }
 }
 

@@ -13,24 +13,24 @@ bool BridgeServiceSet::isWeChatReachable() {
     return m_remote.isWeChatReachable();
 }
 
-QString BridgeServiceSet::tongBu(const QString& act, const JsonValue& request, Database& db) {
-    return m_remote.tongBu(act, request, db);
+QString BridgeServiceSet::synchronise(const QString& action, const JsonValue& request, Database& db) {
+    return m_remote.synchronise(action, request, db);
 }
 
 void BridgeServiceSet::chooseFile(std::function<void(const QString& path)> chosen) {
     m_desktop.chooseFile(std::move(chosen));
 }
 
-QString BridgeServiceSet::uploadMedia(const JsonValue& jdata, const QString& path, Database& db) {
-    return m_remote.uploadMedia(jdata, path, db);
+QString BridgeServiceSet::uploadMedia(const JsonValue& requestData, const QString& path, Database& db) {
+    return m_remote.uploadMedia(requestData, path, db);
 }
 
 QString BridgeServiceSet::ipArea(const QString& address) {
     // A fresh answer per address: the lookup keeps the previous texts when it
     // finds nothing, which must not leak into the next visitor's area.
     IpLocator lookup = m_ip;
-    lookup.QQWry(address);
-    return lookup.Country() + lookup.LocalStr();
+    lookup.lookUp(address);
+    return lookup.country() + lookup.area();
 }
 
 void BridgeServiceSet::openUrl(const QString& url) {

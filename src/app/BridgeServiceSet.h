@@ -17,9 +17,9 @@ public:
     BridgeServiceSet(const QString& programDir, const ServiceConfig& config, Desktop& desktop);
 
     bool isWeChatReachable() override;
-    QString tongBu(const QString& act, const JsonValue& request, Database& db) override;
+    QString synchronise(const QString& action, const JsonValue& request, Database& db) override;
     void chooseFile(std::function<void(const QString& path)> chosen) override;
-    QString uploadMedia(const JsonValue& jdata, const QString& path, Database& db) override;
+    QString uploadMedia(const JsonValue& requestData, const QString& path, Database& db) override;
     QString ipArea(const QString& address) override;
     void openUrl(const QString& url) override;
     RemoteHooks* remoteHooks() override { return &m_remote; }

@@ -29,7 +29,7 @@ public:
 
     // "VBTongBu", worker: the WeChat synchronisation for the action word and
     // the whole request object. Returns its result text.
-    virtual QString tongBu(const QString& act, const JsonValue& request, Database& db) = 0;
+    virtual QString synchronise(const QString& action, const JsonValue& request, Database& db) = 0;
 
     // "VBWxFileUp", bridge thread: lets the agent choose a file (no filter)
     // without waiting; chosen is called once on the bridge thread with the
@@ -38,7 +38,7 @@ public:
 
     // "VBWxFileUp", worker: uploads the chosen file as media of the account
     // named by jdata. Returns the upload response text, or empty text.
-    virtual QString uploadMedia(const JsonValue& jdata, const QString& path, Database& db) = 0;
+    virtual QString uploadMedia(const JsonValue& requestData, const QString& path, Database& db) = 0;
 
     // "VBIpTArea", bridge thread: the area of an IP address, country followed
     // directly by the local part; empty text when unknown. A local file lookup.

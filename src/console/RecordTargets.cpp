@@ -14,7 +14,7 @@ namespace movari {
 
 namespace {
 
-using RunRecordClass = QString (*)(Database&, RemoteHooks*, const QString& act, const JsonValue& data,
+using RunRecordClass = QString (*)(Database&, RemoteHooks*, const QString& action, const JsonValue& data,
                                    const QString& context);
 
 struct RecordTarget {
@@ -25,26 +25,26 @@ struct RecordTarget {
 // The bridge's Tname of each record class.
 const RecordTarget recordTargets[] = {
     {QLatin1String("VBWxUse"),
-     [](Database& db, RemoteHooks* hooks, const QString& act, const JsonValue& data, const QString& context) {
-         return FollowerStore(db, hooks).Actions(act, data, context);
+     [](Database& db, RemoteHooks* hooks, const QString& action, const JsonValue& data, const QString& context) {
+         return FollowerStore(db, hooks).run(action, data, context);
      }},
     {QLatin1String("VBWxChats"),
-     [](Database& db, RemoteHooks* hooks, const QString& act, const JsonValue& data, const QString& context) {
-         return WeChatMessageStore(db, hooks).Actions(act, data, context);
+     [](Database& db, RemoteHooks* hooks, const QString& action, const JsonValue& data, const QString& context) {
+         return WeChatMessageStore(db, hooks).run(action, data, context);
      }},
-    {QLatin1String("VBWxMyFg"), [](Database& db, RemoteHooks* hooks, const QString& act, const JsonValue& data,
-                                   const QString&) { return OfficialAccountStore(db, hooks).Actions(act, data); }},
+    {QLatin1String("VBWxMyFg"), [](Database& db, RemoteHooks* hooks, const QString& action, const JsonValue& data,
+                                   const QString&) { return OfficialAccountStore(db, hooks).run(action, data); }},
     {QLatin1String("VBWbFk"),
-     [](Database& db, RemoteHooks* hooks, const QString& act, const JsonValue& data, const QString& context) {
-         return OnlineVisitorStore(db, hooks).Actions(act, data, context);
+     [](Database& db, RemoteHooks* hooks, const QString& action, const JsonValue& data, const QString& context) {
+         return OnlineVisitorStore(db, hooks).run(action, data, context);
      }},
     {QLatin1String("VBWbTalker"),
-     [](Database& db, RemoteHooks* hooks, const QString& act, const JsonValue& data, const QString& context) {
-         return VisitorStore(db, hooks).Actions(act, data, context);
+     [](Database& db, RemoteHooks* hooks, const QString& action, const JsonValue& data, const QString& context) {
+         return VisitorStore(db, hooks).run(action, data, context);
      }},
     {QLatin1String("VBFkChats"),
-     [](Database& db, RemoteHooks* hooks, const QString& act, const JsonValue& data, const QString& context) {
-         return VisitorChatStore(db, hooks).Actions(act, data, context);
+     [](Database& db, RemoteHooks* hooks, const QString& action, const JsonValue& data, const QString& context) {
+         return VisitorChatStore(db, hooks).run(action, data, context);
      }},
 };
 
@@ -62,17 +62,17 @@ bool RecordTargets::isRecordTarget(const QString& tname) {
     return findTarget(tname) != nullptr;
 }
 
-bool RecordTargets::callsServer(const QString& tname, const QString& act, const JsonValue& data) {
+bool RecordTargets::callsServer(const QString& tname, const QString& action, const JsonValue& data) {
     if (tname == QLatin1String("VBWxUse"))
-        return act == QLatin1String("Gedit");
+        return action == QLatin1String("Gedit");
     if (tname == QLatin1String("VBWxChats"))
-        return act == QLatin1String("add") && data.text(QStringLiteral("isload")) == QLatin1String("1");
+        return action == QLatin1String("add") && data.text(QStringLiteral("isload")) == QLatin1String("1");
     if (tname == QLatin1String("VBWbTalker") || tname == QLatin1String("VBWbFk"))
-        return act == QLatin1String("TBFK");
+        return action == QLatin1String("TBFK");
     return false;
 }
 
-QString RecordTargets::run(Database& db, RemoteHooks* hooks, const QString& tname, const QString& act,
+QString RecordTargets::run(Database& db, RemoteHooks* hooks, const QString& tname, const QString& action,
                            const JsonValue& data, const QString& context) {
     const RecordTarget* target = findTarget(tname);
     if (!target)
@@ -80,11 +80,11 @@ QString RecordTargets::run(Database& db, RemoteHooks* hooks, const QString& tnam
     // The classes handle their own failures; anything that still escapes is a
     // failed target, which answers empty.
     try {
-        return target->run(db, hooks, act, data, context);
+        return target->run(db, hooks, action, data, context);
     } catch (const std::exception& error) {
-        qCWarning(lcBridge, "%s %s failed: %s", qUtf8Printable(tname), qUtf8Printable(act), error.what());
+        qCWarning(lcBridge, "%s %s failed: %s", qUtf8Printable(tname), qUtf8Printable(action), error.what());
     } catch (...) {
-        qCWarning(lcBridge, "%s %s failed with an unknown exception", qUtf8Printable(tname), qUtf8Printable(act));
+        qCWarning(lcBridge, "%s %s failed with an unknown exception", qUtf8Printable(tname), qUtf8Printable(action));
     }
     return QString();
 }
@@ -93,9 +93,9 @@ QString RecordTargets::lastMessage(Database& db, const QStringList& fields) {
     const QString kind = fields.value(0);
     try {
         if (kind == QLatin1String("VBWxChats") && fields.size() > 5)
-            return WeChatMessageStore(db).lastchats(fields[2], fields[4], fields[5], fields[3]);
+            return WeChatMessageStore(db).lastConversation(fields[2], fields[4], fields[5], fields[3]);
         if (kind == QLatin1String("VBFkChats") && fields.size() > 5)
-            return VisitorChatStore(db).lastchats(fields[5], fields[2], fields[3]);
+            return VisitorChatStore(db).lastConversation(fields[5], fields[2], fields[3]);
     } catch (const std::exception& error) {
         qCWarning(lcBridge, "last message of %s failed: %s", qUtf8Printable(kind), error.what());
     } catch (...) {

@@ -22,11 +22,11 @@ public:
     // True when the action may call a server through the remote hooks: the
     // follower refresh, a stored message with its read receipt, the visitor
     // synchronisations. Such requests run on a worker.
-    static bool callsServer(const QString& tname, const QString& act, const JsonValue& data);
+    static bool callsServer(const QString& tname, const QString& action, const JsonValue& data);
 
-    // Runs Actions of a new instance of the named class. Empty text for an
+    // Runs the dispatcher (run) of a new instance of the named class. Empty text for an
     // unknown Tname or when the class fails.
-    static QString run(Database& db, RemoteHooks* hooks, const QString& tname, const QString& act,
+    static QString run(Database& db, RemoteHooks* hooks, const QString& tname, const QString& action,
                        const JsonValue& data, const QString& context);
 
     // The short form's answer: fields are the request after "-" split at ",".

@@ -188,18 +188,18 @@ void ScriptBridge::answerReachability(const Request& request) {
 }
 
 void ScriptBridge::answerIpArea(const Request& request) {
-    const QString answer = m_services && request.act ? m_services->ipArea(*request.act) : QString();
+    const QString answer = m_services && request.action ? m_services->ipArea(*request.action) : QString();
     BridgeReply::deliver(m_page, request.object, answer);
 }
 
 void ScriptBridge::runSynchronisation(const Request& request) {
     BridgeServices* services = m_services;
-    if (!services || !request.act) {
+    if (!services || !request.action) {
         BridgeReply::deliver(m_page, request.object, QString());
         return;
     }
-    runOnWorker(request.object, [services, act = *request.act, object = request.object](Database& db) {
-        return services->tongBu(act, object, db);
+    runOnWorker(request.object, [services, action = *request.action, object = request.object](Database& db) {
+        return services->synchronise(action, object, db);
     });
 }
 
@@ -237,17 +237,16 @@ void ScriptBridge::openPicture(const Request& request) {
 }
 
 void ScriptBridge::runRecordTarget(const Request& request) {
-    if (!request.act) {
+    if (!request.action) {
         BridgeReply::deliver(m_page, request.object, QString());
         return;
     }
     const JsonValue data = parsedData(request.object);
     RemoteHooks* hooks = m_services ? m_services->remoteHooks() : nullptr;
-    if (hooks && RecordTargets::callsServer(request.tname, *request.act, data)) {
+    if (hooks && RecordTargets::callsServer(request.tname, *request.action, data)) {
         runOnWorker(request.object,
-                    [hooks, tname = request.tname, act = *request.act, data, context = request.context](Database& db) {
-                        return RecordTargets::run(db, hooks, tname, act, data, context);
-                    });
+                    [hooks, tname = request.tname, action = *request.action, data, context = request.context](
+                        Database& db) { return RecordTargets::run(db, hooks, tname, action, data, context); });
         return;
     }
     if (m_waitingForLock > 0) {
@@ -260,14 +259,14 @@ void ScriptBridge::runRecordTarget(const Request& request) {
         return;
     }
     const auto outcome = RequestTransaction::run(*db, RequestTransaction::Lock::OnFirstWrite, [&] {
-        return RecordTargets::run(*db, hooks, request.tname, *request.act, data, request.context);
+        return RecordTargets::run(*db, hooks, request.tname, *request.action, data, request.context);
     });
     switch (outcome.failure) {
     case Database::FileFailure::None:
         BridgeReply::deliver(m_page, request.object, outcome.answer);
         break;
     case Database::FileFailure::Busy:
-        qCDebug(lcBridge).noquote() << request.tname << *request.act
+        qCDebug(lcBridge).noquote() << request.tname << *request.action
                                     << "found the database locked; waiting on a worker";
         retryOnWorker(request, data);
         break;
@@ -314,7 +313,7 @@ void ScriptBridge::retryOnWorker(const Request& request, const JsonValue& data) 
     RemoteHooks* hooks = m_services ? m_services->remoteHooks() : nullptr;
     ++m_pending;
     ++m_waitingForLock;
-    m_lockWaiters.start([this, object = request.object, tname = request.tname, act = *request.act, data,
+    m_lockWaiters.start([this, object = request.object, tname = request.tname, action = *request.action, data,
                          context = request.context, hooks, path = m_dbPath, setup = m_setup, busyMs = m_busyTimeoutMs] {
         WorkerAnswer answer;
         Database db;
@@ -325,7 +324,7 @@ void ScriptBridge::retryOnWorker(const Request& request, const JsonValue& data) 
             for (;;) {
                 db.setBusyTimeout(int(deadline.remainingTime()));
                 const auto outcome = RequestTransaction::run(db, RequestTransaction::Lock::AtOnce, [&] {
-                    return RecordTargets::run(db, hooks, tname, act, data, context);
+                    return RecordTargets::run(db, hooks, tname, action, data, context);
                 });
                 answer = {outcome.answer, outcome.failure, outcome.message, true};
                 if (outcome.failure != Database::FileFailure::Busy || deadline.hasExpired())
@@ -360,8 +359,8 @@ void ScriptBridge::finishWorkerAnswer(const JsonValue& request, const WorkerAnsw
 
 void ScriptBridge::answerStoreFailure(const JsonValue& request, const QString& reason) {
     const QString tname = request.text(QStringLiteral("Tname")).value_or(QString());
-    const QString act = request.text(QStringLiteral("Act")).value_or(QString());
-    qCWarning(lcBridge).noquote() << tname << act << "not stored in" << QDir::toNativeSeparators(m_dbPath) + ':'
+    const QString action = request.text(QStringLiteral("Act")).value_or(QString());
+    qCWarning(lcBridge).noquote() << tname << action << "not stored in" << QDir::toNativeSeparators(m_dbPath) + ':'
                                   << reason;
     BridgeReply::deliver(m_page, request, StoreFailureAnswer);
     if (m_storeFailureReported)

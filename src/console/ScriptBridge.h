@@ -81,7 +81,7 @@ private:
     struct Request {
         JsonValue object;
         QString tname;
-        std::optional<QString> act;
+        std::optional<QString> action;
         QString context;
     };
     // What a worker hands back: the answer, or why the file failed.

@@ -9,8 +9,8 @@ namespace movari {
 QString ipArea(const QString& address) {
     const QString dir = programDirectory();
     IpLocator cip(programFile(dir, QStringLiteral("\\mvp.dat")), ipPlaceholder(dir));
-    cip.QQWry(address);
-    return cip.Country() + cip.LocalStr();
+    cip.lookUp(address);
+    return cip.country() + cip.area();
 }
 
 } // namespace movari

@@ -13,7 +13,7 @@ namespace {
 
 // Thrown by the readers when the file does not hold what the format promises
 // (an offset past its end, a redirect chain that does not end, a text without
-// its end); QQWry turns it into "no answer".
+// its end); lookUp turns it into "no answer".
 struct DamagedFile {
     const char* what;
 };
@@ -125,14 +125,14 @@ IpLocator::IpLocator() : IpLocator(programFile(QStringLiteral("\\mvp.dat")), ipP
 
 IpLocator::IpLocator(const QString& databaseFile, const QString& placeholder)
     : m_database(QQWryDatabase::forFile(databaseFile)), m_placeholder(placeholder), m_country(&emptyText()),
-      m_localStr(&emptyText()) {}
+      m_area(&emptyText()) {}
 
 void IpLocator::clear() {
     m_country = &emptyText();
-    m_localStr = &emptyText();
+    m_area = &emptyText();
 }
 
-std::optional<std::uint32_t> IpLocator::Iptoint(const QString& ip) {
+std::optional<std::uint32_t> IpLocator::addressToNumber(const QString& ip) {
     const QChar* const text = ip.constData();
     const qsizetype size = ip.size();
     if (const auto plain = plainAddress(text, size))
@@ -160,7 +160,7 @@ std::optional<std::uint32_t> IpLocator::Iptoint(const QString& ip) {
     return value;
 }
 
-QString IpLocator::IntToIP(std::uint32_t value) {
+QString IpLocator::numberToAddress(std::uint32_t value) {
     std::uint32_t parts[4];
     for (int i = 3; i > 0; --i) {
         parts[i] = value % 256;
@@ -170,7 +170,7 @@ QString IpLocator::IntToIP(std::uint32_t value) {
     return QStringLiteral("%1.%2.%3.%4").arg(parts[0]).arg(parts[1]).arg(parts[2]).arg(parts[3]);
 }
 
-bool IpLocator::IsIp(const QString& ip) {
+bool IpLocator::isAddress(const QString& ip) {
     const QStringList parts = ip.split(QLatin1Char('.'));
     if (parts.size() != 4)
         return false;
@@ -200,13 +200,13 @@ inline std::uint32_t IpLocator::u32At(std::int64_t offset) const {
     return u32(m_data + offset);
 }
 
-inline void IpLocator::ReadIndexRecord(std::int64_t n) {
+inline void IpLocator::readIndexRecord(std::int64_t n) {
     const std::int64_t at = m_firstStartIp + 7 * n;
     m_startIp = u32At(at);
     m_endIpOff = u24At(at + 4);
 }
 
-inline void IpLocator::ReadEndRecord() {
+inline void IpLocator::readEndRecord() {
     m_endIp = u32At(m_endIpOff);
     m_countryFlag = byteAt(m_endIpOff + 4);
 }
@@ -216,8 +216,8 @@ bool IpLocator::refreshTexts() {
     return m_texts != nullptr;
 }
 
-int IpLocator::QQWry(const QString& dotIp) {
-    const auto ip = Iptoint(dotIp);
+int IpLocator::lookUp(const QString& address) {
+    const auto ip = addressToNumber(address);
     if (!ip)
         return Found;
     // The mapping and text cache of the last lookup serve until the file is due
@@ -239,7 +239,7 @@ int IpLocator::QQWry(const QString& dotIp) {
             return EmptyDatabase;
         }
 
-        // The bisection reads records 0 to RecordCount - 1; check once that
+        // The bisection reads records 0 to recordCount - 1; check once that
         // they all lie inside the file, then read them directly.
         if (m_firstStartIp + 7 * m_recordCount > m_size)
             damaged("the index runs past the end of the file");
@@ -258,13 +258,13 @@ int IpLocator::QQWry(const QString& dotIp) {
             else
                 hi = mid;
         }
-        ReadIndexRecord(lo);
-        ReadEndRecord();
+        readIndexRecord(lo);
+        readEndRecord();
         const int code = m_startIp <= *ip && *ip <= m_endIp ? Found : NotInRange;
 
-        ReadLocation(*ip);
+        readLocation(*ip);
         m_country = m_nextCountry;
-        m_localStr = m_nextLocalStr;
+        m_area = m_nextArea;
         if (m_uncached)
             m_results = std::move(m_uncached);
         else if (m_results.get() != m_texts.get())
@@ -282,7 +282,7 @@ int IpLocator::QQWry(const QString& dotIp) {
     }
 }
 
-IpLocator::Text IpLocator::ReadArea(std::int64_t offset, Slot slot) {
+IpLocator::Text IpLocator::readArea(std::int64_t offset, Slot slot) {
     std::int64_t next = offset + 1;
     for (int hops = 0;; ++hops) {
         const std::uint8_t mode = byteAt(offset);
@@ -308,7 +308,7 @@ IpLocator::Text IpLocator::textAt(std::int64_t offset, Slot slot) {
     if (const auto cached = m_texts->find(offset))
         return *cached;
     QString decoded;
-    const std::int64_t next = ReadText(offset, decoded);
+    const std::int64_t next = readText(offset, decoded);
     finish(decoded);
     if (const auto stored = m_texts->insert(offset, next, std::move(decoded)))
         return *stored;
@@ -319,7 +319,7 @@ IpLocator::Text IpLocator::textAt(std::int64_t offset, Slot slot) {
     return Text{&kept, next};
 }
 
-std::int64_t IpLocator::ReadText(std::int64_t offset, QString& out) const {
+std::int64_t IpLocator::readText(std::int64_t offset, QString& out) const {
     if (offset < 0 || offset >= m_size)
         damaged(PastTheEnd);
     const std::uint8_t* const begin = m_data + offset;
@@ -343,26 +343,26 @@ std::int64_t IpLocator::ReadText(std::int64_t offset, QString& out) const {
     return p < fileEnd ? (p - m_data) + 1 : m_size;
 }
 
-void IpLocator::ReadLocation(std::uint32_t ip) {
+void IpLocator::readLocation(std::uint32_t ip) {
     const std::uint8_t m = m_countryFlag;
-    Text country = ReadArea(m_endIpOff + 4, CountrySlot);
+    Text country = readArea(m_endIpOff + 4, CountrySlot);
     Text local{};
     if (m == 1 || m == 2) {
         if (m_countryFlag == 1) {
-            local = ReadArea(country.next, LocalSlot);
+            local = readArea(country.next, AreaSlot);
             if (ip >= DescriptionFirstIp && ip <= DescriptionLastIp) {
                 // The database's own description record.
-                local = ReadArea(m_endIpOff + 21, LocalSlot);
-                country = ReadArea(m_endIpOff + 12, CountrySlot);
+                local = readArea(m_endIpOff + 21, AreaSlot);
+                country = readArea(m_endIpOff + 12, CountrySlot);
             }
         } else {
-            local = ReadArea(m_endIpOff + 8, LocalSlot);
+            local = readArea(m_endIpOff + 8, AreaSlot);
         }
     } else {
-        local = ReadArea(country.next, LocalSlot);
+        local = readArea(country.next, AreaSlot);
     }
     m_nextCountry = country.text;
-    m_nextLocalStr = local.text;
+    m_nextArea = local.text;
 }
 
 // Trims blanks; a text holding the publisher's placeholder (which may carry

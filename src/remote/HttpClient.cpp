@@ -48,13 +48,13 @@ HttpClient::HttpClient(int timeoutMs) : m_timeoutMs(timeoutMs) {}
 
 HttpClient::~HttpClient() = default;
 
-QString HttpClient::GetData(const QString& url) {
+QString HttpClient::get(const QString& url) {
     const HttpReply reply = send("GET", url, {});
     return reply.answered ? decodeBody(reply.body, reply.contentType) : QString();
 }
 
-QString HttpClient::PostData(const QString& url, const QString& strData) {
-    const QByteArray body = strData.toUtf8();
+QString HttpClient::postForm(const QString& url, const QString& text) {
+    const QByteArray body = text.toUtf8();
     const HttpReply reply = send("POST", url, {{"CONTENT-TYPE", "application/x-www-form-urlencoded"}}, body);
     return reply.answered ? decodeBody(reply.body, reply.contentType) : QString();
 }

@@ -37,9 +37,9 @@ public:
 
     // GET: the body as text whatever the status, decoded by the declared
     // charset; empty text when no reply arrived.
-    QString GetData(const QString& url);
-    // POST of a form body (sent as application/x-www-form-urlencoded); result as GetData.
-    QString PostData(const QString& url, const QString& strData);
+    QString get(const QString& url);
+    // POST of a form body (sent as application/x-www-form-urlencoded); result as get.
+    QString postForm(const QString& url, const QString& text);
 
     // One request with the given headers, in order. The body's length is sent
     // as Content-Length.

@@ -46,67 +46,67 @@ void MultipartUpload::appendTemplate(QString text, const QString& a2, const QStr
     text.replace(QStringLiteral("$2"), a2);
     text.replace(QStringLiteral("$3"), a3);
     text.replace(QStringLiteral("$4"), a4);
-    m_body += StringToBytes(text, m_charset);
+    m_body += toBytes(text, m_charset);
 }
 
-void MultipartUpload::AddForm(const QString& strName, const QString& strValue) {
-    appendTemplate(QString::fromLatin1(FormTemplate), strName, strValue, {});
+void MultipartUpload::addField(const QString& name, const QString& value) {
+    appendTemplate(QString::fromLatin1(FormTemplate), name, value, {});
 }
 
-void MultipartUpload::AddFile(const QString& strName, const QString& strFileName, const QString& strFileType,
-                              const QByteArray& vtValue) {
-    appendTemplate(QString::fromLatin1(FileTemplate), strName, strFileName, strFileType);
-    m_body += vtValue;
+void MultipartUpload::addFile(const QString& name, const QString& fileName, const QString& contentType,
+                              const QByteArray& bytes) {
+    appendTemplate(QString::fromLatin1(FileTemplate), name, fileName, contentType);
+    m_body += bytes;
 }
 
-bool MultipartUpload::AddFileFromPath(const QString& strName, const QString& strFileName, const QString& strFileType,
-                                      const QString& strPath) {
-    const auto bytes = GetFileBinary(strPath);
+bool MultipartUpload::addFileFromPath(const QString& name, const QString& fileName, const QString& contentType,
+                                      const QString& path) {
+    const auto bytes = readWholeFile(path);
     if (!bytes)
         return false;
-    AddFile(strName, strFileName, strFileType, *bytes);
+    addFile(name, fileName, contentType, *bytes);
     return true;
 }
 
-QString MultipartUpload::Upload(const QString& url) {
+QString MultipartUpload::post(const QString& url) {
     QString closing = QString::fromLatin1(ClosingTemplate);
     closing.replace(QStringLiteral("\\r\\n"), QStringLiteral("\r\n"));
     closing.replace(QStringLiteral("$1"), m_boundary);
-    m_body += StringToBytes(closing, m_charset);
+    m_body += toBytes(closing, m_charset);
 
     const QByteArray announced = m_boundary.mid(2).toLatin1();
     const HttpReply reply =
         m_http.send("POST", url, {{"Content-Type", "multipart/form-data; boundary=" + announced}}, m_body.mid(2));
     if (!reply.answered || reply.body.isEmpty())
         return {};
-    return BytesToString(reply.body, m_charset);
+    return toText(reply.body, m_charset);
 }
 
-QByteArray MultipartUpload::StringToBytes(const QString& strData, const QString& strCharset) {
-    if (const auto builtin = builtinEncoding(strCharset)) {
+QByteArray MultipartUpload::toBytes(const QString& text, const QString& charset) {
+    if (const auto builtin = builtinEncoding(charset)) {
         QStringEncoder encoder(*builtin); // writes no byte-order mark
-        return encoder.encode(strData);
+        return encoder.encode(text);
     }
-    QStringEncoder encoder(strCharset.toLatin1().constData());
+    QStringEncoder encoder(charset.toLatin1().constData());
     if (!encoder.isValid())
-        return strData.toUtf8();
-    return encoder.encode(strData);
+        return text.toUtf8();
+    return encoder.encode(text);
 }
 
-QString MultipartUpload::BytesToString(const QByteArray& vtData, const QString& strCharset) {
-    if (const auto builtin = builtinEncoding(strCharset)) {
+QString MultipartUpload::toText(const QByteArray& bytes, const QString& charset) {
+    if (const auto builtin = builtinEncoding(charset)) {
         QStringDecoder decoder(*builtin, QStringConverter::Flag::Default);
-        return decoder.decode(vtData);
+        return decoder.decode(bytes);
     }
-    QStringDecoder decoder(strCharset.toLatin1().constData());
+    QStringDecoder decoder(charset.toLatin1().constData());
     if (!decoder.isValid())
-        return QString::fromUtf8(vtData);
-    return decoder.decode(vtData);
+        return QString::fromUtf8(bytes);
+    return decoder.decode(bytes);
 }
 
-std::optional<QByteArray> GetFileBinary(const QString& strPath) {
-    QFile file(strPath);
-    if (strPath.isEmpty() || !file.open(QIODevice::ReadOnly))
+std::optional<QByteArray> readWholeFile(const QString& path) {
+    QFile file(path);
+    if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
         return std::nullopt;
     return file.readAll();
 }

@@ -19,27 +19,25 @@ public:
     explicit MultipartUpload(HttpClient& http);
 
     void setCharset(const QString& charset) { m_charset = charset; }
-    const QString& Charset() const { return m_charset; }
+    const QString& charset() const { return m_charset; }
 
-    void AddForm(const QString& strName, const QString& strValue);
-    void AddFile(const QString& strName, const QString& strFileName, const QString& strFileType,
-                 const QByteArray& vtValue);
-    // The file part with the bytes of the file at strPath; false (nothing
+    void addField(const QString& name, const QString& value);
+    void addFile(const QString& name, const QString& fileName, const QString& contentType, const QByteArray& bytes);
+    // The file part with the bytes of the file at path; false (nothing
     // appended) when the file cannot be read.
-    bool AddFileFromPath(const QString& strName, const QString& strFileName, const QString& strFileType,
-                         const QString& strPath);
+    bool addFileFromPath(const QString& name, const QString& fileName, const QString& contentType, const QString& path);
 
     // Appends the closing and posts the body from its third byte; the answer
     // as text, empty when it has no body bytes or no answer came.
-    QString Upload(const QString& url);
+    QString post(const QString& url);
 
     // The boundary value D: 29 hyphens, "7da" and 10 random characters.
     const QString& boundaryValue() const { return m_boundary; }
     // The bytes appended so far (all of them, including the first two).
     const QByteArray& bodyBytes() const { return m_body; }
 
-    static QByteArray StringToBytes(const QString& strData, const QString& strCharset);
-    static QString BytesToString(const QByteArray& vtData, const QString& strCharset);
+    static QByteArray toBytes(const QString& text, const QString& charset);
+    static QString toText(const QByteArray& bytes, const QString& charset);
     static QString makeBoundary();
 
 private:
@@ -52,6 +50,6 @@ private:
 };
 
 // The whole file as bytes; nullopt when it cannot be read.
-std::optional<QByteArray> GetFileBinary(const QString& strPath);
+std::optional<QByteArray> readWholeFile(const QString& path);
 
 } // namespace movari

@@ -50,32 +50,39 @@ QString field(const JsonValue& element, const char* name) {
 OfficialAccountSync::OfficialAccountSync(Database& db, const ServiceConfig& config, HttpClient& http)
     : m_db(db), m_config(config), m_http(http) {}
 
-QString OfficialAccountSync::Actions(const QString& Act, const JsonValue& request) {
-    const auto jdata = request.text(QStringLiteral("JData"));
-    const JsonValue data = jdata ? JsonReader::parse(*jdata).value_or(JsonValue()) : JsonValue();
-    if (Act == QLatin1String("TongBu"))
-        return TongBuState(data);
-    if (Act == QLatin1String("TBuWxUse"))
-        return TBuWxUse(data);
-    if (Act == QLatin1String("TBNOpenid"))
-        return TBNOpenid(data);
-    if (Act == QLatin1String("GetWdWxChats"))
-        return GetWdWxChats(data);
+QString OfficialAccountSync::run(const QString& action, const JsonValue& request) {
+    const auto requestData = request.text(QStringLiteral("JData"));
+    const JsonValue data = requestData ? JsonReader::parse(*requestData).value_or(JsonValue()) : JsonValue();
+    // The action words of "VBTongBu" and the step each runs.
+    static const struct {
+        QLatin1String word;
+        QString (OfficialAccountSync::*step)(const JsonValue&);
+    } steps[] = {
+        {QLatin1String("TongBu"), &OfficialAccountSync::syncAccounts},
+        {QLatin1String("TBuWxUse"), &OfficialAccountSync::accountsToSync},
+        {QLatin1String("TBNOpenid"), &OfficialAccountSync::syncFollowers},
+        {QLatin1String("GetWdWxChats"), &OfficialAccountSync::unreadMessageList},
+    };
+    for (const auto& entry : steps) {
+        if (action == entry.word)
+            return (this->*entry.step)(data);
+    }
     return {};
 }
 
-QString OfficialAccountSync::TongBuState(const JsonValue& data) {
-    const auto surl = data.text(QStringLiteral("Surl"));
-    const auto userid = data.text(QStringLiteral("Wxuserid"));
-    const auto iid = data.text(QStringLiteral("Iid"));
+QString OfficialAccountSync::syncAccounts(const JsonValue& data) {
+    const auto serverUrl = data.text(QStringLiteral("Surl"));
+    const auto userId = data.text(QStringLiteral("Wxuserid"));
+    const auto agentId = data.text(QStringLiteral("Iid"));
     const auto keep = data.text(QStringLiteral("SFglist"));
 
     WeChatApiClient api(m_db, m_config, m_http);
-    const QString reply = surl && userid && iid ? api.GetWxFg(*surl, *userid, *iid) : QString();
+    const QString reply =
+        serverUrl && userId && agentId ? api.officialAccounts(*serverUrl, *userId, *agentId) : QString();
 
     OfficialAccountStore accounts(m_db);
-    if (keep && userid && iid)
-        accounts.DelWxMyFg(*keep, *userid, *iid);
+    if (keep && userId && agentId)
+        accounts.pruneAccounts(*keep, *userId, *agentId);
 
     const auto parsed = parseObject(reply);
     const JsonValue list = parsed ? parsed->member(QStringLiteral("datalist")) : JsonValue();
@@ -83,37 +90,38 @@ QString OfficialAccountSync::TongBuState(const JsonValue& data) {
     for (qsizetype i = 0; i < count; ++i) {
         const JsonValue e = list.at(i);
         JsonObjectText account;
-        account.add("Wxid", field(e, "id")).add("Wxuserid", userid.value_or(QString())).add("Wxn", field(e, "n"));
+        account.add("Wxid", field(e, "id")).add("Wxuserid", userId.value_or(QString())).add("Wxn", field(e, "n"));
         account.add("Wxstyle_name", field(e, "fname")).add("WxCode", field(e, "token"));
         account.add("WxAppId", field(e, "AppId")).add("WxAppSecret", field(e, "AppSecret"));
-        account.add("WxServer", field(e, "dm")).add("WxZh", field(e, "WxZh")).add("MI", iid.value_or(QString()));
-        accounts.AddWxMyFg(record(account));
+        account.add("WxServer", field(e, "dm")).add("WxZh", field(e, "WxZh")).add("MI", agentId.value_or(QString()));
+        accounts.storeAccount(record(account));
     }
     return QStringLiteral("0");
 }
 
-QString OfficialAccountSync::TBuWxUse(const JsonValue& data) {
-    const QString userid = data.text(QStringLiteral("Wxuserid")).value_or(QString());
-    const QString iid = data.text(QStringLiteral("Iid")).value_or(QString());
+QString OfficialAccountSync::accountsToSync(const JsonValue& data) {
+    const QString userId = data.text(QStringLiteral("Wxuserid")).value_or(QString());
+    const QString agentId = data.text(QStringLiteral("Iid")).value_or(QString());
     QStringList summaries;
     try {
-        const QVariant mi = RequestMembers::toNumber(iid);
+        const QVariant agentNumber = RequestMembers::toNumber(agentId);
         Statement select(m_db, "select Fn,Fstyle_name,FWxCode,FWxAppId,FWxAppSecret,FWxZh from WxMyFg "
                                "where FWxCode<>'' and Fuserid=? and MI=?");
-        select.bind(userid).bind(mi);
+        select.bind(userId).bind(agentNumber);
         while (select.next()) {
-            const QString fn = select.text(0);
+            const QString accountKey = select.text(0);
             QString newest;
             try {
                 Statement last(m_db, "select FSopenid from WxMyFenSi where FSBgFg=? and FSuserid=? and MI=? "
                                      "order by FSid desc limit 1");
-                if (last.bind(fn).bind(userid).bind(mi).next())
+                if (last.bind(accountKey).bind(userId).bind(agentNumber).next())
                     newest = last.text(0);
             } catch (const StoreError& error) {
-                qCWarning(lcRemote, "newest follower of account %s not read: %s", qUtf8Printable(fn), error.what());
+                qCWarning(lcRemote, "newest follower of account %s not read: %s", qUtf8Printable(accountKey),
+                          error.what());
             }
             JsonObjectText summary;
-            summary.add("OpId", newest).add("Sname", select.text(1)).add("Wxn", fn).add("pId", select.text(3));
+            summary.add("OpId", newest).add("Sname", select.text(1)).add("Wxn", accountKey).add("pId", select.text(3));
             summary.add("pSe", select.text(4)).add("FWxZh", select.text(5)).addRaw("num", QStringLiteral("1"));
             summaries.append(summary.text());
         }
@@ -129,7 +137,7 @@ OfficialAccountSync::Listing OfficialAccountSync::readFollowerList(const QString
     QSet<QString> seenCursors;
     QString next;
     for (int page = 0; page < MaxListPages; ++page) {
-        const QString text = api.WxOpenidList(api.followerListUrl(token, next));
+        const QString text = api.followerList(api.followerListUrl(token, next));
         ++m_counters.listPages;
         const auto reply = parseObject(text);
         const QString code = errcodeOf(reply);
@@ -158,28 +166,28 @@ OfficialAccountSync::Listing OfficialAccountSync::readFollowerList(const QString
     return Listing::Skipped;
 }
 
-QString OfficialAccountSync::TBNOpenid(const JsonValue& data) {
+QString OfficialAccountSync::syncFollowers(const JsonValue& data) {
     m_counters = {};
-    const QString iid = data.text(QStringLiteral("Iid")).value_or(QString());
-    const QString wxn = data.text(QStringLiteral("Wxn")).value_or(QString());
-    const QString wxuserid = data.text(QStringLiteral("Wxuserid")).value_or(QString());
+    const QString agentId = data.text(QStringLiteral("Iid")).value_or(QString());
+    const QString requestedKey = data.text(QStringLiteral("Wxn")).value_or(QString());
+    const QString requestedUserId = data.text(QStringLiteral("Wxuserid")).value_or(QString());
 
     QString token;
-    QString fuserid;
-    QString fn;
+    QString userId;
+    QString accountKey;
     bool found = false;
     try {
         Statement select(m_db, "select Fuserid,Fn,Fstyle_name,FWxCode,FWxAppId,FWxAppSecret from WxMyFg "
                                "where Fn=? and Fuserid=? and MI=? limit 1");
-        select.bind(wxn).bind(wxuserid).bind(RequestMembers::toNumber(iid));
+        select.bind(requestedKey).bind(requestedUserId).bind(RequestMembers::toNumber(agentId));
         if (select.next()) {
             found = true;
-            fuserid = select.text(0);
-            fn = select.text(1);
+            userId = select.text(0);
+            accountKey = select.text(1);
             token = select.text(3);
         }
     } catch (const StoreError& error) {
-        qCWarning(lcRemote, "account %s not read for synchronisation: %s", qUtf8Printable(wxn), error.what());
+        qCWarning(lcRemote, "account %s not read for synchronisation: %s", qUtf8Printable(requestedKey), error.what());
     }
     if (!found)
         return QStringLiteral("MyFg|0");
@@ -190,22 +198,22 @@ QString OfficialAccountSync::TBNOpenid(const JsonValue& data) {
     QString error;
     const Listing listing = readFollowerList(token, listed, error);
     if (listing == Listing::Failed) {
-        UpdateToken(fn, wxuserid, iid);
+        renewToken(accountKey, userId, agentId);
         return QStringLiteral("WxOpenidList|") + error;
     }
     if (listing == Listing::Complete && !listed.isEmpty()) {
         FollowerStore followers(m_db);
-        const QStringList fresh = followers.matchOpenids(fuserid, fn, listed, iid);
+        const QStringList fresh = followers.matchOpenids(userId, accountKey, listed, agentId);
         m_counters.newFollowers = int(fresh.size());
         WeChatApiClient api(m_db, m_config, m_http);
         for (qsizetype start = 0; start < fresh.size(); start += ProfileBatchSize) {
             const QStringList batch = fresh.mid(start, ProfileBatchSize);
-            const QString text = api.WxKhlistinfo(api.batchProfileUrl(token), batch.join(QLatin1Char(',')));
+            const QString text = api.batchProfiles(api.batchProfileUrl(token), batch.join(QLatin1Char(',')));
             ++m_counters.profileBatches;
             const auto reply = parseObject(text);
             const QString code = errcodeOf(reply);
             if (!code.isEmpty()) {
-                UpdateToken(fn, wxuserid, iid);
+                renewToken(accountKey, userId, agentId);
                 return QStringLiteral("WxKhlistinfo|") + code;
             }
             const JsonValue profiles = reply ? reply->member(QStringLiteral("user_info_list")) : JsonValue();
@@ -215,30 +223,30 @@ QString OfficialAccountSync::TBNOpenid(const JsonValue& data) {
                 const JsonValue e = profiles.at(i);
                 const QString sex = field(e, "sex");
                 JsonObjectText follower;
-                follower.add("userid", fuserid).add("n", fn).add("subscribe", field(e, "subscribe"));
+                follower.add("userid", userId).add("n", accountKey).add("subscribe", field(e, "subscribe"));
                 follower.add("openid", field(e, "openid")).add("nickname", field(e, "nickname"));
                 follower.add("sex", sex.isEmpty() ? QStringLiteral("0") : sex).add("language", field(e, "language"));
                 follower.add("city", field(e, "city")).add("province", field(e, "province"));
                 follower.add("country", field(e, "country")).add("headimgurl", field(e, "headimgurl"));
                 follower.add("subscribe_time", field(e, "subscribe_time")).add("unionid", field(e, "unionid"));
                 follower.add("remark", field(e, "remark")).add("groupid", field(e, "groupid"));
-                follower.add("mvkf", QStringLiteral("0")).addRaw("LMsgState", QStringLiteral("0")).add("Iid", iid);
-                followers.AddWxUse(record(follower));
+                follower.add("mvkf", QStringLiteral("0")).addRaw("LMsgState", QStringLiteral("0")).add("Iid", agentId);
+                followers.addFollower(record(follower));
             }
         }
     }
-    GetWxFs(fuserid, wxn, iid);
+    syncUnread(userId, accountKey, agentId);
     return QStringLiteral("0");
 }
 
-void OfficialAccountSync::GetWxFs(const QString& Wxuserid, const QString& Wxn, const QString& Iid) {
+void OfficialAccountSync::syncUnread(const QString& userId, const QString& accountKey, const QString& agentId) {
     WeChatApiClient api(m_db, m_config, m_http);
-    const QString text = api.GetWxFs(Wxuserid, Wxn, Iid);
+    const QString text = api.unreadFollowers(userId, accountKey, agentId);
 
     FollowerStore followers(m_db);
     JsonObjectText account;
-    account.add("Wxuserid", Wxuserid).add("Wxn", Wxn).add("Iid", Iid);
-    followers.UpdateLMsgState(record(account));
+    account.add("Wxuserid", userId).add("Wxn", accountKey).add("Iid", agentId);
+    followers.markAccountRead(record(account));
 
     const auto reply = parseObject(text);
     const JsonValue list = reply ? reply->member(QStringLiteral("Wxdatalist")) : JsonValue();
@@ -247,26 +255,29 @@ void OfficialAccountSync::GetWxFs(const QString& Wxuserid, const QString& Wxn, c
     for (qsizetype i = 0; i < count; ++i) {
         const JsonValue e = list.at(i);
         JsonObjectText unread;
-        unread.add("Wxuserid", Wxuserid).add("Iid", Iid).add("Wxn", field(e, "n")).add("Wxopenid", field(e, "openid"));
+        unread.add("Wxuserid", userId)
+            .add("Iid", agentId)
+            .add("Wxn", field(e, "n"))
+            .add("Wxopenid", field(e, "openid"));
         unread.add("Wxaddtime", field(e, "dhtime")).add("weidutxt", field(e, "weidutxt"));
         unread.add("weidutime", field(e, "weidutime"));
         const JsonValue rec = record(unread);
-        followers.UpdateDhtimeState(rec);
-        chats.tbWxChats(rec, field(e, "weidutxt"));
+        followers.noteUnreadMessage(rec);
+        chats.storeSyncedMessages(rec, field(e, "weidutxt"));
     }
 }
 
-QString OfficialAccountSync::GetWdWxChats(const JsonValue& data) {
+QString OfficialAccountSync::unreadMessageList(const JsonValue& data) {
     WeChatApiClient api(m_db, m_config, m_http);
-    return api.GetWd(data);
+    return api.unreadMessages(data);
 }
 
-void OfficialAccountSync::UpdateToken(const QString& n, const QString& userid, const QString& Iid) {
-    WeChatApiClient(m_db, m_config, m_http).UpdateToken(n, userid, Iid);
+void OfficialAccountSync::renewToken(const QString& accountKey, const QString& userId, const QString& agentId) {
+    WeChatApiClient(m_db, m_config, m_http).renewToken(accountKey, userId, agentId);
 }
 
-QString OfficialAccountSync::BkUpdateToken(const JsonValue& request) {
-    return WeChatApiClient(m_db, m_config, m_http).BkUpdateToken(request);
+QString OfficialAccountSync::renewRequestToken(const JsonValue& request) {
+    return WeChatApiClient(m_db, m_config, m_http).renewRequestToken(request);
 }
 
 } // namespace movari

@@ -22,19 +22,19 @@ public:
 
     // `request` is the whole bridge request; its member JData (object-literal
     // text) holds the step's values.
-    QString Actions(const QString& Act, const JsonValue& request);
+    QString run(const QString& action, const JsonValue& request);
 
-    QString TongBuState(const JsonValue& data);
-    QString TBuWxUse(const JsonValue& data);
-    QString TBNOpenid(const JsonValue& data);
-    QString GetWdWxChats(const JsonValue& data);
+    QString syncAccounts(const JsonValue& data);
+    QString accountsToSync(const JsonValue& data);
+    QString syncFollowers(const JsonValue& data);
+    QString unreadMessageList(const JsonValue& data);
     // Unread followers and their messages of one account.
-    void GetWxFs(const QString& Wxuserid, const QString& Wxn, const QString& Iid);
+    void syncUnread(const QString& userId, const QString& accountKey, const QString& agentId);
 
-    void UpdateToken(const QString& n, const QString& userid, const QString& Iid);
-    QString BkUpdateToken(const JsonValue& request);
+    void renewToken(const QString& accountKey, const QString& userId, const QString& agentId);
+    QString renewRequestToken(const JsonValue& request);
 
-    // Requests made by the last TBNOpenid, for measurements.
+    // Requests made by the last syncFollowers, for measurements.
     struct Counters {
         int listPages = 0;
         int profileBatches = 0;

@@ -40,13 +40,13 @@ QString RelayRequest::url() const {
     return u + QStringLiteral("&rd=") + cacheBuster();
 }
 
-RelayRequest scrambledRelay(const QString& base, const QString& path, const QString& userid, const QString& iid,
+RelayRequest scrambledRelay(const QString& base, const QString& path, const QString& userId, const QString& agentId,
                             const QString& command, std::uint8_t key) {
     RelayRequest r;
     r.base = base;
     r.path = path;
-    r.a = XorHex(userid, key);
-    r.b = XorHex(iid, key);
+    r.a = XorHex(userId, key);
+    r.b = XorHex(agentId, key);
     r.c = XorHex(command, key);
     return r;
 }

@@ -34,7 +34,7 @@ struct RelayRequest {
 
 // A scrambled relay request: a, b and c are XorHex of the user id, the agent
 // id and the command word with the relay key.
-RelayRequest scrambledRelay(const QString& base, const QString& path, const QString& userid, const QString& iid,
+RelayRequest scrambledRelay(const QString& base, const QString& path, const QString& userId, const QString& agentId,
                             const QString& command, std::uint8_t key);
 
 } // namespace movari

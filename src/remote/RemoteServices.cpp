@@ -15,29 +15,29 @@ RemoteHooks::ProfileReply RemoteServices::followerProfile(Database& db, const QS
     return WeChatApiClient(db, m_config, http).followerProfile(token, request);
 }
 
-void RemoteServices::YdWx(Database& db, const JsonValue& request) {
+void RemoteServices::markRead(Database& db, const JsonValue& request) {
     HttpClient http(m_timeoutMs);
-    WeChatApiClient(db, m_config, http).YdWx(request);
+    WeChatApiClient(db, m_config, http).markRead(request);
 }
 
-QString RemoteServices::GetTalkerInfo(Database& db, const JsonValue& request) {
+QString RemoteServices::visitorInfo(Database& db, const JsonValue& request) {
     HttpClient http(m_timeoutMs);
-    return VisitorInfoClient(db, m_config, http).GetTalkerInfo(request);
+    return VisitorInfoClient(db, m_config, http).visitorInfo(request);
 }
 
 bool RemoteServices::isWeChatReachable() {
     HttpClient http(m_timeoutMs);
-    return !http.GetData(WeChatApiClient::reachabilityUrl(m_config) + QStringLiteral("&rd=") + cacheBuster()).isEmpty();
+    return !http.get(WeChatApiClient::reachabilityUrl(m_config) + QStringLiteral("&rd=") + cacheBuster()).isEmpty();
 }
 
-QString RemoteServices::tongBu(const QString& act, const JsonValue& request, Database& db) {
+QString RemoteServices::synchronise(const QString& action, const JsonValue& request, Database& db) {
     HttpClient http(m_timeoutMs);
-    return OfficialAccountSync(db, m_config, http).Actions(act, request);
+    return OfficialAccountSync(db, m_config, http).run(action, request);
 }
 
-QString RemoteServices::uploadMedia(const JsonValue& jdata, const QString& path, Database& db) {
+QString RemoteServices::uploadMedia(const JsonValue& requestData, const QString& path, Database& db) {
     HttpClient http(m_timeoutMs);
-    return WeChatApiClient(db, m_config, http).ImgPostData(jdata, path);
+    return WeChatApiClient(db, m_config, http).uploadImage(requestData, path);
 }
 
 } // namespace movari

@@ -19,16 +19,16 @@ public:
 
     // RemoteHooks
     ProfileReply followerProfile(Database& db, const QString& token, const JsonValue& request) override;
-    void YdWx(Database& db, const JsonValue& request) override;
-    QString GetTalkerInfo(Database& db, const JsonValue& request) override;
+    void markRead(Database& db, const JsonValue& request) override;
+    QString visitorInfo(Database& db, const JsonValue& request) override;
 
     // "VBIsWx": the follower list asked for without a token; true when any
     // reply text came back.
     bool isWeChatReachable();
-    // "VBTongBu": OfficialAccountSync::Actions for the action word and the whole request.
-    QString tongBu(const QString& act, const JsonValue& request, Database& db);
-    // "VBWxFileUp": ImgPostData of the chosen file for the account of jdata.
-    QString uploadMedia(const JsonValue& jdata, const QString& path, Database& db);
+    // "VBTongBu": OfficialAccountSync::run for the action word and the whole request.
+    QString synchronise(const QString& action, const JsonValue& request, Database& db);
+    // "VBWxFileUp": uploadImage of the chosen file for the account of requestData.
+    QString uploadMedia(const JsonValue& requestData, const QString& path, Database& db);
 
     const ServiceConfig& config() const { return m_config; }
     int timeoutMs() const { return m_timeoutMs; }

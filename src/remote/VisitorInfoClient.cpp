@@ -16,20 +16,20 @@ namespace movari {
 VisitorInfoClient::VisitorInfoClient(Database& db, const ServiceConfig& config, HttpClient& http)
     : m_db(db), m_config(config), m_http(http) {}
 
-QString VisitorInfoClient::GetTalkerInfo(const JsonValue& json) {
-    const auto userid = json.text(QStringLiteral("Wxuserid"));
-    const auto iid = json.text(QStringLiteral("Iid"));
-    if (!userid || !iid)
+QString VisitorInfoClient::visitorInfo(const JsonValue& json) {
+    const auto userId = json.text(QStringLiteral("Wxuserid"));
+    const auto agentId = json.text(QStringLiteral("Iid"));
+    if (!userId || !agentId)
         return {};
-    return GetTalkerInfo(*userid, *iid);
+    return visitorInfo(*userId, *agentId);
 }
 
-QString VisitorInfoClient::GetTalkerInfo(const QString& Wxuserid, const QString& Iid) {
+QString VisitorInfoClient::visitorInfo(const QString& userId, const QString& agentId) {
     QString base;
     QStringList ids;
     try {
         Statement select(m_db, "select FMVServer,Fid from WxMyFg where Fuserid=? and MI=?");
-        select.bind(Wxuserid).bind(RequestMembers::toNumber(Iid));
+        select.bind(userId).bind(RequestMembers::toNumber(agentId));
         while (select.next()) {
             if (ids.isEmpty())
                 base = select.text(0);
@@ -41,10 +41,10 @@ QString VisitorInfoClient::GetTalkerInfo(const QString& Wxuserid, const QString&
     }
     if (ids.isEmpty())
         return {};
-    RelayRequest relay = scrambledRelay(base, QStringLiteral("/FkInfo.ashx"), Wxuserid, Iid,
+    RelayRequest relay = scrambledRelay(base, QStringLiteral("/FkInfo.ashx"), userId, agentId,
                                         QStringLiteral("GetTalkerInfo"), m_config.relayKey);
     relay.d = ids.join(QLatin1Char(','));
-    return m_http.GetData(relay.url());
+    return m_http.get(relay.url());
 }
 
 } // namespace movari

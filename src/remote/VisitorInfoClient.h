@@ -19,8 +19,8 @@ public:
 
     // Reply text; empty text when the user and agent have no account row
     // (no server is contacted) or the request fails.
-    QString GetTalkerInfo(const JsonValue& json);
-    QString GetTalkerInfo(const QString& Wxuserid, const QString& Iid);
+    QString visitorInfo(const JsonValue& json);
+    QString visitorInfo(const QString& userId, const QString& agentId);
 
 private:
     Database& m_db;

@@ -60,12 +60,12 @@ QString WeChatApiClient::reachabilityUrl(const ServiceConfig& config) {
     return config.weChatApi + QStringLiteral("/cgi-bin/user/get?access_token=");
 }
 
-QString WeChatApiClient::WxOpenidList(const QString& url) {
-    return m_http.GetData(withRd(url));
+QString WeChatApiClient::followerList(const QString& url) {
+    return m_http.get(withRd(url));
 }
 
-QString WeChatApiClient::WxKhinfo(const QString& url) {
-    return m_http.GetData(withRd(url));
+QString WeChatApiClient::profileReply(const QString& url) {
+    return m_http.get(withRd(url));
 }
 
 bool WeChatApiClient::isRefusedToken(const QString& errcode) {
@@ -75,7 +75,8 @@ bool WeChatApiClient::isRefusedToken(const QString& errcode) {
 
 RemoteHooks::ProfileReply WeChatApiClient::followerProfile(const QString& token, const JsonValue& request) {
     const QString openid = request.text(QStringLiteral("openid")).value_or(QString());
-    RemoteHooks::ProfileReply answer{WxKhinfo(profileUrl(token, openid)), RemoteHooks::ProfileReply::Token::Accepted};
+    RemoteHooks::ProfileReply answer{profileReply(profileUrl(token, openid)),
+                                     RemoteHooks::ProfileReply::Token::Accepted};
     const auto parsed = JsonReader::parse(answer.reply);
     if (!parsed || !parsed->isObject())
         return answer;
@@ -83,18 +84,17 @@ RemoteHooks::ProfileReply WeChatApiClient::followerProfile(const QString& token,
     if (!isRefusedToken(errcode))
         return answer;
     qCInfo(lcRemote, "access token refused (errcode %s), renewing it", qUtf8Printable(errcode));
-    const QString fresh = BkUpdateToken(request);
+    const QString fresh = renewRequestToken(request);
     if (fresh.isEmpty()) {
         qCWarning(lcRemote, "access token refused (errcode %s) and no new one came", qUtf8Printable(errcode));
         answer.token = RemoteHooks::ProfileReply::Token::RenewalFailed;
         return answer;
     }
-    return {WxKhinfo(profileUrl(fresh, openid)), RemoteHooks::ProfileReply::Token::Renewed};
+    return {profileReply(profileUrl(fresh, openid)), RemoteHooks::ProfileReply::Token::Renewed};
 }
 
-QString WeChatApiClient::batchBody(const QString& OpenidList) {
-    const QStringList ids =
-        OpenidList.contains(QLatin1Char(',')) ? OpenidList.split(QLatin1Char(',')) : QStringList{OpenidList};
+QString WeChatApiClient::batchBody(const QString& openIds) {
+    const QStringList ids = openIds.contains(QLatin1Char(',')) ? openIds.split(QLatin1Char(',')) : QStringList{openIds};
     QString items;
     for (const QString& id : ids) {
         if (!items.isEmpty())
@@ -104,89 +104,89 @@ QString WeChatApiClient::batchBody(const QString& OpenidList) {
     return QStringLiteral("{\"user_list\": [") + items + QStringLiteral("]}");
 }
 
-QString WeChatApiClient::WxKhlistinfo(const QString& url, const QString& OpenidList) {
-    return m_http.PostData(withRd(url), batchBody(OpenidList));
+QString WeChatApiClient::batchProfiles(const QString& url, const QString& openIds) {
+    return m_http.postForm(withRd(url), batchBody(openIds));
 }
 
-WeChatApiClient::RelayAccount WeChatApiClient::relayAccount(const QString& userid, const QString& n,
-                                                            const QString& Iid) {
+WeChatApiClient::RelayAccount WeChatApiClient::relayAccount(const QString& userId, const QString& accountKey,
+                                                            const QString& agentId) {
     try {
         Statement select(m_db, "select Fuserid,FMVServer from WxMyFg where Fn=? and Fuserid=? and MI=? limit 1");
-        select.bind(n).bind(userid).bind(RequestMembers::toNumber(Iid));
+        select.bind(accountKey).bind(userId).bind(RequestMembers::toNumber(agentId));
         if (select.next())
             return {select.text(0), select.text(1)};
     } catch (const StoreError& error) {
-        qCWarning(lcRemote, "relay address of account %s not read: %s", qUtf8Printable(n), error.what());
+        qCWarning(lcRemote, "relay address of account %s not read: %s", qUtf8Printable(accountKey), error.what());
     }
     return {};
 }
 
-QString WeChatApiClient::Wxtoken(const QString& n, const QString& userid, const QString& Iid) {
-    const RelayAccount account = relayAccount(userid, n, Iid);
+QString WeChatApiClient::newToken(const QString& accountKey, const QString& userId, const QString& agentId) {
+    const RelayAccount account = relayAccount(userId, accountKey, agentId);
     RelayRequest relay;
     relay.base = account.server;
     relay.path = QStringLiteral("/Wx_info.ashx");
-    relay.a = account.userid;
+    relay.a = account.userId;
     relay.b = m_config.tokenCode;
     relay.c = QStringLiteral("GetToken");
-    relay.d = n;
-    return m_http.GetData(relay.url());
+    relay.d = accountKey;
+    return m_http.get(relay.url());
 }
 
-QString WeChatApiClient::GetWxFg(const QString& Surl, const QString& Wxuserid, const QString& Iid) {
-    const RelayRequest relay =
-        scrambledRelay(Surl, QStringLiteral("/m/WxJk.ashx"), Wxuserid, Iid, QStringLiteral("MyFg"), m_config.relayKey);
-    return m_http.GetData(relay.url());
+QString WeChatApiClient::officialAccounts(const QString& serverUrl, const QString& userId, const QString& agentId) {
+    const RelayRequest relay = scrambledRelay(serverUrl, QStringLiteral("/m/WxJk.ashx"), userId, agentId,
+                                              QStringLiteral("MyFg"), m_config.relayKey);
+    return m_http.get(relay.url());
 }
 
-QString WeChatApiClient::relayRead(const QString& Wxuserid, const QString& Wxn, const QString& Iid, const QString& path,
-                                   const QString& command) {
-    const RelayAccount account = relayAccount(Wxuserid, Wxn, Iid);
-    const RelayRequest relay = scrambledRelay(account.server, path, Wxuserid, Iid, command, m_config.relayKey);
-    return m_http.GetData(relay.url());
+QString WeChatApiClient::relayRead(const QString& userId, const QString& accountKey, const QString& agentId,
+                                   const QString& path, const QString& command) {
+    const RelayAccount account = relayAccount(userId, accountKey, agentId);
+    const RelayRequest relay = scrambledRelay(account.server, path, userId, agentId, command, m_config.relayKey);
+    return m_http.get(relay.url());
 }
 
-QString WeChatApiClient::GetWxFs(const QString& Wxuserid, const QString& Wxn, const QString& Iid) {
-    return relayRead(Wxuserid, Wxn, Iid, QStringLiteral("/m/WxJk.ashx"), QStringLiteral("GetPcWxFs"));
+QString WeChatApiClient::unreadFollowers(const QString& userId, const QString& accountKey, const QString& agentId) {
+    return relayRead(userId, accountKey, agentId, QStringLiteral("/m/WxJk.ashx"), QStringLiteral("GetPcWxFs"));
 }
 
-QString WeChatApiClient::GetWd(const QString& Wxuserid, const QString& Wxn, const QString& Iid) {
-    return relayRead(Wxuserid, Wxn, Iid, QStringLiteral("/Wx_info.ashx"), QStringLiteral("GetWdWxChats"));
+QString WeChatApiClient::unreadMessages(const QString& userId, const QString& accountKey, const QString& agentId) {
+    return relayRead(userId, accountKey, agentId, QStringLiteral("/Wx_info.ashx"), QStringLiteral("GetWdWxChats"));
 }
 
-QString WeChatApiClient::YdWx(const QString& Wxuserid, const QString& Wxn, const QString& Iid,
-                              const QString& Wxopenid) {
-    const RelayAccount account = relayAccount(Wxuserid, Wxn, Iid);
-    RelayRequest relay = scrambledRelay(account.server, QStringLiteral("/m/WxJk.ashx"), Wxuserid, Iid,
+QString WeChatApiClient::markRead(const QString& userId, const QString& accountKey, const QString& agentId,
+                                  const QString& openId) {
+    const RelayAccount account = relayAccount(userId, accountKey, agentId);
+    RelayRequest relay = scrambledRelay(account.server, QStringLiteral("/m/WxJk.ashx"), userId, agentId,
                                         QStringLiteral("GYdWx"), m_config.relayKey);
-    relay.d = Wxopenid;
-    relay.e = Wxn;
-    return m_http.GetData(relay.url());
+    relay.d = openId;
+    relay.e = accountKey;
+    return m_http.get(relay.url());
 }
 
-QString WeChatApiClient::GetWxFg(const JsonValue& request) {
+QString WeChatApiClient::officialAccounts(const JsonValue& request) {
     if (!hasAll(request, {"Surl", "Wxuserid", "Iid"}))
         return {};
-    return GetWxFg(member(request, "Surl"), member(request, "Wxuserid"), member(request, "Iid"));
+    return officialAccounts(member(request, "Surl"), member(request, "Wxuserid"), member(request, "Iid"));
 }
 
-QString WeChatApiClient::GetWxFs(const JsonValue& request) {
+QString WeChatApiClient::unreadFollowers(const JsonValue& request) {
     if (!hasAll(request, {"Wxuserid", "Wxn", "Iid"}))
         return {};
-    return GetWxFs(member(request, "Wxuserid"), member(request, "Wxn"), member(request, "Iid"));
+    return unreadFollowers(member(request, "Wxuserid"), member(request, "Wxn"), member(request, "Iid"));
 }
 
-QString WeChatApiClient::GetWd(const JsonValue& request) {
+QString WeChatApiClient::unreadMessages(const JsonValue& request) {
     if (!hasAll(request, {"Wxuserid", "Wxn", "Iid"}))
         return {};
-    return GetWd(member(request, "Wxuserid"), member(request, "Wxn"), member(request, "Iid"));
+    return unreadMessages(member(request, "Wxuserid"), member(request, "Wxn"), member(request, "Iid"));
 }
 
-QString WeChatApiClient::YdWx(const JsonValue& request) {
+QString WeChatApiClient::markRead(const JsonValue& request) {
     if (!hasAll(request, {"Wxuserid", "Wxn", "Iid", "Wxopenid"}))
         return {};
-    return YdWx(member(request, "Wxuserid"), member(request, "Wxn"), member(request, "Iid"),
-                member(request, "Wxopenid"));
+    return markRead(member(request, "Wxuserid"), member(request, "Wxn"), member(request, "Iid"),
+                    member(request, "Wxopenid"));
 }
 
 QString WeChatApiClient::tokenOf(const QString& reply) {
@@ -199,52 +199,52 @@ QString WeChatApiClient::tokenOf(const QString& reply) {
     return token;
 }
 
-void WeChatApiClient::storeToken(const QString& token, const QString& userid, const QString& n) {
+void WeChatApiClient::storeToken(const QString& token, const QString& userId, const QString& accountKey) {
     try {
         Statement update(m_db, "update WxMyFg set FWxCode=? where Fuserid=? and Fn=?");
-        update.bind(token).bind(userid).bind(n).run();
+        update.bind(token).bind(userId).bind(accountKey).run();
     } catch (const StoreError& error) {
-        qCWarning(lcRemote, "new access token of account %s not stored: %s", qUtf8Printable(n), error.what());
+        qCWarning(lcRemote, "new access token of account %s not stored: %s", qUtf8Printable(accountKey), error.what());
     }
 }
 
-void WeChatApiClient::UpdateToken(const QString& n, const QString& userid, const QString& Iid) {
-    const QString token = tokenOf(Wxtoken(n, userid, Iid));
+void WeChatApiClient::renewToken(const QString& accountKey, const QString& userId, const QString& agentId) {
+    const QString token = tokenOf(newToken(accountKey, userId, agentId));
     if (!token.isEmpty())
-        storeToken(token, userid, n);
+        storeToken(token, userId, accountKey);
 }
 
-QString WeChatApiClient::BkUpdateToken(const JsonValue& request) {
+QString WeChatApiClient::renewRequestToken(const JsonValue& request) {
     if (!hasAll(request, {"n", "Wxuserid", "Iid"}))
         return {};
-    const QString n = member(request, "n");
-    const QString token = tokenOf(Wxtoken(n, member(request, "Wxuserid"), member(request, "Iid")));
+    const QString accountKey = member(request, "n");
+    const QString token = tokenOf(newToken(accountKey, member(request, "Wxuserid"), member(request, "Iid")));
     if (token.isEmpty())
         return {};
     if (request.has(QStringLiteral("userid")))
-        storeToken(token, member(request, "userid"), n);
+        storeToken(token, member(request, "userid"), accountKey);
     return token;
 }
 
-QString WeChatApiClient::ImgPostData(const JsonValue& request, const QString& ImgUrl) {
+QString WeChatApiClient::uploadImage(const JsonValue& request, const QString& imagePath) {
     if (!hasAll(request, {"userid", "n", "Iid"}))
         return {};
-    const QString token =
-        OfficialAccountStore(m_db).GetToken(member(request, "userid"), member(request, "n"), member(request, "Iid"));
+    const QString token = OfficialAccountStore(m_db).officialAccountToken(member(request, "userid"),
+                                                                          member(request, "n"), member(request, "Iid"));
     if (token.isEmpty())
         return {};
-    const auto bytes = GetFileBinary(ImgUrl);
+    const auto bytes = readWholeFile(imagePath);
     if (!bytes)
         return {};
     MultipartUpload upload(m_http);
     upload.setCharset(QStringLiteral("gbk"));
-    upload.AddForm(QStringLiteral("Test"), QStringLiteral("123456"));
-    upload.AddFile(QStringLiteral("filename"), ImgUrl, QStringLiteral("image/pjpeg"), *bytes);
-    QString reply = upload.Upload(mediaUploadUrl(token));
+    upload.addField(QStringLiteral("Test"), QStringLiteral("123456"));
+    upload.addFile(QStringLiteral("filename"), imagePath, QStringLiteral("image/pjpeg"), *bytes);
+    QString reply = upload.post(mediaUploadUrl(token));
     if (reply.contains(QLatin1String("40001"))) {
-        const QString fresh = BkUpdateToken(request);
+        const QString fresh = renewRequestToken(request);
         if (!fresh.isEmpty())
-            reply = upload.Upload(mediaUploadUrl(fresh));
+            reply = upload.post(mediaUploadUrl(fresh));
     }
     return reply;
 }

@@ -22,42 +22,42 @@ public:
     WeChatApiClient(Database& db, const ServiceConfig& config, HttpClient& http);
 
     // Public platform; each URL gets "&rd=" and a cache-busting value appended.
-    QString WxOpenidList(const QString& url);
-    QString WxKhinfo(const QString& url);
+    QString followerList(const QString& url);
+    QString profileReply(const QString& url);
     // POSTs the batch body for the comma-separated openids.
-    QString WxKhlistinfo(const QString& url, const QString& OpenidList);
+    QString batchProfiles(const QString& url, const QString& openIds);
 
-    // Relay: a new access token for the account (n, userid, Iid).
-    QString Wxtoken(const QString& n, const QString& userid, const QString& Iid);
+    // Relay: a new access token for the account (accountKey, userId, agentId).
+    QString newToken(const QString& accountKey, const QString& userId, const QString& agentId);
     // Relay reads; the request object carries Surl / Wxuserid / Wxn / Iid / Wxopenid.
-    QString GetWxFg(const JsonValue& request);
-    QString GetWxFs(const JsonValue& request);
-    QString GetWd(const JsonValue& request);
-    QString YdWx(const JsonValue& request);
+    QString officialAccounts(const JsonValue& request);
+    QString unreadFollowers(const JsonValue& request);
+    QString unreadMessages(const JsonValue& request);
+    QString markRead(const JsonValue& request);
     // The same with plain values.
-    QString GetWxFg(const QString& Surl, const QString& Wxuserid, const QString& Iid);
-    QString GetWxFs(const QString& Wxuserid, const QString& Wxn, const QString& Iid);
-    QString GetWd(const QString& Wxuserid, const QString& Wxn, const QString& Iid);
-    QString YdWx(const QString& Wxuserid, const QString& Wxn, const QString& Iid, const QString& Wxopenid);
+    QString officialAccounts(const QString& serverUrl, const QString& userId, const QString& agentId);
+    QString unreadFollowers(const QString& userId, const QString& accountKey, const QString& agentId);
+    QString unreadMessages(const QString& userId, const QString& accountKey, const QString& agentId);
+    QString markRead(const QString& userId, const QString& accountKey, const QString& agentId, const QString& openId);
 
-    // Uploads the picture at ImgUrl as media of the account (userid, n, Iid);
+    // Uploads the picture at imagePath as media of the request's account (userid, n, Iid);
     // after a reply holding "40001" the token is refreshed and the upload
     // repeated once. Empty text when the account has no token or the file
     // cannot be read.
-    QString ImgPostData(const JsonValue& request, const QString& ImgUrl);
+    QString uploadImage(const JsonValue& request, const QString& imagePath);
 
     // The profile of the request's openid asked with token; when the platform
     // refuses the token (isRefusedToken), the token is refreshed
-    // (BkUpdateToken) and the profile asked for once more.
+    // (renewRequestToken) and the profile asked for once more.
     RemoteHooks::ProfileReply followerProfile(const QString& token, const JsonValue& request);
     // True for the platform's error codes of an expired or invalid access token.
     static bool isRefusedToken(const QString& errcode);
 
     // Token refresh for (request's n, Wxuserid, Iid), stored under (userid, n);
     // the new token or empty text.
-    QString BkUpdateToken(const JsonValue& request);
-    // Token refresh stored for every agent's row of (userid, n).
-    void UpdateToken(const QString& n, const QString& userid, const QString& Iid);
+    QString renewRequestToken(const JsonValue& request);
+    // Token refresh stored for every agent's row of (userId, accountKey).
+    void renewToken(const QString& accountKey, const QString& userId, const QString& agentId);
 
     // Public-platform URLs (without rd).
     QString followerListUrl(const QString& token, const QString& nextOpenid = QString()) const;
@@ -68,20 +68,20 @@ public:
     static QString reachabilityUrl(const ServiceConfig& config);
 
     // {"user_list": [{"openid":"..","lang":"zh_CN"},...]}
-    static QString batchBody(const QString& OpenidList);
+    static QString batchBody(const QString& openIds);
     // access_token of a token reply (also read from a "data" member); empty when none.
     static QString tokenOf(const QString& reply);
 
 private:
     struct RelayAccount {
-        QString userid;
+        QString userId;
         QString server;
     };
     // (Fuserid, FMVServer) of the account; empty server when there is no row.
-    RelayAccount relayAccount(const QString& userid, const QString& n, const QString& Iid);
-    QString relayRead(const QString& Wxuserid, const QString& Wxn, const QString& Iid, const QString& path,
+    RelayAccount relayAccount(const QString& userId, const QString& accountKey, const QString& agentId);
+    QString relayRead(const QString& userId, const QString& accountKey, const QString& agentId, const QString& path,
                       const QString& command);
-    void storeToken(const QString& token, const QString& userid, const QString& n);
+    void storeToken(const QString& token, const QString& userId, const QString& accountKey);
 
     Database& m_db;
     ServiceConfig m_config;

@@ -12,38 +12,38 @@ namespace movari {
 
 CallRecordStore::CallRecordStore(Database& db) : m_db(db) {}
 
-QString CallRecordStore::AddTel(const JsonValue& data) {
-    return AddTel(RequestMembers(data));
+QString CallRecordStore::addCallRecord(const JsonValue& data) {
+    return addCallRecord(RequestMembers(data));
 }
 
-QString CallRecordStore::AddTel(const RequestMembers& m) {
+QString CallRecordStore::addCallRecord(const RequestMembers& m) {
     return attemptStep(
         [&] {
             const QVariant a = m.number("a");
-            const QString userid = m.text("Wxuserid");
-            const QVariant mi = m.number("Iid");
+            const QString userId = m.text("Wxuserid");
+            const QVariant agentNumber = m.number("Iid");
             Statement count(m_db, "select count(*) from WbTel where a=? and MC=? and MI=?");
-            if (count.bind(a).bind(userid).bind(mi).scalar() != 0)
+            if (count.bind(a).bind(userId).bind(agentNumber).scalar() != 0)
                 return QStringLiteral("0");
             Statement insert(m_db, "insert into WbTel(a,b,c,d,e,MC,MI) values(?,?,?,?,?,?,?)");
             insert.bind(a).bind(m.text("b")).bind(m.number("c")).bind(m.number("d")).bind(m.text("e"));
-            insert.bind(userid).bind(mi).run();
+            insert.bind(userId).bind(agentNumber).run();
             return QStringLiteral("1");
         },
         QString());
 }
 
-bool CallRecordStore::DelTel(const QString& userid, const QString& Iid) {
+bool CallRecordStore::deleteCallRecords(const QString& userId, const QString& agentId) {
     return attemptStep(
         [&] {
             Statement remove(m_db, "delete from WbTel where MC=? and MI=?");
-            remove.bind(userid).bind(RequestMembers::toNumber(Iid)).run();
+            remove.bind(userId).bind(RequestMembers::toNumber(agentId)).run();
             return true;
         },
         false);
 }
 
-std::optional<QString> CallRecordStore::AllTel(const JsonValue& data) {
+std::optional<QString> CallRecordStore::callRecords(const JsonValue& data) {
     const RequestMembers m(data);
     return attemptStep(
         [&]() -> std::optional<QString> {

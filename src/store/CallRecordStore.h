@@ -20,12 +20,12 @@ public:
     // "1" when the record (a, b, c, d, e, Wxuserid, Iid) was added, "0" when
     // its id was stored already; empty text on failure (an empty or
     // non-numeric c or d, an absent member).
-    QString AddTel(const JsonValue& data);
-    QString AddTel(const RequestMembers& record);
-    bool DelTel(const QString& userid, const QString& Iid);
+    QString addCallRecord(const JsonValue& data);
+    QString addCallRecord(const RequestMembers& record);
+    bool deleteCallRecords(const QString& userId, const QString& agentId);
     // Call objects of the request's Wxuserid and Iid, largest id first;
     // nullopt on failure.
-    std::optional<QString> AllTel(const JsonValue& data);
+    std::optional<QString> callRecords(const JsonValue& data);
 
 private:
     Database& m_db;

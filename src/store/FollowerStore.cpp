@@ -1,6 +1,7 @@
 #include "store/FollowerStore.h"
 
 #include "core/TextEscape.h"
+#include "store/ActionTable.h"
 #include "store/Database.h"
 #include "store/DateTimeText.h"
 #include "store/JsonListText.h"
@@ -23,6 +24,32 @@
 #include <optional>
 
 namespace movari {
+
+namespace {
+
+// The action words of "VBWxUse" and the operation each runs.
+const ActionEntry<FollowerStore> followerActions[] = {
+    {QLatin1String("add"),
+     [](FollowerStore& store, const JsonValue& data, const QString&) { return store.addFollower(data); }},
+    {QLatin1String("del"),
+     [](FollowerStore& store, const JsonValue& data, const QString&) { return store.deleteFollower(data); }},
+    {QLatin1String("Gedit"),
+     [](FollowerStore& store, const JsonValue& data, const QString&) { return store.refreshFollower(data); }},
+    {QLatin1String("sel"),
+     [](FollowerStore& store, const JsonValue& data, const QString&) { return store.searchFollowers(data); }},
+    {QLatin1String("LimitSel"),
+     [](FollowerStore& store, const JsonValue& data, const QString&) { return store.followerPage(data); }},
+    {QLatin1String("UpdateTypes"),
+     [](FollowerStore& store, const JsonValue& data, const QString&) { return store.markUnfollowed(data); }},
+    {QLatin1String("GetFsInfo"),
+     [](FollowerStore& store, const JsonValue& data, const QString&) { return store.followerNames(data); }},
+    {QLatin1String("UpdateKf"),
+     [](FollowerStore& store, const JsonValue& data, const QString&) { return store.assignAgent(data); }},
+    {QLatin1String("UpdateBk"), [](FollowerStore& store, const JsonValue& data,
+                                   const QString& context) { return store.setRemark(data, context); }},
+};
+
+} // namespace
 
 namespace {
 
@@ -100,26 +127,8 @@ QString optionalText(const JsonValue& data, const char* name) {
 
 FollowerStore::FollowerStore(Database& db, RemoteHooks* hooks) : m_db(db), m_hooks(hooks) {}
 
-QString FollowerStore::Actions(const QString& act, const JsonValue& data, const QString& context) {
-    if (act == QLatin1String("add"))
-        return AddWxUse(data);
-    if (act == QLatin1String("del"))
-        return DelWxUse(data);
-    if (act == QLatin1String("Gedit"))
-        return GeditWxUse(data);
-    if (act == QLatin1String("sel"))
-        return SelWxUse(data);
-    if (act == QLatin1String("LimitSel"))
-        return LimitSel(data);
-    if (act == QLatin1String("UpdateTypes"))
-        return UpdateTypes(data);
-    if (act == QLatin1String("GetFsInfo"))
-        return GetFsInfo(data);
-    if (act == QLatin1String("UpdateKf"))
-        return UpdateKf(data);
-    if (act == QLatin1String("UpdateBk"))
-        return UpdateBk(data, context);
-    return QString();
+QString FollowerStore::run(const QString& action, const JsonValue& data, const QString& context) {
+    return runAction(followerActions, *this, action, data, context);
 }
 
 void FollowerStore::startList() {
@@ -162,13 +171,13 @@ QByteArrayView FollowerStore::subscriptionDate(QByteArrayView subscribeTime, cha
     return formatDate(buffer, civil);
 }
 
-void FollowerStore::appendFollower(JsonListText& list, const Statement& row, QByteArrayView fn, QByteArrayView fgname,
-                                   bool withMsgState) {
+void FollowerStore::appendFollower(JsonListText& list, const Statement& row, QByteArrayView accountKey,
+                                   QByteArrayView accountTitle, bool withMsgState) {
     char date[40];
     list.beginObject();
     list.add("headimgurl", row.utf8(HeadImgUrl));
     list.add("nickname", row.utf8(Nickname));
-    list.add("fgname", fgname);
+    list.add("fgname", accountTitle);
     list.add("kfname", row.utf8(Mvkf));
     list.add("province", row.utf8(Province));
     list.add("city", row.utf8(City));
@@ -176,7 +185,7 @@ void FollowerStore::appendFollower(JsonListText& list, const Statement& row, QBy
     list.add("lktime", subscriptionDate(row.utf8(SubscribeTime), date));
     list.add("dlktime", QByteArrayView());
     list.add("OpenId", row.utf8(OpenId));
-    list.add("n", fn);
+    list.add("n", accountKey);
     list.addRaw("khtype", "1");
     if (withMsgState)
         list.add("MsgState", row.utf8(MsgState));
@@ -186,43 +195,43 @@ void FollowerStore::appendFollower(JsonListText& list, const Statement& row, QBy
 }
 
 // The WeChat account name of a follower's account (any agent).
-const QByteArray& FollowerStore::accountName(QByteArrayView fn, QByteArrayView userid) {
+const QByteArray& FollowerStore::accountName(QByteArrayView accountKey, QByteArrayView userId) {
     // Lists show many followers of few accounts: read each name once per list.
-    if (m_hasLastAccount && fn == m_lastFn && userid == m_lastUserid)
+    if (m_hasLastAccount && accountKey == m_lastAccountKey && userId == m_lastUserId)
         return m_lastAccountName;
     QByteArray key;
-    key.reserve(fn.size() + userid.size() + 1);
-    key.append(fn).append('\0').append(userid);
+    key.reserve(accountKey.size() + userId.size() + 1);
+    key.append(accountKey).append('\0').append(userId);
     auto known = m_accountNames.constFind(key);
     if (known == m_accountNames.constEnd()) {
         const QByteArray name = attemptStep(
             [&] {
                 Statement select(m_db, "select FWxZh from WxMyFg where Fn=? and Fuserid=? limit 1");
-                select.bindUtf8(fn).bindUtf8(userid);
+                select.bindUtf8(accountKey).bindUtf8(userId);
                 return select.next() ? select.utf8(0).toByteArray() : QByteArray();
             },
             QByteArray());
         known = m_accountNames.insert(key, name);
     }
     m_hasLastAccount = true;
-    m_lastFn = fn.toByteArray();
-    m_lastUserid = userid.toByteArray();
+    m_lastAccountKey = accountKey.toByteArray();
+    m_lastUserId = userId.toByteArray();
     m_lastAccountName = *known;
     return m_lastAccountName;
 }
 
-QString FollowerStore::AddWxUse(const JsonValue& data) {
+QString FollowerStore::addFollower(const JsonValue& data) {
     const RequestMembers m(data);
     return attemptStep(
         [&] {
-            const QString userid = m.text("userid");
-            const QString n = m.text("n");
+            const QString userId = m.text("userid");
+            const QString accountKey = m.text("n");
             const QString openid = m.text("openid");
-            const QVariant mi = m.number("Iid");
+            const QVariant agentNumber = m.number("Iid");
             {
                 Statement find(
                     m_db, "select FSid from WxMyFenSi where FSuserid=? and FSBgFg=? and FSopenid=? and MI=? limit 1");
-                if (find.bind(userid).bind(n).bind(openid).bind(mi).next())
+                if (find.bind(userId).bind(accountKey).bind(openid).bind(agentNumber).next())
                     return QStringLiteral("0");
             }
             // An absent member, or a sex that is not a number, leaves its column empty.
@@ -235,16 +244,16 @@ QString FollowerStore::AddWxUse(const JsonValue& data) {
             Statement insert(m_db, "insert into WxMyFenSi(FSuserid,FSBgFg,FSopenid,FSnickname,FSsex,FScity,FSprovince,"
                                    "FScountry,FSheadimgurl,FSsubscribe_time,FSunionid,FSremark,FSgroupid,FSmvkf,MI) "
                                    "values(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
-            insert.bind(userid).bind(n).bind(openid).bind(textOrNull("nickname")).bind(sex);
+            insert.bind(userId).bind(accountKey).bind(openid).bind(textOrNull("nickname")).bind(sex);
             insert.bind(textOrNull("city")).bind(textOrNull("province")).bind(textOrNull("country"));
             insert.bind(textOrNull("headimgurl")).bind(textOrNull("subscribe_time")).bind(textOrNull("unionid"));
-            insert.bind(textOrNull("remark")).bind(textOrNull("groupid")).bind(mi).bind(mi).run();
+            insert.bind(textOrNull("remark")).bind(textOrNull("groupid")).bind(agentNumber).bind(agentNumber).run();
             return QStringLiteral("1");
         },
         QString());
 }
 
-QString FollowerStore::DelWxUse(const JsonValue& data) {
+QString FollowerStore::deleteFollower(const JsonValue& data) {
     const RequestMembers m(data);
     skipOnFailure([&] {
         Statement remove(m_db, "delete from WxMyFenSi where FSuserid=? and FSBgFg=? and FSopenid=? and MI=?");
@@ -253,7 +262,7 @@ QString FollowerStore::DelWxUse(const JsonValue& data) {
     return QString();
 }
 
-QString FollowerStore::UpdateTypes(const JsonValue& data) {
+QString FollowerStore::markUnfollowed(const JsonValue& data) {
     const RequestMembers m(data);
     skipOnFailure([&] {
         Statement update(m_db, "update WxMyFenSi set FStypes=1 where FSuserid=? and FSBgFg=? and FSopenid=? and MI=?");
@@ -262,7 +271,7 @@ QString FollowerStore::UpdateTypes(const JsonValue& data) {
     return QStringLiteral("0");
 }
 
-QString FollowerStore::UpdateKf(const JsonValue& data) {
+QString FollowerStore::assignAgent(const JsonValue& data) {
     const RequestMembers m(data);
     skipOnFailure([&] {
         const QVariant agent = m.number("Wxkd");
@@ -273,7 +282,7 @@ QString FollowerStore::UpdateKf(const JsonValue& data) {
     return QStringLiteral("0");
 }
 
-QString FollowerStore::UpdateBk(const JsonValue& data, const QString& remark) {
+QString FollowerStore::setRemark(const JsonValue& data, const QString& remark) {
     const RequestMembers m(data);
     skipOnFailure([&] {
         Statement update(m_db, "update WxMyFenSi set FSremark=? where FSid=(select FSid from WxMyFenSi where "
@@ -284,7 +293,7 @@ QString FollowerStore::UpdateBk(const JsonValue& data, const QString& remark) {
     return QStringLiteral("0");
 }
 
-void FollowerStore::UpdateDhtime(const JsonValue& data) {
+void FollowerStore::noteLatestMessage(const JsonValue& data) {
     const RequestMembers m(data);
     skipOnFailure([&] {
         const QVariant time = m.dateTime("Wxaddtime");
@@ -295,7 +304,7 @@ void FollowerStore::UpdateDhtime(const JsonValue& data) {
     });
 }
 
-bool FollowerStore::UpdateDhtimeState(const JsonValue& data) {
+bool FollowerStore::noteUnreadMessage(const JsonValue& data) {
     const RequestMembers m(data);
     return attemptStep(
         [&] {
@@ -309,7 +318,7 @@ bool FollowerStore::UpdateDhtimeState(const JsonValue& data) {
         false);
 }
 
-void FollowerStore::UpdateLMsgState(const JsonValue& data) {
+void FollowerStore::markAccountRead(const JsonValue& data) {
     const RequestMembers m(data);
     skipOnFailure([&] {
         Statement update(m_db, "update WxMyFenSi set FSLMsgState=0 where FSLMsgState=1 and FSuserid=? and FSBgFg=? "
@@ -318,15 +327,15 @@ void FollowerStore::UpdateLMsgState(const JsonValue& data) {
     });
 }
 
-QString FollowerStore::GetNewOpenid(const QString& userid, const QString& n, const QString& OpenidList,
-                                    const QString& Iid) {
-    if (OpenidList.isEmpty())
+QString FollowerStore::newOpenIds(const QString& userId, const QString& accountKey, const QString& openIds,
+                                  const QString& agentId) {
+    if (openIds.isEmpty())
         return QString();
-    return matchOpenids(userid, n, OpenidList.split(QLatin1Char(',')), Iid).join(QLatin1Char(','));
+    return matchOpenids(userId, accountKey, openIds.split(QLatin1Char(',')), agentId).join(QLatin1Char(','));
 }
 
-QStringList FollowerStore::matchOpenids(const QString& userid, const QString& n, const QStringList& openids,
-                                        const QString& Iid) {
+QStringList FollowerStore::matchOpenids(const QString& userId, const QString& accountKey, const QStringList& openids,
+                                        const QString& agentId) {
     // Sets, not text searches: an account may have 100k followers.
     const QSet<QString> listed(openids.cbegin(), openids.cend());
     QSet<QString> stored;
@@ -334,12 +343,12 @@ QStringList FollowerStore::matchOpenids(const QString& userid, const QString& n,
         struct Row {
             QString openid;
             bool unsubscribed;
-            QString mi;
+            QString agentNumber;
         };
         std::vector<Row> rows;
         {
             Statement select(m_db, "select FSopenid,FStypes,MI from WxMyFenSi where FSuserid=? and FSBgFg=? and MI=?");
-            select.bind(userid).bind(n).bind(RequestMembers::toNumber(Iid));
+            select.bind(userId).bind(accountKey).bind(RequestMembers::toNumber(agentId));
             while (select.next())
                 rows.push_back({select.text(0), select.text(1) == QLatin1String("1"), select.text(2)});
         }
@@ -355,7 +364,11 @@ QStringList FollowerStore::matchOpenids(const QString& userid, const QString& n,
                                                    "FSopenid=? and MI=?"
                                                  : "update WxMyFenSi set FStypes=1 where FSuserid=? and FSBgFg=? and "
                                                    "FSopenid=? and MI=?");
-                update.bind(userid).bind(n).bind(row.openid).bind(RequestMembers::toNumber(row.mi)).run();
+                update.bind(userId)
+                    .bind(accountKey)
+                    .bind(row.openid)
+                    .bind(RequestMembers::toNumber(row.agentNumber))
+                    .run();
             });
         }
     } catch (const StoreError& error) {
@@ -380,17 +393,17 @@ QString FollowerStore::pagedFollowers(const JsonValue& data) {
     select.bind(m.text("Wxuserid")).bind(m.number("Iid")).bind(page.limit).bind(page.offset);
     JsonListText list;
     while (select.next()) {
-        const QByteArrayView fn = select.utf8(BgFg);
-        appendFollower(list, select, fn, accountName(fn, select.utf8(UserId)), true);
+        const QByteArrayView accountKey = select.utf8(BgFg);
+        appendFollower(list, select, accountKey, accountName(accountKey, select.utf8(UserId)), true);
     }
     return list.text();
 }
 
-QString FollowerStore::SelWxUse(const JsonValue& data) {
+QString FollowerStore::searchFollowers(const JsonValue& data) {
     return attemptStep([&] { return pagedFollowers(data); }, QString());
 }
 
-QString FollowerStore::LimitSel(const JsonValue& data) {
+QString FollowerStore::followerPage(const JsonValue& data) {
     const RequestMembers m(data);
     return attemptStep(
         [&] {
@@ -414,15 +427,15 @@ QString FollowerStore::LimitSel(const JsonValue& data) {
             }
             JsonListText list;
             while (select.next()) {
-                const QByteArrayView fn = select.utf8(BgFg);
-                appendFollower(list, select, fn, accountName(fn, select.utf8(UserId)), true);
+                const QByteArrayView accountKey = select.utf8(BgFg);
+                appendFollower(list, select, accountKey, accountName(accountKey, select.utf8(UserId)), true);
             }
             return list.text();
         },
         QString());
 }
 
-QString FollowerStore::GetFsInfo(const JsonValue& data) {
+QString FollowerStore::followerNames(const JsonValue& data) {
     const RequestMembers m(data);
     return attemptStep(
         [&] {
@@ -470,12 +483,12 @@ QString FollowerStore::profileFromReply(const QString& reply, const JsonValue& d
     return profile;
 }
 
-QString FollowerStore::GeditWxUse(const JsonValue& data) {
+QString FollowerStore::refreshFollower(const JsonValue& data) {
     const auto isload = data.text(QStringLiteral("isload"));
-    const QString userid = optionalText(data, "userid");
-    const QString n = optionalText(data, "n");
+    const QString userId = optionalText(data, "userid");
+    const QString accountKey = optionalText(data, "n");
     const QString openid = optionalText(data, "openid");
-    const QString iid = optionalText(data, "Iid");
+    const QString agentId = optionalText(data, "Iid");
 
     auto errcodeOf = [](const JsonValue& reply) {
         return reply.text(QStringLiteral("errcode")).value_or(QString()).trimmed();
@@ -484,7 +497,7 @@ QString FollowerStore::GeditWxUse(const JsonValue& data) {
     // The platform's reply, after any token renewal (the remote services
     // decide which error codes ask for one). A reply that is not an object
     // counts as no reply.
-    const QString token = OfficialAccountStore(m_db).GetToken(userid, n, iid);
+    const QString token = OfficialAccountStore(m_db).officialAccountToken(userId, accountKey, agentId);
     RemoteHooks::ProfileReply answer;
     if (m_hooks && data.text(QStringLiteral("openid")))
         answer = m_hooks->followerProfile(m_db, token, data);
@@ -520,7 +533,7 @@ QString FollowerStore::GeditWxUse(const JsonValue& data) {
                 if (!parsed)
                     throw StoreError(QStringLiteral("profile does not parse"));
                 const JsonValue& p = *parsed;
-                if (AddWxUse(p) != QLatin1String("0"))
+                if (addFollower(p) != QLatin1String("0"))
                     return;
                 const RequestMembers pm(p);
                 const RequestMembers m(data);

@@ -1,5 +1,6 @@
 #include "store/OfficialAccountStore.h"
 
+#include "store/ActionTable.h"
 #include "store/Database.h"
 #include "store/JsonObjectText.h"
 #include "store/RequestMembers.h"
@@ -9,6 +10,33 @@
 #include <QStringList>
 
 namespace movari {
+
+namespace {
+
+// The action words of "VBWxMyFg" and the operation each runs.
+const ActionEntry<OfficialAccountStore> accountActions[] = {
+    {QLatin1String("add"),
+     [](OfficialAccountStore& store, const JsonValue& data, const QString&) {
+         store.storeAccount(data);
+         return QString();
+     }},
+    // The request's Wxn stands in the place of the service user id.
+    {QLatin1String("del"),
+     [](OfficialAccountStore& store, const JsonValue& data, const QString&) {
+         const RequestMembers m(data);
+         return attemptStep([&] { return store.pruneAccounts(m.text("Id"), m.text("Wxn"), m.text("Iid")); }, QString());
+     }},
+    {QLatin1String("selall"),
+     [](OfficialAccountStore& store, const JsonValue& data, const QString&) { return store.listAccounts(data); }},
+    {QLatin1String("GetToken"),
+     [](OfficialAccountStore& store, const JsonValue& data, const QString&) {
+         const RequestMembers m(data);
+         return attemptStep(
+             [&] { return store.officialAccountToken(m.text("Wxuserid"), m.text("Wxn"), m.text("Iid")); }, QString());
+     }},
+};
+
+} // namespace
 
 namespace {
 
@@ -27,84 +55,75 @@ QString numberListJson(const QString& list) {
 
 OfficialAccountStore::OfficialAccountStore(Database& db, RemoteHooks*) : m_db(db) {}
 
-QString OfficialAccountStore::Actions(const QString& act, const JsonValue& data, const QString&) {
-    return Actions(act, data);
+QString OfficialAccountStore::run(const QString& action, const JsonValue& data, const QString&) {
+    return run(action, data);
 }
 
-QString OfficialAccountStore::Actions(const QString& act, const JsonValue& data) {
-    const RequestMembers m(data);
-    if (act == QLatin1String("add")) {
-        AddWxMyFg(data);
-        return QString();
-    }
-    if (act == QLatin1String("del")) {
-        // The request's Wxn stands in the place of the service user id.
-        return attemptStep([&] { return DelWxMyFg(m.text("Id"), m.text("Wxn"), m.text("Iid")); }, QString());
-    }
-    if (act == QLatin1String("selall"))
-        return SelWxMyFg(data);
-    if (act == QLatin1String("GetToken"))
-        return attemptStep([&] { return GetToken(m.text("Wxuserid"), m.text("Wxn"), m.text("Iid")); }, QString());
-    return QString();
+QString OfficialAccountStore::run(const QString& action, const JsonValue& data) {
+    return runAction(accountActions, *this, action, data, QString());
 }
 
-bool OfficialAccountStore::AddWxMyFg(const JsonValue& data) {
+bool OfficialAccountStore::storeAccount(const JsonValue& data) {
     const RequestMembers m(data);
     return attemptStep(
         [&] {
-            const QString userid = m.text("Wxuserid");
-            const QString n = m.text("Wxn");
-            const QVariant mi = m.number("MI");
+            const QString userId = m.text("Wxuserid");
+            const QString accountKey = m.text("Wxn");
+            const QVariant agentNumber = m.number("MI");
             Statement count(m_db, "select count(*) from WxMyFg where Fuserid=? and Fn=? and MI=?");
-            const qint64 stored = count.bind(userid).bind(n).bind(mi).scalar();
+            const qint64 stored = count.bind(userId).bind(accountKey).bind(agentNumber).scalar();
             if (stored == 0) {
                 Statement insert(m_db, "insert into WxMyFg(Fid,Fuserid,Fn,Fstyle_name,FWxCode,FWxAppId,FWxAppSecret,"
                                        "FMVServer,FWxZh,MI) values(?,?,?,?,?,'','',?,?,?)");
-                insert.bind(m.number("Wxid")).bind(userid).bind(n).bind(m.text("Wxstyle_name")).bind(m.text("WxCode"));
-                insert.bind(m.text("WxServer")).bind(m.text("WxZh")).bind(mi).run();
+                insert.bind(m.number("Wxid"))
+                    .bind(userId)
+                    .bind(accountKey)
+                    .bind(m.text("Wxstyle_name"))
+                    .bind(m.text("WxCode"));
+                insert.bind(m.text("WxServer")).bind(m.text("WxZh")).bind(agentNumber).run();
             } else {
                 Statement update(m_db, "update WxMyFg set Fstyle_name=?,FWxCode=?,FWxAppId='',FWxAppSecret='',"
                                        "FMVServer=?,FWxZh=? where Fuserid=? and Fn=? and MI=?");
                 update.bind(m.text("Wxstyle_name")).bind(m.text("WxCode")).bind(m.text("WxServer"));
-                update.bind(m.text("WxZh")).bind(userid).bind(n).bind(mi).run();
+                update.bind(m.text("WxZh")).bind(userId).bind(accountKey).bind(agentNumber).run();
             }
             return true;
         },
         false);
 }
 
-QString OfficialAccountStore::DelWxMyFg(const QString& Id, const QString& Fuserid, const QString& MI) {
+QString OfficialAccountStore::pruneAccounts(const QString& keptIds, const QString& userId, const QString& agentId) {
     return attemptStep(
         [&] {
-            const QString keep = numberListJson(Id);
-            const QVariant mi = RequestMembers::toNumber(MI);
+            const QString keep = numberListJson(keptIds);
+            const QVariant agentNumber = RequestMembers::toNumber(agentId);
             QStringList gone;
             {
                 Statement select(m_db, "select Fid,Fn from WxMyFg where Fid not in(select value from json_each(?)) "
                                        "and Fuserid=? and MI=?");
-                select.bind(keep).bind(Fuserid).bind(mi);
+                select.bind(keep).bind(userId).bind(agentNumber);
                 while (select.next())
                     gone << select.text(1);
             }
-            for (const QString& fn : gone) {
+            for (const QString& accountKey : gone) {
                 Statement followers(m_db, "delete from WxMyFenSi where FSBgFg=? and FSuserid=? and MI=?");
-                followers.bind(fn).bind(Fuserid).bind(mi).run();
+                followers.bind(accountKey).bind(userId).bind(agentNumber).run();
                 Statement chats(m_db, "delete from WxMyChats where BgFg=? and userid=? and MI=?");
-                chats.bind(fn).bind(Fuserid).bind(mi).run();
+                chats.bind(accountKey).bind(userId).bind(agentNumber).run();
             }
             Statement accounts(m_db, "delete from WxMyFg where Fid not in(select value from json_each(?)) "
                                      "and Fuserid=? and MI=?");
-            accounts.bind(keep).bind(Fuserid).bind(mi).run();
+            accounts.bind(keep).bind(userId).bind(agentNumber).run();
             return QStringLiteral("0");
         },
         QString());
 }
 
-QString OfficialAccountStore::selectAccounts(const QString& userid, const QString& n, const QString& Iid) {
-    const QVariant mi = RequestMembers::toNumber(Iid);
+QString OfficialAccountStore::selectAccounts(const QString& userId, const QString& accountKey, const QString& agentId) {
+    const QVariant agentNumber = RequestMembers::toNumber(agentId);
     Statement select(m_db, "select Fuserid,Fn,Fstyle_name,FWxCode,FWxAppId,FWxAppSecret from WxMyFg "
                            "where Fuserid=? and Fn=? and MI=?");
-    select.bind(userid).bind(n).bind(mi);
+    select.bind(userId).bind(accountKey).bind(agentNumber);
     QStringList list;
     while (select.next()) {
         JsonObjectText object;
@@ -115,21 +134,22 @@ QString OfficialAccountStore::selectAccounts(const QString& userid, const QStrin
     return list.join(QLatin1Char(','));
 }
 
-QString OfficialAccountStore::SelWxMyFg(const JsonValue& data) {
+QString OfficialAccountStore::listAccounts(const JsonValue& data) {
     const RequestMembers m(data);
     return attemptStep([&] { return selectAccounts(m.text("Wxuserid"), m.text("n"), m.text("Iid")); }, QString());
 }
 
-QString OfficialAccountStore::SelWxMyFglimt(const JsonValue& data) {
+QString OfficialAccountStore::listUserAccounts(const JsonValue& data) {
     const RequestMembers m(data);
     return attemptStep([&] { return selectAccounts(m.text("userid"), m.text("n"), m.text("Iid")); }, QString());
 }
 
-QString OfficialAccountStore::GetToken(const QString& userid, const QString& n, const QString& Iid) {
+QString OfficialAccountStore::officialAccountToken(const QString& userId, const QString& accountKey,
+                                                   const QString& agentId) {
     return attemptStep(
         [&] {
             Statement select(m_db, "select FWxCode from WxMyFg where Fuserid=? and Fn=? and MI=? limit 1");
-            select.bind(userid).bind(n).bind(RequestMembers::toNumber(Iid));
+            select.bind(userId).bind(accountKey).bind(RequestMembers::toNumber(agentId));
             return select.next() ? select.text(0) : QString();
         },
         QString());

@@ -18,25 +18,25 @@ public:
     // The accounts need no server; the pointer is taken for a uniform construction.
     explicit OfficialAccountStore(Database& db, RemoteHooks* hooks = nullptr);
 
-    QString Actions(const QString& act, const JsonValue& data);
+    QString run(const QString& action, const JsonValue& data);
     // The bridge's common form; this class takes no context.
-    QString Actions(const QString& act, const JsonValue& data, const QString& context);
+    QString run(const QString& action, const JsonValue& data, const QString& context);
 
     // Inserts the account record (Wxid, Wxuserid, Wxn, Wxstyle_name, WxCode,
     // WxServer, WxZh, MI) or updates the stored one; false when a step failed.
-    bool AddWxMyFg(const JsonValue& data);
-    // Removes the accounts of (Fuserid, MI) whose Fid is not in the
-    // comma-separated Id list, with their followers and messages. "0", or
+    bool storeAccount(const JsonValue& data);
+    // Removes the accounts of (userId, agentId) whose Fid is not in the
+    // comma-separated keptIds, with their followers and messages. "0", or
     // empty text on failure (an empty list deletes nothing and fails).
-    QString DelWxMyFg(const QString& Id, const QString& Fuserid, const QString& MI);
+    QString pruneAccounts(const QString& keptIds, const QString& userId, const QString& agentId);
     // Account objects of (Wxuserid, n, Iid) / (userid, n, Iid).
-    QString SelWxMyFg(const JsonValue& data);
-    QString SelWxMyFglimt(const JsonValue& data);
+    QString listAccounts(const JsonValue& data);
+    QString listUserAccounts(const JsonValue& data);
     // The stored access token of the account, or empty text.
-    QString GetToken(const QString& userid, const QString& n, const QString& Iid);
+    QString officialAccountToken(const QString& userId, const QString& accountKey, const QString& agentId);
 
 private:
-    QString selectAccounts(const QString& userid, const QString& n, const QString& Iid);
+    QString selectAccounts(const QString& userId, const QString& accountKey, const QString& agentId);
 
     Database& m_db;
 };

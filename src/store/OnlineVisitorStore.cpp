@@ -1,5 +1,6 @@
 #include "store/OnlineVisitorStore.h"
 
+#include "store/ActionTable.h"
 #include "store/Database.h"
 #include "store/DateTimeText.h"
 #include "store/JsonListText.h"
@@ -17,6 +18,25 @@
 #include <cmath>
 
 namespace movari {
+
+namespace {
+
+// The action words of "VBWbFk" and the operation each runs.
+const ActionEntry<OnlineVisitorStore> onlineVisitorActions[] = {
+    {QLatin1String("add"),
+     [](OnlineVisitorStore& store, const JsonValue& data, const QString&) { return store.addOnlineVisitor(data); }},
+    {QLatin1String("Gedit"), [](OnlineVisitorStore& store, const JsonValue& data,
+                                const QString& context) { return store.updateOnlineVisitors(data, context); }},
+    {QLatin1String("OnlineWbFk"), [](OnlineVisitorStore&, const JsonValue&, const QString&) { return QString(); }},
+    {QLatin1String("sel"),
+     [](OnlineVisitorStore& store, const JsonValue& data, const QString&) { return store.listOnlineVisitors(data); }},
+    {QLatin1String("TBFK"),
+     [](OnlineVisitorStore& store, const JsonValue& data, const QString&) { return store.syncVisitors(data); }},
+    {QLatin1String("QPFK"), [](OnlineVisitorStore& store, const JsonValue& data,
+                               const QString& context) { return store.storeVisitorList(data, context); }},
+};
+
+} // namespace
 
 namespace {
 
@@ -43,27 +63,15 @@ std::optional<JsonValue> parseObject(const QString& text) {
 
 OnlineVisitorStore::OnlineVisitorStore(Database& db, RemoteHooks* hooks) : m_db(db), m_hooks(hooks) {}
 
-QString OnlineVisitorStore::Actions(const QString& act, const JsonValue& data, const QString& context) {
-    if (act == QLatin1String("add"))
-        return AddWbFk(data);
-    if (act == QLatin1String("Gedit"))
-        return GeditWbFk(data, context);
-    if (act == QLatin1String("OnlineWbFk"))
-        return QString();
-    if (act == QLatin1String("sel"))
-        return SelWbFk(data);
-    if (act == QLatin1String("TBFK"))
-        return TBFK(data);
-    if (act == QLatin1String("QPFK"))
-        return QPFK(data, context);
-    return QString();
+QString OnlineVisitorStore::run(const QString& action, const JsonValue& data, const QString& context) {
+    return runAction(onlineVisitorActions, *this, action, data, context);
 }
 
-QString OnlineVisitorStore::AddWbFk(const JsonValue& data) {
-    return AddWbFk(RequestMembers(data));
+QString OnlineVisitorStore::addOnlineVisitor(const JsonValue& data) {
+    return addOnlineVisitor(RequestMembers(data));
 }
 
-QString OnlineVisitorStore::AddWbFk(const RequestMembers& m) {
+QString OnlineVisitorStore::addOnlineVisitor(const RequestMembers& m) {
     // When the count fails the insert is tried all the same.
     bool stored = false;
     skipOnFailure([&] {
@@ -87,7 +95,7 @@ QString OnlineVisitorStore::AddWbFk(const RequestMembers& m) {
         QString());
 }
 
-bool OnlineVisitorStore::DelWbFk(const JsonValue& data) {
+bool OnlineVisitorStore::deleteOnlineVisitors(const JsonValue& data) {
     const RequestMembers m(data);
     return attemptStep(
         [&] {
@@ -98,27 +106,27 @@ bool OnlineVisitorStore::DelWbFk(const JsonValue& data) {
         false);
 }
 
-QString OnlineVisitorStore::QPFK(const JsonValue& data, const QString& KhList) {
-    if (KhList.isEmpty())
+QString OnlineVisitorStore::storeVisitorList(const JsonValue& data, const QString& visitorList) {
+    if (visitorList.isEmpty())
         return QString();
-    const auto list = parseObject(KhList);
+    const auto list = parseObject(visitorList);
     if (!list)
         return QString();
     const JsonValue visitors = list->member(QStringLiteral("datalist"));
     for (qsizetype i = 0; i < visitors.length() && visitors.isArray(); ++i)
-        AddWbFk(RequestMembers::element(visitors.at(i), data, {"Wxuserid", "Iid"}));
+        addOnlineVisitor(RequestMembers::element(visitors.at(i), data, {"Wxuserid", "Iid"}));
     return QString();
 }
 
-QString OnlineVisitorStore::GeditWbFk(const JsonValue& data, const QString& KhList) {
-    if (KhList.isEmpty())
+QString OnlineVisitorStore::updateOnlineVisitors(const JsonValue& data, const QString& visitorList) {
+    if (visitorList.isEmpty())
         return QString();
-    const auto list = parseObject(KhList);
+    const auto list = parseObject(visitorList);
     if (!list)
         return QString();
     const RequestMembers m(data);
-    const QString userid = m.lookup(QStringLiteral("Wxuserid")).value_or(QString());
-    const QString iid = m.lookup(QStringLiteral("Iid")).value_or(QString());
+    const QString userId = m.lookup(QStringLiteral("Wxuserid")).value_or(QString());
+    const QString agentId = m.lookup(QStringLiteral("Iid")).value_or(QString());
     const auto ownId = m.lookup(QStringLiteral("IM"));
     VisitorStore talkers(m_db);
     QStringList numbers;
@@ -137,15 +145,15 @@ QString OnlineVisitorStore::GeditWbFk(const JsonValue& data, const QString& KhLi
         });
         // Without IM the test fails and the step it guards runs, as everywhere in this class.
         if ((!ownId || agent == *ownId) && state == InConversation)
-            talkers.AddWbTalkerFk(x.text("s"), x.text("r"), number, x.text("q"), x.text("a"), userid, iid);
-        const qint64 count = talkers.WbTalkerNum(number, userid, iid).value_or(0);
+            talkers.addConversationVisitor(x.text("s"), x.text("r"), number, x.text("q"), x.text("a"), userId, agentId);
+        const qint64 count = talkers.visitorCount(number, userId, agentId).value_or(0);
         if (count > 0 && state != InConversation)
-            talkers.Gedit(number, userid, iid);
+            talkers.markEnded(number, userId, agentId);
         numbers << number;
         anyNumber = true;
     }
     if (anyNumber)
-        talkers.PlGedit(numbers, userid, iid);
+        talkers.markEndedExcept(numbers, userId, agentId);
     return QString();
 }
 
@@ -220,16 +228,16 @@ QString OnlineVisitorStore::listActive(const JsonValue& data, bool withStateFilt
     return list.text();
 }
 
-QString OnlineVisitorStore::SelWbFk(const JsonValue& data) {
+QString OnlineVisitorStore::listOnlineVisitors(const JsonValue& data) {
     return attemptStep([&] { return listActive(data, true); }, QString());
 }
 
-QString OnlineVisitorStore::AllWbFk(const JsonValue& data) {
+QString OnlineVisitorStore::allOnlineVisitors(const JsonValue& data) {
     return attemptStep([&] { return listActive(data, false); }, QString());
 }
 
-QString OnlineVisitorStore::TBFK(const JsonValue& data) {
-    const QString replyText = m_hooks ? m_hooks->GetTalkerInfo(m_db, data) : QString();
+QString OnlineVisitorStore::syncVisitors(const JsonValue& data) {
+    const QString replyText = m_hooks ? m_hooks->visitorInfo(m_db, data) : QString();
     if (replyText.isEmpty())
         return QString();
     // A reply that does not parse changes nothing, like no reply.
@@ -237,8 +245,8 @@ QString OnlineVisitorStore::TBFK(const JsonValue& data) {
     if (!reply)
         return QString();
     const RequestMembers m(data);
-    const QString userid = m.lookup(QStringLiteral("Wxuserid")).value_or(QString());
-    const QString iid = m.lookup(QStringLiteral("Iid")).value_or(QString());
+    const QString userId = m.lookup(QStringLiteral("Wxuserid")).value_or(QString());
+    const QString agentId = m.lookup(QStringLiteral("Iid")).value_or(QString());
     auto each = [&](const char* name, auto&& handle) {
         const JsonValue array = reply->member(QString::fromLatin1(name));
         for (qsizetype i = 0; array.isArray() && i < array.length(); ++i)
@@ -246,18 +254,18 @@ QString OnlineVisitorStore::TBFK(const JsonValue& data) {
     };
 
     VisitorStore talkers(m_db);
-    talkers.DelWbTalker(data);
-    each("TalkerList", [&](const RequestMembers& record) { talkers.AddWbTalker(record); });
+    talkers.deleteVisitors(data);
+    each("TalkerList", [&](const RequestMembers& record) { talkers.addVisitor(record); });
     VisitorChatStore chats(m_db);
-    each("Chatslist", [&](const RequestMembers& record) { chats.InTb(record); });
-    DelWbFk(data);
+    each("Chatslist", [&](const RequestMembers& record) { chats.storeSyncedConversation(record); });
+    deleteOnlineVisitors(data);
     each("datalist", [&](const RequestMembers& record) {
-        AddWbFk(record);
-        talkers.WbTalkerFkTb(record.text("q"), record.text("a"), record.text("d"), iid, userid);
+        addOnlineVisitor(record);
+        talkers.setOnlineRecord(record.text("q"), record.text("a"), record.text("d"), agentId, userId);
     });
     // Conversation visitors that received no online record go.
-    talkers.delTalkerFkTb(userid, iid);
-    return AllWbFk(data);
+    talkers.deleteVisitorsWithoutOnlineRecord(userId, agentId);
+    return allOnlineVisitors(data);
 }
 
 } // namespace movari

@@ -14,26 +14,26 @@ class RequestMembers;
 
 // Web visitors on the site (table WbFk): requests "VBWbFk" of the console and
 // the online-visitor part of the visitor synchronisation. A failing step is
-// skipped and the operation goes on, except in DelWbFk, which ends at its
+// skipped and the operation goes on, except in deleteOnlineVisitors, which ends at its
 // failure.
 class OnlineVisitorStore {
 public:
     explicit OnlineVisitorStore(Database& db, RemoteHooks* hooks = nullptr);
 
-    QString Actions(const QString& act, const JsonValue& data, const QString& context);
+    QString run(const QString& action, const JsonValue& data, const QString& context);
 
     // "1" when the record (a to t, Wxuserid, Iid) was stored, "0" when its id
     // was stored already, empty text when it could not be stored.
-    QString AddWbFk(const JsonValue& data);
-    QString AddWbFk(const RequestMembers& record);
-    bool DelWbFk(const JsonValue& data);
+    QString addOnlineVisitor(const JsonValue& data);
+    QString addOnlineVisitor(const RequestMembers& record);
+    bool deleteOnlineVisitors(const JsonValue& data);
     // Updates the visitors' states from the console's visitor list (context).
-    QString GeditWbFk(const JsonValue& data, const QString& KhList);
-    QString SelWbFk(const JsonValue& data);
-    QString TBFK(const JsonValue& data);
-    QString QPFK(const JsonValue& data, const QString& KhList);
-    // The listing of TBFK (no state filter).
-    QString AllWbFk(const JsonValue& data);
+    QString updateOnlineVisitors(const JsonValue& data, const QString& visitorList);
+    QString listOnlineVisitors(const JsonValue& data);
+    QString syncVisitors(const JsonValue& data);
+    QString storeVisitorList(const JsonValue& data, const QString& visitorList);
+    // The listing of syncVisitors (no state filter).
+    QString allOnlineVisitors(const JsonValue& data);
 
 private:
     QString listActive(const JsonValue& data, bool withStateFilter);

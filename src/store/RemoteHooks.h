@@ -24,10 +24,10 @@ class JsonValue;
 //   stored as `FWxCode` of the account of `userid` and `n`, and the profile is
 //   asked for once more. Returns the last reply text unchanged (empty when
 //   there is no reply) and what happened to the token.
-// - YdWx(db, request): tells the relay server ("GYdWx") that the messages of
+// - markRead(db, request): tells the relay server ("GYdWx") that the messages of
 //   the request's follower (`Wxuserid`, `Iid`, `Wxopenid`, `Wxn`) were read.
 //   The reply is ignored.
-// - GetTalkerInfo(db, request): the visitor-info request ("GetTalkerInfo") for
+// - visitorInfo(db, request): the visitor-info request ("GetTalkerInfo") for
 //   the request's `Wxuserid` and `Iid`. Returns the reply text (JSON with the
 //   arrays TalkerList, Chatslist, datalist, Tellist), or empty text when the
 //   request fails.
@@ -46,8 +46,8 @@ public:
     virtual ~RemoteHooks() = default;
 
     virtual ProfileReply followerProfile(Database& db, const QString& token, const JsonValue& request) = 0;
-    virtual void YdWx(Database& db, const JsonValue& request) = 0;
-    virtual QString GetTalkerInfo(Database& db, const JsonValue& request) = 0;
+    virtual void markRead(Database& db, const JsonValue& request) = 0;
+    virtual QString visitorInfo(Database& db, const JsonValue& request) = 0;
 };
 
 } // namespace movari

@@ -1,5 +1,6 @@
 #include "store/VisitorChatStore.h"
 
+#include "store/ActionTable.h"
 #include "store/Database.h"
 #include "store/DateTimeText.h"
 #include "store/RequestMembers.h"
@@ -8,18 +9,26 @@
 
 namespace movari {
 
+namespace {
+
+// The action words of "VBFkChats" and the operation each runs.
+const ActionEntry<VisitorChatStore> conversationActions[] = {
+    {QLatin1String("add"), [](VisitorChatStore& store, const JsonValue& data,
+                              const QString& context) { return store.appendConversation(data, context); }},
+    {QLatin1String("del"),
+     [](VisitorChatStore& store, const JsonValue& data, const QString&) { return store.deleteConversations(data); }},
+    {QLatin1String("sel"), [](VisitorChatStore&, const JsonValue&, const QString&) { return QString(); }},
+    {QLatin1String("lastchats"), [](VisitorChatStore&, const JsonValue&, const QString&) { return QString(); }},
+    {QLatin1String("histroy"), [](VisitorChatStore& store, const JsonValue& data,
+                                  const QString& context) { return store.replaceConversation(data, context); }},
+};
+
+} // namespace
+
 VisitorChatStore::VisitorChatStore(Database& db, RemoteHooks*) : m_db(db) {}
 
-QString VisitorChatStore::Actions(const QString& act, const JsonValue& data, const QString& context) {
-    if (act == QLatin1String("add"))
-        return AddWbFkChats(data, context);
-    if (act == QLatin1String("del"))
-        return DelWbFkChats(data);
-    if (act == QLatin1String("sel") || act == QLatin1String("lastchats"))
-        return QString();
-    if (act == QLatin1String("histroy"))
-        return histroy(data, context);
-    return QString();
+QString VisitorChatStore::run(const QString& action, const JsonValue& data, const QString& context) {
+    return runAction(conversationActions, *this, action, data, context);
 }
 
 QString VisitorChatStore::storeDay(const RequestMembers& m, const QString& content, DayMode mode) {
@@ -27,14 +36,14 @@ QString VisitorChatStore::storeDay(const RequestMembers& m, const QString& conte
     const auto time = DateTimeText::parse(m.text("h"));
     if (!time)
         throw StoreError(QStringLiteral("conversation time is not a date-time"));
-    const QString userid = m.text("Wxuserid");
-    const QVariant mi = m.number("Iid");
+    const QString userId = m.text("Wxuserid");
+    const QVariant agentNumber = m.number("Iid");
 
     qint64 rowid = -1;
     {
         Statement find(m_db, "select rowid from WbFkChats where FCc=? and FCh>=? and FCh<? and MC=? and MI=? limit 1");
         find.bind(visitor).bind(DateTimeText::dayStart(*time)).bind(DateTimeText::nextDayStart(*time));
-        find.bind(userid).bind(mi);
+        find.bind(userId).bind(agentNumber);
         if (find.next())
             rowid = find.text(0).toLongLong();
     }
@@ -48,7 +57,7 @@ QString VisitorChatStore::storeDay(const RequestMembers& m, const QString& conte
             insert.bind(m.text("d")).bind(m.text("e")).bindNull();
         else
             insert.bind(m.text("d")).bind(m.text("e")).bind(m.text("f"));
-        insert.bind(content).bind(DateTimeText::format(*time)).bind(userid).bind(mi).run();
+        insert.bind(content).bind(DateTimeText::format(*time)).bind(userId).bind(agentNumber).run();
     } else if (mode == DayMode::Append) {
         Statement append(m_db, "update WbFkChats set FCg=coalesce(FCg,'')||? where rowid=?");
         append.bind(content).bind(rowid).run();
@@ -59,11 +68,11 @@ QString VisitorChatStore::storeDay(const RequestMembers& m, const QString& conte
     return QString();
 }
 
-QString VisitorChatStore::AddWbFkChats(const JsonValue& data, const QString& context) {
+QString VisitorChatStore::appendConversation(const JsonValue& data, const QString& context) {
     return attemptStep([&] { return storeDay(RequestMembers(data), context, DayMode::Append); }, QString());
 }
 
-QString VisitorChatStore::histroy(const JsonValue& data, const QString& context) {
+QString VisitorChatStore::replaceConversation(const JsonValue& data, const QString& context) {
     return attemptStep(
         [&] {
             storeDay(RequestMembers(data), context, DayMode::History);
@@ -72,11 +81,11 @@ QString VisitorChatStore::histroy(const JsonValue& data, const QString& context)
         QString());
 }
 
-QString VisitorChatStore::InTb(const JsonValue& data) {
-    return InTb(RequestMembers(data));
+QString VisitorChatStore::storeSyncedConversation(const JsonValue& data) {
+    return storeSyncedConversation(RequestMembers(data));
 }
 
-QString VisitorChatStore::InTb(const RequestMembers& record) {
+QString VisitorChatStore::storeSyncedConversation(const RequestMembers& record) {
     return attemptStep(
         [&] {
             storeDay(record, record.text("g"), DayMode::Sync);
@@ -85,28 +94,29 @@ QString VisitorChatStore::InTb(const RequestMembers& record) {
         QString());
 }
 
-QString VisitorChatStore::DelWbFkChats(const JsonValue& data) {
+QString VisitorChatStore::deleteConversations(const JsonValue& data) {
     const RequestMembers m(data);
     return attemptStep(
         [&] {
-            const QString userid = m.text("Wxuserid");
-            const QString iid = m.text("Iid");
-            if (userid.isEmpty() || iid.isEmpty())
+            const QString userId = m.text("Wxuserid");
+            const QString agentId = m.text("Iid");
+            if (userId.isEmpty() || agentId.isEmpty())
                 return QStringLiteral("1|参数错误useri或cid为空");
             // Every conversation of the user and agent, not one visitor's.
             Statement remove(m_db, "delete from WbFkChats where MC=? and MI=?");
-            remove.bind(userid).bind(RequestMembers::toNumber(iid)).run();
+            remove.bind(userId).bind(RequestMembers::toNumber(agentId)).run();
             return QStringLiteral("0");
         },
         QString());
 }
 
-QString VisitorChatStore::lastchats(const QString& FcFkBh, const QString& userid, const QString& Iid) {
+QString VisitorChatStore::lastConversation(const QString& visitorNumber, const QString& userId,
+                                           const QString& agentId) {
     return attemptStep(
         [&] {
             Statement select(m_db, "select FCg from WbFkChats where FCc=? and MC=? and MI=? "
                                    "order by FCh desc,FCa desc limit 1");
-            select.bind(FcFkBh).bind(userid).bind(RequestMembers::toNumber(Iid));
+            select.bind(visitorNumber).bind(userId).bind(RequestMembers::toNumber(agentId));
             return select.next() ? select.text(0) : QString();
         },
         QString());

@@ -1,6 +1,7 @@
 #include "store/VisitorStore.h"
 
 #include "core/TextEscape.h"
+#include "store/ActionTable.h"
 #include "store/CallRecordStore.h"
 #include "store/Database.h"
 #include "store/DateTimeText.h"
@@ -14,6 +15,26 @@
 #include "store/VisitorChatStore.h"
 
 namespace movari {
+
+namespace {
+
+// The action words of "VBWbTalker" and the operation each runs.
+const ActionEntry<VisitorStore> visitorActions[] = {
+    {QLatin1String("add"),
+     [](VisitorStore& store, const JsonValue& data, const QString&) { return store.addVisitor(data); }},
+    {QLatin1String("FkGridTsGedit"),
+     [](VisitorStore& store, const JsonValue& data, const QString&) { return store.markInConversation(data); }},
+    {QLatin1String("sel"),
+     [](VisitorStore& store, const JsonValue& data, const QString&) { return store.listVisitors(data); }},
+    {QLatin1String("TBFK"),
+     [](VisitorStore& store, const JsonValue& data, const QString&) { return store.syncVisitors(data); }},
+    {QLatin1String("QPFK"), [](VisitorStore& store, const JsonValue& data,
+                               const QString& context) { return store.storeVisitorList(data, context); }},
+    {QLatin1String("SelXTalker"), [](VisitorStore& store, const JsonValue& data,
+                                     const QString& context) { return store.listEndedVisitors(data, context); }},
+};
+
+} // namespace
 
 namespace {
 
@@ -41,44 +62,32 @@ void require(bool ok) {
 
 VisitorStore::VisitorStore(Database& db, RemoteHooks* hooks) : m_db(db), m_hooks(hooks) {}
 
-QString VisitorStore::Actions(const QString& act, const JsonValue& data, const QString& context) {
-    if (act == QLatin1String("add"))
-        return AddWbTalker(data);
-    if (act == QLatin1String("FkGridTsGedit"))
-        return FkGridTsGedit(data);
-    if (act == QLatin1String("sel"))
-        return SelWbTalker(data);
-    if (act == QLatin1String("TBFK"))
-        return TBFK(data);
-    if (act == QLatin1String("QPFK"))
-        return QPFK(data, context);
-    if (act == QLatin1String("SelXTalker"))
-        return SelXTalker(data, context);
-    return QString();
+QString VisitorStore::run(const QString& action, const JsonValue& data, const QString& context) {
+    return runAction(visitorActions, *this, action, data, context);
 }
 
-QString VisitorStore::AddWbTalker(const JsonValue& data) {
-    return AddWbTalker(RequestMembers(data));
+QString VisitorStore::addVisitor(const JsonValue& data) {
+    return addVisitor(RequestMembers(data));
 }
 
-QString VisitorStore::AddWbTalker(const RequestMembers& m) {
+QString VisitorStore::addVisitor(const RequestMembers& m) {
     return attemptStep(
         [&] {
             const QVariant a = m.number("a");
-            const QString userid = m.text("Wxuserid");
-            const QVariant mi = m.number("Iid");
+            const QString userId = m.text("Wxuserid");
+            const QVariant agentNumber = m.number("Iid");
             Statement count(m_db, "select count(*) from WbTalker where a=? and MC=? and MI=?");
-            if (count.bind(a).bind(userid).bind(mi).scalar() != 0)
+            if (count.bind(a).bind(userId).bind(agentNumber).scalar() != 0)
                 return QStringLiteral("0");
             Statement insert(m_db, "insert into WbTalker(a,b,c,d,e,f,g,MI,MC) values(?,?,?,?,?,?,?,?,?)");
             insert.bind(a).bind(m.number("b")).bind(m.text("c")).bind(m.text("d")).bind(m.number("e"));
-            insert.bind(m.text("f")).bind(m.dateTime("g")).bind(mi).bind(userid).run();
+            insert.bind(m.text("f")).bind(m.dateTime("g")).bind(agentNumber).bind(userId).run();
             return QStringLiteral("1");
         },
         QString());
 }
 
-QString VisitorStore::FkGridTsGedit(const JsonValue& data) {
+QString VisitorStore::markInConversation(const JsonValue& data) {
     const RequestMembers m(data);
     return attemptStep(
         [&] {
@@ -89,83 +98,88 @@ QString VisitorStore::FkGridTsGedit(const JsonValue& data) {
         QString());
 }
 
-bool VisitorStore::AddWbTalkerFk(const QString& a, const QString& b, const QString& number, const QString& WbFk_q,
-                                 const QString& WbFk_a, const QString& userid, const QString& Iid) {
+bool VisitorStore::addConversationVisitor(const QString& a, const QString& b, const QString& number,
+                                          const QString& onlineSortKey, const QString& onlineRecordId,
+                                          const QString& userId, const QString& agentId) {
     return attemptStep(
         [&] {
-            const QVariant mi = RequestMembers::toNumber(Iid);
+            const QVariant agentNumber = RequestMembers::toNumber(agentId);
             Statement count(m_db, "select count(*) from WbTalker where c=? and MC=? and MI=?");
-            if (count.bind(number).bind(userid).bind(mi).scalar() == 0) {
+            if (count.bind(number).bind(userId).bind(agentNumber).scalar() == 0) {
                 Statement insert(m_db, "insert into WbTalker(a,b,c,WbFk_q,WbFk_a,MI,MC) values(?,?,?,?,?,?,?)");
-                insert.bind(RequestMembers::toNumber(a)).bind(RequestMembers::toNumber(b)).bind(number).bind(WbFk_q);
-                insert.bind(RequestMembers::toNumber(WbFk_a)).bind(mi).bind(userid).run();
+                insert.bind(RequestMembers::toNumber(a))
+                    .bind(RequestMembers::toNumber(b))
+                    .bind(number)
+                    .bind(onlineSortKey);
+                insert.bind(RequestMembers::toNumber(onlineRecordId)).bind(agentNumber).bind(userId).run();
             } else {
                 Statement update(m_db, "update WbTalker set j=0 where c=? and MC=? and MI=?");
-                update.bind(number).bind(userid).bind(mi).run();
+                update.bind(number).bind(userId).bind(agentNumber).run();
             }
             return true;
         },
         false);
 }
 
-bool VisitorStore::Gedit(const QString& khbh, const QString& userid, const QString& Iid) {
+bool VisitorStore::markEnded(const QString& visitorNumber, const QString& userId, const QString& agentId) {
     return attemptStep(
         [&] {
             Statement update(m_db, "update WbTalker set j=1 where c=? and MC=? and MI=?");
-            update.bind(khbh).bind(userid).bind(RequestMembers::toNumber(Iid)).run();
+            update.bind(visitorNumber).bind(userId).bind(RequestMembers::toNumber(agentId)).run();
             return true;
         },
         false);
 }
 
-bool VisitorStore::PlGedit(const QStringList& khbh, const QString& userid, const QString& Iid) {
+bool VisitorStore::markEndedExcept(const QStringList& visitorNumber, const QString& userId, const QString& agentId) {
     return attemptStep(
         [&] {
             QStringList items;
-            for (const QString& number : khbh)
+            for (const QString& number : visitorNumber)
                 items << jsonQuoted(number);
             // A null c is in no list, as with "not in" over the stored numbers.
             Statement update(m_db, "update WbTalker set j=1 where c not in(select value from json_each(?)) "
                                    "and MC=? and MI=?");
-            update.bind(QLatin1Char('[') + items.join(QLatin1Char(',')) + QLatin1Char(']')).bind(userid);
-            update.bind(RequestMembers::toNumber(Iid)).run();
+            update.bind(QLatin1Char('[') + items.join(QLatin1Char(',')) + QLatin1Char(']')).bind(userId);
+            update.bind(RequestMembers::toNumber(agentId)).run();
             return true;
         },
         false);
 }
 
-std::optional<qint64> VisitorStore::WbTalkerNum(const QString& khbh, const QString& userid, const QString& Iid) {
+std::optional<qint64> VisitorStore::visitorCount(const QString& visitorNumber, const QString& userId,
+                                                 const QString& agentId) {
     return attemptStep(
         [&]() -> std::optional<qint64> {
             Statement count(m_db, "select count(*) from WbTalker where c=? and MC=? and MI=?");
-            return count.bind(khbh).bind(userid).bind(RequestMembers::toNumber(Iid)).scalar();
+            return count.bind(visitorNumber).bind(userId).bind(RequestMembers::toNumber(agentId)).scalar();
         },
         std::optional<qint64>());
 }
 
-bool VisitorStore::WbTalkerFkTb(const QString& WbFk_q, const QString& WbFk_a, const QString& khbh, const QString& Iid,
-                                const QString& userid) {
+bool VisitorStore::setOnlineRecord(const QString& onlineSortKey, const QString& onlineRecordId,
+                                   const QString& visitorNumber, const QString& agentId, const QString& userId) {
     return attemptStep(
         [&] {
             Statement update(m_db, "update WbTalker set WbFk_q=?,WbFk_a=? where c=? and MC=? and MI=?");
-            update.bind(WbFk_q).bind(RequestMembers::toNumber(WbFk_a)).bind(khbh).bind(userid);
-            update.bind(RequestMembers::toNumber(Iid)).run();
+            update.bind(onlineSortKey).bind(RequestMembers::toNumber(onlineRecordId)).bind(visitorNumber).bind(userId);
+            update.bind(RequestMembers::toNumber(agentId)).run();
             return true;
         },
         false);
 }
 
-bool VisitorStore::delTalkerFkTb(const QString& userid, const QString& Iid) {
+bool VisitorStore::deleteVisitorsWithoutOnlineRecord(const QString& userId, const QString& agentId) {
     return attemptStep(
         [&] {
             Statement remove(m_db, "delete from WbTalker where WbFk_a=0 and MC=? and MI=?");
-            remove.bind(userid).bind(RequestMembers::toNumber(Iid)).run();
+            remove.bind(userId).bind(RequestMembers::toNumber(agentId)).run();
             return true;
         },
         false);
 }
 
-bool VisitorStore::DelWbTalker(const JsonValue& data) {
+bool VisitorStore::deleteVisitors(const JsonValue& data) {
     const RequestMembers m(data);
     return attemptStep(
         [&] {
@@ -176,14 +190,14 @@ bool VisitorStore::DelWbTalker(const JsonValue& data) {
         false);
 }
 
-QString VisitorStore::listVisitors(const JsonValue& data, bool forSync) {
+QString VisitorStore::readVisitors(const JsonValue& data, bool forSync) {
     const RequestMembers m(data);
-    const QString userid = m.text("Wxuserid");
-    const QVariant mi = m.number("Iid");
+    const QString userId = m.text("Wxuserid");
+    const QVariant agentNumber = m.number("Iid");
     const PageWindow page = PageWindow::of(m.whole("num"), m.whole("pgsize"));
     Statement select(m_db, "select a,b,c,d,e,f,g from WbTalker where MC=? and MI=? order by g desc,a desc "
                            "limit ? offset ?");
-    select.bind(userid).bind(mi).bind(page.limit).bind(page.offset);
+    select.bind(userId).bind(agentNumber).bind(page.limit).bind(page.offset);
     QStringList list;
     while (select.next()) {
         const QString arrival = select.text(6).trimmed();
@@ -198,7 +212,7 @@ QString VisitorStore::listVisitors(const JsonValue& data, bool forSync) {
         bool online = false;
         {
             Statement lookup(m_db, "select b,e,h,f,g,t from WbFk where d=? and MC=? and MI=? limit 1");
-            lookup.bind(select.text(2)).bind(userid).bind(mi);
+            lookup.bind(select.text(2)).bind(userId).bind(agentNumber);
             if (lookup.next()) {
                 online = true;
                 ip = lookup.text(0);
@@ -223,29 +237,29 @@ QString VisitorStore::listVisitors(const JsonValue& data, bool forSync) {
     return list.join(QLatin1Char(','));
 }
 
-QString VisitorStore::SelWbTalker(const JsonValue& data) {
-    return attemptStep([&] { return listVisitors(data, false); }, QString());
+QString VisitorStore::listVisitors(const JsonValue& data) {
+    return attemptStep([&] { return readVisitors(data, false); }, QString());
 }
 
-std::optional<QString> VisitorStore::AllWbTalker(const JsonValue& data) {
-    return attemptStep([&]() -> std::optional<QString> { return listVisitors(data, true); }, std::optional<QString>());
+std::optional<QString> VisitorStore::allVisitors(const JsonValue& data) {
+    return attemptStep([&]() -> std::optional<QString> { return readVisitors(data, true); }, std::optional<QString>());
 }
 
-QString VisitorStore::SelXTalker(const JsonValue& data, const QString&) {
+QString VisitorStore::listEndedVisitors(const JsonValue& data, const QString&) {
     const RequestMembers m(data);
     return attemptStep(
         [&] {
-            const QString userid = m.text("Wxuserid");
-            const QVariant mi = m.number("Iid");
+            const QString userId = m.text("Wxuserid");
+            const QVariant agentNumber = m.number("Iid");
             const PageWindow page = PageWindow::of(m.whole("num"), m.whole("pgsize"));
             Statement select(m_db, "select a,b,c from WbTalker where j=1 and MC=? and MI=? "
                                    "order by WbFk_q desc,WbFk_a desc,a desc limit ? offset ?");
-            select.bind(userid).bind(mi).bind(page.limit).bind(page.offset);
+            select.bind(userId).bind(agentNumber).bind(page.limit).bind(page.offset);
             QStringList list;
             while (select.next()) {
                 Statement lookup(m_db, "select a,b,c,d,e,f,g,h,j,k,o,p,q from WbFk where d=? and MC=? and MI=? "
                                        "limit 1");
-                lookup.bind(select.text(2)).bind(userid).bind(mi);
+                lookup.bind(select.text(2)).bind(userId).bind(agentNumber);
                 if (!lookup.next())
                     continue; // a marked visitor without an online record is left out
                 static const char* const keys[] = {"a", "b", "c", "d", "e", "f", "g", "h", "j", "k", "o", "p", "q"};
@@ -260,17 +274,17 @@ QString VisitorStore::SelXTalker(const JsonValue& data, const QString&) {
         QString());
 }
 
-QString VisitorStore::QPFK(const JsonValue& data, const QString& KhList) {
+QString VisitorStore::storeVisitorList(const JsonValue& data, const QString& visitorList) {
     Q_UNUSED(data);
-    if (KhList.isEmpty())
+    if (visitorList.isEmpty())
         return QString();
     return attemptStep(
         [&] {
-            const JsonValue list = requiredArray(parseObject(KhList), "datalist");
+            const JsonValue list = requiredArray(parseObject(visitorList), "datalist");
             for (qsizetype i = 0; i < list.length(); ++i) {
                 // Every member, the user and agent included, comes from the element.
                 const RequestMembers record = RequestMembers::element(list.at(i), JsonValue(), {});
-                require(!AddWbTalker(record).isEmpty());
+                require(!addVisitor(record).isEmpty());
             }
             return QString();
         },
@@ -278,37 +292,38 @@ QString VisitorStore::QPFK(const JsonValue& data, const QString& KhList) {
 }
 
 QString VisitorStore::syncFromServer(const JsonValue& data) {
-    const QString replyText = m_hooks ? m_hooks->GetTalkerInfo(m_db, data) : QString();
+    const QString replyText = m_hooks ? m_hooks->visitorInfo(m_db, data) : QString();
     if (replyText.isEmpty())
         return QString();
     const JsonValue reply = parseObject(replyText);
     const RequestMembers m(data);
 
-    require(DelWbTalker(data));
+    require(deleteVisitors(data));
     const JsonValue talkers = requiredArray(reply, "TalkerList");
     for (qsizetype i = 0; i < talkers.length(); ++i)
-        require(!AddWbTalker(RequestMembers::element(talkers.at(i), data, {"Wxuserid", "Iid"})).isEmpty());
+        require(!addVisitor(RequestMembers::element(talkers.at(i), data, {"Wxuserid", "Iid"})).isEmpty());
 
     VisitorChatStore chats(m_db);
     const JsonValue conversations = requiredArray(reply, "Chatslist");
     for (qsizetype i = 0; i < conversations.length(); ++i)
-        require(!chats.InTb(RequestMembers::element(conversations.at(i), data, {"Wxuserid", "Iid"})).isEmpty());
+        require(!chats.storeSyncedConversation(RequestMembers::element(conversations.at(i), data, {"Wxuserid", "Iid"}))
+                     .isEmpty());
 
     OnlineVisitorStore online(m_db);
-    require(online.DelWbFk(data));
+    require(online.deleteOnlineVisitors(data));
     const JsonValue visitors = requiredArray(reply, "datalist");
     for (qsizetype i = 0; i < visitors.length(); ++i)
-        online.AddWbFk(RequestMembers::element(visitors.at(i), data, {"Wxuserid", "Iid"}));
+        online.addOnlineVisitor(RequestMembers::element(visitors.at(i), data, {"Wxuserid", "Iid"}));
 
-    const auto visitorList = AllWbTalker(data);
+    const auto visitorList = allVisitors(data);
     require(visitorList.has_value());
 
     CallRecordStore calls(m_db);
-    require(calls.DelTel(m.text("Wxuserid"), m.text("Iid")));
+    require(calls.deleteCallRecords(m.text("Wxuserid"), m.text("Iid")));
     const JsonValue callList = requiredArray(reply, "Tellist");
     for (qsizetype i = 0; i < callList.length(); ++i)
-        require(!calls.AddTel(RequestMembers::element(callList.at(i), data, {"Wxuserid", "Iid"})).isEmpty());
-    const auto callObjects = calls.AllTel(data);
+        require(!calls.addCallRecord(RequestMembers::element(callList.at(i), data, {"Wxuserid", "Iid"})).isEmpty());
+    const auto callObjects = calls.callRecords(data);
     require(callObjects.has_value());
 
     if (!visitorList->isEmpty() && !callObjects->isEmpty())
@@ -316,7 +331,7 @@ QString VisitorStore::syncFromServer(const JsonValue& data) {
     return visitorList->isEmpty() ? *callObjects : *visitorList;
 }
 
-QString VisitorStore::TBFK(const JsonValue& data) {
+QString VisitorStore::syncVisitors(const JsonValue& data) {
     return attemptStep([&] { return syncFromServer(data); }, QString());
 }
 

@@ -1,5 +1,6 @@
 #include "store/WeChatMessageStore.h"
 
+#include "store/ActionTable.h"
 #include "store/Database.h"
 #include "store/DateTimeText.h"
 #include "store/FollowerStore.h"
@@ -13,43 +14,57 @@
 
 namespace movari {
 
+namespace {
+
+// The action words of "VBWxChats" and the operation each runs.
+const ActionEntry<WeChatMessageStore> messageActions[] = {
+    {QLatin1String("add"), [](WeChatMessageStore& store, const JsonValue& data,
+                              const QString& context) { return store.addMessage(data, context); }},
+    {QLatin1String("del"),
+     [](WeChatMessageStore& store, const JsonValue& data, const QString&) { return store.deleteMessages(data); }},
+    {QLatin1String("sel"),
+     [](WeChatMessageStore& store, const JsonValue& data, const QString&) { return store.listMessages(data); }},
+    {QLatin1String("TB"), [](WeChatMessageStore& store, const JsonValue& data,
+                             const QString& context) { return store.replaceDayMessages(data, context); }},
+};
+
+} // namespace
+
 WeChatMessageStore::WeChatMessageStore(Database& db, RemoteHooks* hooks) : m_db(db), m_hooks(hooks) {}
 
-QString WeChatMessageStore::Actions(const QString& act, const JsonValue& data, const QString& context) {
-    if (act == QLatin1String("add"))
-        return AddWxChats(data, context);
-    if (act == QLatin1String("del"))
-        return DelWxChats(data);
-    if (act == QLatin1String("sel"))
-        return SelWxChats(data);
-    if (act == QLatin1String("TB"))
-        return YtbWxChats(data, context);
-    return QString();
+QString WeChatMessageStore::run(const QString& action, const JsonValue& data, const QString& context) {
+    return runAction(messageActions, *this, action, data, context);
 }
 
 void WeChatMessageStore::storeDay(const JsonValue& data, const QString& timeMember, const QString& content,
                                   DayMode mode) {
     const RequestMembers m(data);
-    const QString userid = m.text("Wxuserid");
-    const QString n = m.text("Wxn");
+    const QString userId = m.text("Wxuserid");
+    const QString accountKey = m.text("Wxn");
     const QString openid = m.text("Wxopenid");
     const auto time = DateTimeText::parse(m.text(timeMember));
     if (!time)
         throw StoreError(QStringLiteral("message time is not a date-time"));
-    const QVariant mi = m.number("Iid");
+    const QVariant agentNumber = m.number("Iid");
 
     qint64 cid = -1;
     {
         Statement find(m_db, "select cid from WxMyChats where userid=? and BgFg=? and openid=? "
                              "and addtime>=? and addtime<? and MI=? limit 1");
-        find.bind(userid).bind(n).bind(openid);
-        find.bind(DateTimeText::dayStart(*time)).bind(DateTimeText::nextDayStart(*time)).bind(mi);
+        find.bind(userId).bind(accountKey).bind(openid);
+        find.bind(DateTimeText::dayStart(*time)).bind(DateTimeText::nextDayStart(*time)).bind(agentNumber);
         if (find.next())
             cid = find.text(0).toLongLong();
     }
     if (cid < 0) {
         Statement insert(m_db, "insert into WxMyChats(userid,BgFg,openid,content,addtime,MI) values(?,?,?,?,?,?)");
-        insert.bind(userid).bind(n).bind(openid).bind(content).bind(DateTimeText::format(*time)).bind(mi).run();
+        insert.bind(userId)
+            .bind(accountKey)
+            .bind(openid)
+            .bind(content)
+            .bind(DateTimeText::format(*time))
+            .bind(agentNumber)
+            .run();
     } else if (mode == DayMode::Append) {
         Statement append(m_db, "update WxMyChats set content=coalesce(content,'')||? where cid=?");
         append.bind(content).bind(cid).run();
@@ -59,7 +74,7 @@ void WeChatMessageStore::storeDay(const JsonValue& data, const QString& timeMemb
     }
 }
 
-QString WeChatMessageStore::AddWxChats(const JsonValue& data, const QString& context) {
+QString WeChatMessageStore::addMessage(const JsonValue& data, const QString& context) {
     const RequestMembers m(data);
     return attemptStep(
         [&] {
@@ -71,16 +86,16 @@ QString WeChatMessageStore::AddWxChats(const JsonValue& data, const QString& con
             if (!isload)
                 return QString();
             if (*isload == QLatin1String("1")) {
-                FollowerStore(m_db, m_hooks).UpdateDhtime(data);
+                FollowerStore(m_db, m_hooks).noteLatestMessage(data);
                 if (m_hooks)
-                    m_hooks->YdWx(m_db, data);
+                    m_hooks->markRead(m_db, data);
             }
             return QString();
         },
         QString());
 }
 
-QString WeChatMessageStore::YtbWxChats(const JsonValue& data, const QString& context) {
+QString WeChatMessageStore::replaceDayMessages(const JsonValue& data, const QString& context) {
     return attemptStep(
         [&] {
             storeDay(data, QStringLiteral("weidutime"), context, DayMode::Replace);
@@ -89,7 +104,7 @@ QString WeChatMessageStore::YtbWxChats(const JsonValue& data, const QString& con
         QString());
 }
 
-bool WeChatMessageStore::tbWxChats(const JsonValue& data, const QString& context) {
+bool WeChatMessageStore::storeSyncedMessages(const JsonValue& data, const QString& context) {
     return attemptStep(
         [&] {
             storeDay(data, QStringLiteral("weidutime"), context, DayMode::Replace);
@@ -98,34 +113,34 @@ bool WeChatMessageStore::tbWxChats(const JsonValue& data, const QString& context
         false);
 }
 
-QString WeChatMessageStore::DelWxChats(const JsonValue& data) {
+QString WeChatMessageStore::deleteMessages(const JsonValue& data) {
     const RequestMembers m(data);
     return attemptStep(
         [&] {
-            const QString userid = m.text("userid");
+            const QString userId = m.text("userid");
             const QString cid = m.text("cid");
-            if (userid.isEmpty() || cid.isEmpty())
+            if (userId.isEmpty() || cid.isEmpty())
                 return QStringLiteral("1|参数错误useri或cid为空");
             QStringList ids;
             for (const QString& item : cid.split(QLatin1Char(',')))
                 ids << RequestMembers::toNumber(item).toString();
             // By row ids of the service user, whatever their agent.
             Statement remove(m_db, "delete from WxMyChats where userid=? and cid in(select value from json_each(?))");
-            remove.bind(userid).bind(QLatin1Char('[') + ids.join(QLatin1Char(',')) + QLatin1Char(']')).run();
+            remove.bind(userId).bind(QLatin1Char('[') + ids.join(QLatin1Char(',')) + QLatin1Char(']')).run();
             return QStringLiteral("0");
         },
         QString());
 }
 
-QString WeChatMessageStore::SelWxChats(const JsonValue& data) {
+QString WeChatMessageStore::listMessages(const JsonValue& data) {
     const RequestMembers m(data);
     return attemptStep(
         [&] {
-            const QString userid = m.text("userid");
-            if (userid.isEmpty())
+            const QString userId = m.text("userid");
+            if (userId.isEmpty())
                 return QStringLiteral("1|参数错误useri为空");
-            const QVariant mi = m.number("Iid");
-            const QString n = m.text("n");
+            const QVariant agentNumber = m.number("Iid");
+            const QString accountKey = m.text("n");
             const QString stime = m.text("stime");
             const QString etime = m.text("eTime");
             const QString content = m.text("content");
@@ -136,7 +151,7 @@ QString WeChatMessageStore::SelWxChats(const JsonValue& data) {
             // The condition's shape depends only on which filters are present;
             // their values are bound.
             std::string sql = "select cid,content from WxMyChats where userid=? and MI=?";
-            if (!n.isEmpty())
+            if (!accountKey.isEmpty())
                 sql += " and BgFg=?";
             if (!stime.isEmpty())
                 sql += " and addtime>=?";
@@ -147,9 +162,9 @@ QString WeChatMessageStore::SelWxChats(const JsonValue& data) {
             sql += " order by cid asc limit ?";
 
             Statement select(m_db, sql);
-            select.bind(userid).bind(mi);
-            if (!n.isEmpty())
-                select.bind(n);
+            select.bind(userId).bind(agentNumber);
+            if (!accountKey.isEmpty())
+                select.bind(accountKey);
             if (!stime.isEmpty())
                 select.bind(RequestMembers::toDateTime(stime));
             if (!etime.isEmpty())
@@ -170,13 +185,13 @@ QString WeChatMessageStore::SelWxChats(const JsonValue& data) {
         QString());
 }
 
-QString WeChatMessageStore::lastchats(const QString& userid, const QString& n, const QString& openid,
-                                      const QString& Iid) {
+QString WeChatMessageStore::lastConversation(const QString& userId, const QString& accountKey, const QString& openid,
+                                             const QString& agentId) {
     return attemptStep(
         [&] {
             Statement select(m_db, "select content from WxMyChats where userid=? and BgFg=? and openid=? and MI=? "
                                    "order by addtime desc,cid desc limit 1");
-            select.bind(userid).bind(n).bind(openid).bind(RequestMembers::toNumber(Iid));
+            select.bind(userId).bind(accountKey).bind(openid).bind(RequestMembers::toNumber(agentId));
             return select.next() ? select.text(0) : QString();
         },
         QString());

@@ -33,7 +33,7 @@ public:
         workerCalls++;
         return reachable;
     }
-    QString tongBu(const QString& act, const JsonValue& request, Database& db) override {
+    QString synchronise(const QString& act, const JsonValue& request, Database& db) override {
         workerCalls++;
         onWorker = onWorker && QThread::currentThread() != qApp->thread();
         dbOpen = dbOpen && db.isOpen();
@@ -79,13 +79,13 @@ public:
 class FakeHooks : public RemoteHooks {
 public:
     ProfileReply followerProfile(Database&, const QString&, const JsonValue&) override { return {}; }
-    void YdWx(Database& db, const JsonValue& request) override {
+    void markRead(Database& db, const JsonValue& request) override {
         readReceipts++;
         onWorker = onWorker && QThread::currentThread() != qApp->thread();
         dbOpen = dbOpen && db.isOpen();
         lastOpenid = request.text(QStringLiteral("Wxopenid")).value_or(QString());
     }
-    QString GetTalkerInfo(Database&, const JsonValue&) override { return QString(); }
+    QString visitorInfo(Database&, const JsonValue&) override { return QString(); }
 
     std::atomic<int> readReceipts{0};
     std::atomic<bool> onWorker{true};

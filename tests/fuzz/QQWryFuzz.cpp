@@ -61,9 +61,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     IpLocator cip(databasePath(), QStringLiteral("CZ88.NET"));
     for (std::uint32_t ip : {ips[0], ips[1], 0u, 0xFFFFFFFFu}) {
-        cip.QQWry(IpLocator::IntToIP(ip));
-        (void)cip.Country().size();
-        (void)cip.LocalStr().size();
+        cip.lookUp(IpLocator::numberToAddress(ip));
+        (void)cip.country().size();
+        (void)cip.area().size();
     }
     return 0;
 }

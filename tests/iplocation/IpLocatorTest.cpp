@@ -71,9 +71,9 @@ TEST_F(IpLocatorTest, LooksAddressesUpInEveryRecordLayout) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.address);
         IpLocator ip = cip();
-        EXPECT_EQ(ip.QQWry(QString::fromLatin1(c.address)), c.code);
-        EXPECT_EQ(ip.Country(), QString::fromUtf8(c.country));
-        EXPECT_EQ(ip.LocalStr(), QString::fromUtf8(c.local));
+        EXPECT_EQ(ip.lookUp(QString::fromLatin1(c.address)), c.code);
+        EXPECT_EQ(ip.country(), QString::fromUtf8(c.country));
+        EXPECT_EQ(ip.area(), QString::fromUtf8(c.local));
     }
 }
 
@@ -81,9 +81,9 @@ TEST_F(IpLocatorTest, AddressOfFewerThanFourPartsGivesEmptyTexts) {
     writeDatabase(sampleDatabase());
     for (const char* address : {"1.2.3", "", "10"}) {
         IpLocator ip = cip();
-        EXPECT_EQ(ip.QQWry(QString::fromLatin1(address)), IpLocator::Found) << address;
-        EXPECT_EQ(ip.Country(), QString());
-        EXPECT_EQ(ip.LocalStr(), QString());
+        EXPECT_EQ(ip.lookUp(QString::fromLatin1(address)), IpLocator::Found) << address;
+        EXPECT_EQ(ip.country(), QString());
+        EXPECT_EQ(ip.area(), QString());
     }
 }
 
@@ -97,9 +97,9 @@ TEST_F(IpLocatorTest, DatabaseOfOneOrTwoRecordsAnswersUnknown) {
     for (const QByteArray& file : {one.build(), two.build(), reversed}) {
         writeDatabase(file);
         IpLocator ip = cip();
-        EXPECT_EQ(ip.QQWry(QStringLiteral("1.2.3.4")), IpLocator::EmptyDatabase);
-        EXPECT_EQ(ip.Country(), QStringLiteral("未知"));
-        EXPECT_EQ(ip.LocalStr(), QString());
+        EXPECT_EQ(ip.lookUp(QStringLiteral("1.2.3.4")), IpLocator::EmptyDatabase);
+        EXPECT_EQ(ip.country(), QStringLiteral("未知"));
+        EXPECT_EQ(ip.area(), QString());
     }
 }
 
@@ -110,9 +110,9 @@ TEST_F(IpLocatorTest, ThreeRecordsAreEnoughToAnswer) {
     b.range("3.0.0.0", "3.255.255.255", QStringLiteral("戊"), QStringLiteral("己"));
     writeDatabase(b.build());
     IpLocator ip = cip();
-    EXPECT_EQ(ip.QQWry(QStringLiteral("2.1.1.1")), IpLocator::Found);
-    EXPECT_EQ(ip.Country() + ip.LocalStr(), QStringLiteral("丙丁"));
-    EXPECT_EQ(ip.RecordCount(), 2);
+    EXPECT_EQ(ip.lookUp(QStringLiteral("2.1.1.1")), IpLocator::Found);
+    EXPECT_EQ(ip.country() + ip.area(), QStringLiteral("丙丁"));
+    EXPECT_EQ(ip.recordCount(), 2);
 }
 
 TEST_F(IpLocatorTest, PlaceholderComesFromTheServiceSettings) {
@@ -124,10 +124,10 @@ TEST_F(IpLocatorTest, PlaceholderComesFromTheServiceSettings) {
     writeBytes(QStringLiteral("\\service.ini"), "[service]\nIpPlaceholder=WWW.EXAMPLE.ORG\n");
 
     IpLocator ip; // program directory and its settings
-    ip.QQWry(QStringLiteral("1.1.1.1"));
-    EXPECT_EQ(ip.LocalStr(), QStringLiteral("未知"));
-    ip.QQWry(QStringLiteral("2.1.1.1"));
-    EXPECT_EQ(ip.LocalStr(), QStringLiteral("CZ88.NET")); // not this database's placeholder
+    ip.lookUp(QStringLiteral("1.1.1.1"));
+    EXPECT_EQ(ip.area(), QStringLiteral("未知"));
+    ip.lookUp(QStringLiteral("2.1.1.1"));
+    EXPECT_EQ(ip.area(), QStringLiteral("CZ88.NET")); // not this database's placeholder
     EXPECT_EQ(movari::ipArea(QStringLiteral("1.1.1.1")), QStringLiteral("IANA未知"));
 }
 
@@ -150,9 +150,9 @@ TEST_F(IpLocatorTest, RedirectBelowTwelveIsAnEmptyText) {
     b.range("3.0.0.0", "3.255.255.255", QStringLiteral("x"), QStringLiteral("y"));
     writeDatabase(b.build());
     IpLocator ip = cip();
-    EXPECT_EQ(ip.QQWry(QStringLiteral("1.1.1.1")), IpLocator::Found);
-    EXPECT_EQ(ip.Country(), QString());
-    EXPECT_EQ(ip.LocalStr(), QStringLiteral("本地"));
+    EXPECT_EQ(ip.lookUp(QStringLiteral("1.1.1.1")), IpLocator::Found);
+    EXPECT_EQ(ip.country(), QString());
+    EXPECT_EQ(ip.area(), QStringLiteral("本地"));
 }
 
 TEST_F(IpLocatorTest, LeadByteAtTheEndOfTheFileEndsTheText) {
@@ -166,9 +166,9 @@ TEST_F(IpLocatorTest, LeadByteAtTheEndOfTheFileEndsTheText) {
     writeDatabase(handMade({{"1.0.0.0", record}, {"2.0.0.0", record}, {"3.0.0.0", record}},
                            country + endIp("3.255.255.255") + '\x02' + QQWryBuilder::u24(tailAt) + local));
     IpLocator ip = cip();
-    EXPECT_EQ(ip.QQWry(QStringLiteral("2.2.2.2")), IpLocator::Found);
-    EXPECT_EQ(ip.Country(), QStringLiteral("上海市"));
-    EXPECT_EQ(ip.LocalStr(), QStringLiteral("AB网"));
+    EXPECT_EQ(ip.lookUp(QStringLiteral("2.2.2.2")), IpLocator::Found);
+    EXPECT_EQ(ip.country(), QStringLiteral("上海市"));
+    EXPECT_EQ(ip.area(), QStringLiteral("AB网"));
 }
 
 TEST_F(IpLocatorTest, DamagedFilesGiveNoAnswer) {
@@ -201,30 +201,30 @@ TEST_F(IpLocatorTest, DamagedFilesGiveNoAnswer) {
         SCOPED_TRACE(c.name);
         writeDatabase(c.file);
         IpLocator fresh = cip();
-        EXPECT_EQ(fresh.QQWry(QStringLiteral("2.0.0.1")), IpLocator::Found);
-        EXPECT_EQ(fresh.Country(), QString());
-        EXPECT_EQ(fresh.LocalStr(), QString());
+        EXPECT_EQ(fresh.lookUp(QStringLiteral("2.0.0.1")), IpLocator::Found);
+        EXPECT_EQ(fresh.country(), QString());
+        EXPECT_EQ(fresh.area(), QString());
     }
 }
 
 TEST_F(IpLocatorTest, FailedLookupKeepsThePreviousTexts) {
     writeDatabase(sampleDatabase());
     IpLocator ip = cip();
-    ASSERT_EQ(ip.QQWry(QStringLiteral("1.0.2.1")), IpLocator::Found);
-    EXPECT_EQ(ip.QQWry(QStringLiteral("1.0.2")), IpLocator::Found);
-    EXPECT_EQ(ip.Country() + ip.LocalStr(), QStringLiteral("福建省电信"));
+    ASSERT_EQ(ip.lookUp(QStringLiteral("1.0.2.1")), IpLocator::Found);
+    EXPECT_EQ(ip.lookUp(QStringLiteral("1.0.2")), IpLocator::Found);
+    EXPECT_EQ(ip.country() + ip.area(), QStringLiteral("福建省电信"));
 
     writeDatabase(handMade({{"1.0.0.0", 0}, {"2.0.0.0", 0}, {"3.0.0.0", 0}},
                            endIp("9.0.0.0") + '\x01' + QQWryBuilder::u24(12 + 21 + 4)));
-    EXPECT_EQ(ip.QQWry(QStringLiteral("2.0.0.1")), IpLocator::Found);
-    EXPECT_EQ(ip.Country() + ip.LocalStr(), QStringLiteral("福建省电信"));
+    EXPECT_EQ(ip.lookUp(QStringLiteral("2.0.0.1")), IpLocator::Found);
+    EXPECT_EQ(ip.country() + ip.area(), QStringLiteral("福建省电信"));
 
     QFile::remove(database());
-    EXPECT_EQ(ip.QQWry(QStringLiteral("1.0.0.1")), IpLocator::Found);
-    EXPECT_EQ(ip.Country() + ip.LocalStr(), QStringLiteral("福建省电信"));
+    EXPECT_EQ(ip.lookUp(QStringLiteral("1.0.0.1")), IpLocator::Found);
+    EXPECT_EQ(ip.country() + ip.area(), QStringLiteral("福建省电信"));
 }
 
-TEST(CIPNumbers, Iptoint) {
+TEST(IpLocatorNumbers, addressToNumber) {
     struct Case {
         const char* text;
         std::optional<std::uint32_t> value;
@@ -244,12 +244,12 @@ TEST(CIPNumbers, Iptoint) {
         {"", std::nullopt},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(IpLocator::Iptoint(QString::fromLatin1(c.text)), c.value) << c.text;
+        EXPECT_EQ(IpLocator::addressToNumber(QString::fromLatin1(c.text)), c.value) << c.text;
 }
 
 // Plain addresses take a quicker path than the others; both must follow the
 // same rules. Every combination of these parts, and each with a flaw.
-TEST(CIPNumbers, IptointOfEveryShapeOfPart) {
+TEST(IpLocatorNumbers, AddressToNumberOfEveryShapeOfPart) {
     const std::pair<const char*, std::uint32_t> parts[] = {
         {"0", 0},     {"7", 7},      {"10", 10}, {"99", 99}, {"007", 7}, {"255", 255}, {"256", 255},
         {"999", 255}, {"1000", 255}, {"", 0},    {"-4", 4},  {" 5", 5},  {"6x", 0},
@@ -263,8 +263,8 @@ TEST(CIPNumbers, IptointOfEveryShapeOfPart) {
                         QStringLiteral("%1.%2.%3.%4")
                             .arg(QLatin1String(a), QLatin1String(b), QLatin1String(c), QLatin1String(d));
                     const std::uint32_t value = va << 24 | vb << 16 | vc << 8 | vd;
-                    ASSERT_EQ(IpLocator::Iptoint(text), value) << qPrintable(text);
-                    ASSERT_EQ(IpLocator::Iptoint(text + QStringLiteral(".1")), value) << qPrintable(text);
+                    ASSERT_EQ(IpLocator::addressToNumber(text), value) << qPrintable(text);
+                    ASSERT_EQ(IpLocator::addressToNumber(text + QStringLiteral(".1")), value) << qPrintable(text);
                     ++checked;
                 }
             }
@@ -272,21 +272,22 @@ TEST(CIPNumbers, IptointOfEveryShapeOfPart) {
     }
     EXPECT_EQ(checked, 13 * 13 * 13 * 7);
     for (const char* text : {"1.2.3", "1.2.3.", "...", "1..2", "1.2.3.4"})
-        EXPECT_EQ(IpLocator::Iptoint(QString::fromLatin1(text)).has_value(), QByteArray(text).count('.') >= 3) << text;
+        EXPECT_EQ(IpLocator::addressToNumber(QString::fromLatin1(text)).has_value(), QByteArray(text).count('.') >= 3)
+            << text;
 }
 
 TEST_F(IpLocatorTest, ClearStartsTheNextLookupFromEmptyTexts) {
     writeDatabase(sampleDatabase());
     IpLocator ip = cip();
-    ASSERT_EQ(ip.QQWry(QStringLiteral("1.0.2.1")), IpLocator::Found);
+    ASSERT_EQ(ip.lookUp(QStringLiteral("1.0.2.1")), IpLocator::Found);
     ip.clear();
-    EXPECT_EQ(ip.Country(), QString());
-    EXPECT_EQ(ip.LocalStr(), QString());
-    EXPECT_EQ(ip.QQWry(QStringLiteral("1.0.2")), IpLocator::Found); // fewer than four parts: texts stay
-    EXPECT_EQ(ip.Country() + ip.LocalStr(), QString());
+    EXPECT_EQ(ip.country(), QString());
+    EXPECT_EQ(ip.area(), QString());
+    EXPECT_EQ(ip.lookUp(QStringLiteral("1.0.2")), IpLocator::Found); // fewer than four parts: texts stay
+    EXPECT_EQ(ip.country() + ip.area(), QString());
     // The mapping and its texts serve on.
-    ASSERT_EQ(ip.QQWry(QStringLiteral("1.0.8.1")), IpLocator::Found);
-    EXPECT_EQ(ip.Country() + ip.LocalStr(), QStringLiteral("广东省广州市电信"));
+    ASSERT_EQ(ip.lookUp(QStringLiteral("1.0.8.1")), IpLocator::Found);
+    EXPECT_EQ(ip.country() + ip.area(), QStringLiteral("广东省广州市电信"));
 }
 
 namespace {
@@ -306,7 +307,7 @@ TEST_F(IpLocatorTest, DamagedFileIsReportedOnceInTheLog) {
     const QtMessageHandler previous = qInstallMessageHandler(keepIpLocationLog);
     for (int i = 0; i < 3; ++i) {
         IpLocator fresh = cip();
-        fresh.QQWry(QStringLiteral("2.0.0.1"));
+        fresh.lookUp(QStringLiteral("2.0.0.1"));
     }
     qInstallMessageHandler(previous);
     ASSERT_EQ(g_ipLocationLog.size(), 1) << g_ipLocationLog.join(QLatin1Char('\n')).toStdString();
@@ -314,11 +315,11 @@ TEST_F(IpLocatorTest, DamagedFileIsReportedOnceInTheLog) {
     EXPECT_TRUE(g_ipLocationLog.first().contains(QLatin1String("a text runs off the end of the file")));
 }
 
-TEST(CIPNumbers, IntToIPAndIsIp) {
-    EXPECT_EQ(IpLocator::IntToIP(0), QStringLiteral("0.0.0.0"));
-    EXPECT_EQ(IpLocator::IntToIP(0x01020304), QStringLiteral("1.2.3.4"));
-    EXPECT_EQ(IpLocator::IntToIP(0xFFFFFFFF), QStringLiteral("255.255.255.255"));
-    EXPECT_EQ(IpLocator::IntToIP(*IpLocator::Iptoint(QStringLiteral("192.168.10.200"))),
+TEST(IpLocatorNumbers, NumberToAddressAndIsAddress) {
+    EXPECT_EQ(IpLocator::numberToAddress(0), QStringLiteral("0.0.0.0"));
+    EXPECT_EQ(IpLocator::numberToAddress(0x01020304), QStringLiteral("1.2.3.4"));
+    EXPECT_EQ(IpLocator::numberToAddress(0xFFFFFFFF), QStringLiteral("255.255.255.255"));
+    EXPECT_EQ(IpLocator::numberToAddress(*IpLocator::addressToNumber(QStringLiteral("192.168.10.200"))),
               QStringLiteral("192.168.10.200"));
 
     const std::pair<const char*, bool> cases[] = {
@@ -326,5 +327,5 @@ TEST(CIPNumbers, IntToIPAndIsIp) {
         {"1.2.3", false},  {"1.2.3.4.5", false},  {"256.1.1.1", false}, {"-1.0.0.0", false},
     };
     for (const auto& [text, isIp] : cases)
-        EXPECT_EQ(IpLocator::IsIp(QString::fromLatin1(text)), isIp) << text;
+        EXPECT_EQ(IpLocator::isAddress(QString::fromLatin1(text)), isIp) << text;
 }

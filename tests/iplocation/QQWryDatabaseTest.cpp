@@ -27,8 +27,8 @@ class QQWryDatabaseTest : public IpHome {
 protected:
     QString answer() {
         IpLocator ip = cip();
-        ip.QQWry(QStringLiteral("1.1.1.1"));
-        return ip.Country() + QLatin1Char('/') + ip.LocalStr();
+        ip.lookUp(QStringLiteral("1.1.1.1"));
+        return ip.country() + QLatin1Char('/') + ip.area();
     }
     // Writes beside the database and renames over it, as an updater would; the
     // new file keeps the old one's modification time (as "cp -p" or tar would
@@ -102,8 +102,8 @@ TEST_F(QQWryDatabaseTest, LookupsFromManyThreadsWhileTheFileIsReplaced) {
         workers.emplace_back([&] {
             while (!stop.load()) {
                 IpLocator ip = cip();
-                ip.QQWry(QStringLiteral("1.2.3.4"));
-                const QString got = ip.Country() + ip.LocalStr();
+                ip.lookUp(QStringLiteral("1.2.3.4"));
+                const QString got = ip.country() + ip.area();
                 if (got != QStringLiteral("甲乙") && got != QStringLiteral("丙丙丁丁"))
                     ++wrong;
                 ++lookups;

@@ -53,8 +53,8 @@ QString expected(int n) {
 }
 
 QString lookUp(IpLocator& ip, int n) {
-    ip.QQWry(QString::fromLatin1(dotted(n)) + QStringLiteral("7"));
-    return ip.Country() + QLatin1Char('/') + ip.LocalStr();
+    ip.lookUp(QString::fromLatin1(dotted(n)) + QStringLiteral("7"));
+    return ip.country() + QLatin1Char('/') + ip.area();
 }
 
 } // namespace
@@ -186,10 +186,10 @@ TEST_F(TextCacheTest, ResultsOutliveTheMappingTheyCameFrom) {
         IpLocator fresh = cip();
         EXPECT_EQ(lookUp(fresh, 256), QStringLiteral("丙/丁")); // the old mapping is gone now
 
-        EXPECT_EQ(ip.Country() + QLatin1Char('/') + ip.LocalStr(), expected(5));
-        EXPECT_EQ(copy.Country() + QLatin1Char('/') + copy.LocalStr(), expected(5));
+        EXPECT_EQ(ip.country() + QLatin1Char('/') + ip.area(), expected(5));
+        EXPECT_EQ(copy.country() + QLatin1Char('/') + copy.area(), expected(5));
         EXPECT_EQ(lookUp(ip, 0), QStringLiteral("甲/乙"));
-        EXPECT_EQ(copy.Country() + QLatin1Char('/') + copy.LocalStr(), expected(5));
+        EXPECT_EQ(copy.country() + QLatin1Char('/') + copy.area(), expected(5));
     }
 }
 
@@ -205,16 +205,16 @@ TEST_F(TextCacheTest, EachPlaceholderHasItsOwnTexts) {
     IpLocator other(database(), QStringLiteral("WWW.EXAMPLE.ORG"));
     IpLocator none(database(), QString());
     for (int round = 0; round < 2; ++round) {
-        standard.QQWry(QStringLiteral("1.1.1.1"));
-        other.QQWry(QStringLiteral("1.1.1.1"));
-        none.QQWry(QStringLiteral("1.1.1.1"));
-        EXPECT_EQ(standard.LocalStr(), QStringLiteral("未知"));
-        EXPECT_EQ(other.LocalStr(), QStringLiteral("CZ88.NET"));
-        EXPECT_EQ(none.LocalStr(), QStringLiteral("CZ88.NET"));
-        other.QQWry(QStringLiteral("2.1.1.1"));
-        standard.QQWry(QStringLiteral("2.1.1.1"));
-        EXPECT_EQ(other.Country(), QStringLiteral("未知"));
-        EXPECT_EQ(standard.Country(), QStringLiteral("WWW.EXAMPLE.ORG"));
+        standard.lookUp(QStringLiteral("1.1.1.1"));
+        other.lookUp(QStringLiteral("1.1.1.1"));
+        none.lookUp(QStringLiteral("1.1.1.1"));
+        EXPECT_EQ(standard.area(), QStringLiteral("未知"));
+        EXPECT_EQ(other.area(), QStringLiteral("CZ88.NET"));
+        EXPECT_EQ(none.area(), QStringLiteral("CZ88.NET"));
+        other.lookUp(QStringLiteral("2.1.1.1"));
+        standard.lookUp(QStringLiteral("2.1.1.1"));
+        EXPECT_EQ(other.country(), QStringLiteral("未知"));
+        EXPECT_EQ(standard.country(), QStringLiteral("WWW.EXAMPLE.ORG"));
     }
 }
 

@@ -24,7 +24,7 @@ protected:
     QString gedit(const QString& openid, const QString& isload) {
         const QString request =
             QStringLiteral("{userid:'u1',Wxuserid:'u1',n:'gh_1',openid:'%1',Iid:'7',isload:'%2'}").arg(openid, isload);
-        return FollowerStore(m_db, m_services.get()).Actions(QStringLiteral("Gedit"), json(request), QString());
+        return FollowerStore(m_db, m_services.get()).run(QStringLiteral("Gedit"), json(request), QString());
     }
     std::unique_ptr<RemoteServices> m_services;
 };
@@ -92,9 +92,9 @@ TEST_F(HooksTest, StoringAMessageWithIsloadTellsTheRelayItWasRead) {
     const QString request = QStringLiteral("{Wxuserid:'u1',Wxn:'gh_1',Wxopenid:'o1',Iid:'7',"
                                            "Wxaddtime:'2026-12-12 10:00:00',isload:'%1'}");
     WeChatMessageStore chats(m_db, m_services.get());
-    chats.Actions(QStringLiteral("add"), json(request.arg(QStringLiteral("0"))), QStringLiteral("<p>a</p>"));
+    chats.run(QStringLiteral("add"), json(request.arg(QStringLiteral("0"))), QStringLiteral("<p>a</p>"));
     EXPECT_TRUE(relay().readMarks().isEmpty());
-    chats.Actions(QStringLiteral("add"), json(request.arg(QStringLiteral("1"))), QStringLiteral("<p>b</p>"));
+    chats.run(QStringLiteral("add"), json(request.arg(QStringLiteral("1"))), QStringLiteral("<p>b</p>"));
     EXPECT_EQ(relay().readMarks(), (QList<QPair<QString, QString>>{{QStringLiteral("o1"), QStringLiteral("gh_1")}}));
 }
 
@@ -111,8 +111,7 @@ TEST_F(HooksTest, VisitorSynchronisationWithEmptyAndMissingLists) {
     // Four empty lists: the user's visitors and online records are cleared.
     startWithOneVisitor();
     relay().setTalkerInfo(QStringLiteral("u1"), "{\"TalkerList\":[],\"Chatslist\":[],\"datalist\":[],\"Tellist\":[]}");
-    EXPECT_EQ(VisitorStore(m_db, m_services.get()).Actions(QStringLiteral("TBFK"), json(request), QString()),
-              QString());
+    EXPECT_EQ(VisitorStore(m_db, m_services.get()).run(QStringLiteral("TBFK"), json(request), QString()), QString());
     EXPECT_EQ(scalar("select count(*) from WbTalker"), QStringLiteral("0"));
     EXPECT_EQ(scalar("select count(*) from WbFk"), QStringLiteral("0"));
     EXPECT_EQ(relay().lastTalkerIds(), QStringLiteral("12"));
@@ -122,22 +121,20 @@ TEST_F(HooksTest, VisitorSynchronisationWithEmptyAndMissingLists) {
     relay().setTalkerInfo(QStringLiteral("u1"),
                           "{\"TalkerList\":[{\"a\":5,\"b\":6,\"c\":\"k5\",\"d\":\"\",\"e\":0,\"f\":\"访客5\","
                           "\"g\":\"2026-12-12 14:03:00\"}],\"datalist\":[],\"Tellist\":[]}");
-    EXPECT_EQ(VisitorStore(m_db, m_services.get()).Actions(QStringLiteral("TBFK"), json(request), QString()),
-              QString());
+    EXPECT_EQ(VisitorStore(m_db, m_services.get()).run(QStringLiteral("TBFK"), json(request), QString()), QString());
     EXPECT_EQ(column("select c from WbTalker"), (QStringList{"k5"}));
     EXPECT_EQ(scalar("select count(*) from WbFk"), QStringLiteral("1"));
 
     // The online-visitor synchronisation goes on past missing lists.
     startWithOneVisitor();
     relay().setTalkerInfo(QStringLiteral("u1"), "{\"datalist\":[]}");
-    OnlineVisitorStore(m_db, m_services.get()).Actions(QStringLiteral("TBFK"), json(request), QString());
+    OnlineVisitorStore(m_db, m_services.get()).run(QStringLiteral("TBFK"), json(request), QString());
     EXPECT_EQ(scalar("select count(*) from WbFk"), QStringLiteral("0"));
 
     // No reply: nothing changes.
     startWithOneVisitor();
     relay().script(QStringLiteral("GetTalkerInfo"), StandinReply::dropped(), 2);
-    EXPECT_EQ(VisitorStore(m_db, m_services.get()).Actions(QStringLiteral("TBFK"), json(request), QString()),
-              QString());
+    EXPECT_EQ(VisitorStore(m_db, m_services.get()).run(QStringLiteral("TBFK"), json(request), QString()), QString());
     EXPECT_EQ(scalar("select count(*) from WbTalker"), QStringLiteral("1"));
 }
 
@@ -168,7 +165,7 @@ TEST_F(HooksTest, OneServicesObjectServesSeveralWorkersAtOnce) {
             db.openProgramDatabase(dir());
             const QString request =
                 QStringLiteral("{Act:'TBNOpenid',JData:\"{Wxuserid:'u1',Iid:'7',Wxn:'gh_%1'}\"}").arg(i + 1);
-            results[i] = m_services->tongBu(QStringLiteral("TBNOpenid"), json(request), db);
+            results[i] = m_services->synchronise(QStringLiteral("TBNOpenid"), json(request), db);
         }));
         workers.last()->start();
     }

@@ -59,7 +59,7 @@ TEST(HttpClientTest, ReturnsBodyWhateverTheStatusAndEmptyTextWhenNothingCameBack
         StandinServer server([&](const RecordedRequest&) { return c.reply; });
         ASSERT_NE(server.start(), 0);
         HttpClient http(5000);
-        EXPECT_EQ(http.GetData(baseOf(server) + "/x?y=1"), c.expected) << c.name;
+        EXPECT_EQ(http.get(baseOf(server) + "/x?y=1"), c.expected) << c.name;
         // Qt's HTTP stack sends a GET again once when the connection closes
         // before any reply, as browsers do.
         EXPECT_EQ(server.requestCount(), c.reply.drop ? 2 : 1) << c.name;
@@ -68,11 +68,11 @@ TEST(HttpClientTest, ReturnsBodyWhateverTheStatusAndEmptyTextWhenNothingCameBack
 
 TEST(HttpClientTest, UnreachableServerOrBadUrlGivesEmptyText) {
     HttpClient http(5000);
-    EXPECT_EQ(http.GetData(QStringLiteral("http://127.0.0.1:%1/x").arg(closedPort())), QString());
-    EXPECT_EQ(http.PostData(QStringLiteral("http://127.0.0.1:%1/x").arg(closedPort()), "{}"), QString());
-    EXPECT_EQ(http.GetData(QString()), QString());
-    EXPECT_EQ(http.GetData(QStringLiteral("/relative/only")), QString());
-    EXPECT_EQ(http.GetData(QStringLiteral("ftp://127.0.0.1/x")), QString());
+    EXPECT_EQ(http.get(QStringLiteral("http://127.0.0.1:%1/x").arg(closedPort())), QString());
+    EXPECT_EQ(http.postForm(QStringLiteral("http://127.0.0.1:%1/x").arg(closedPort()), "{}"), QString());
+    EXPECT_EQ(http.get(QString()), QString());
+    EXPECT_EQ(http.get(QStringLiteral("/relative/only")), QString());
+    EXPECT_EQ(http.get(QStringLiteral("ftp://127.0.0.1/x")), QString());
 }
 
 TEST(HttpClientTest, RequestPastTheTimeLimitCountsAsFailed) {
@@ -85,7 +85,7 @@ TEST(HttpClientTest, RequestPastTheTimeLimitCountsAsFailed) {
     HttpClient http(200);
     QElapsedTimer clock;
     clock.start();
-    EXPECT_EQ(http.GetData(baseOf(server) + "/slow"), QString());
+    EXPECT_EQ(http.get(baseOf(server) + "/slow"), QString());
     EXPECT_LT(clock.elapsed(), 1400);
 }
 
@@ -94,7 +94,7 @@ TEST(HttpClientTest, PostSendsFormHeadersAndExactLength) {
     ASSERT_NE(server.start(), 0);
     HttpClient http(5000);
     const QString body = QStringLiteral("{\"user_list\": [{\"openid\":\"a\",\"lang\":\"zh_CN\"}]}");
-    EXPECT_EQ(http.PostData(baseOf(server) + "/p", body), QStringLiteral("{\"ok\":1}"));
+    EXPECT_EQ(http.postForm(baseOf(server) + "/p", body), QStringLiteral("{\"ok\":1}"));
     const auto requests = server.requests();
     ASSERT_EQ(requests.size(), 1);
     EXPECT_EQ(requests[0].method, "POST");
@@ -103,7 +103,7 @@ TEST(HttpClientTest, PostSendsFormHeadersAndExactLength) {
     EXPECT_EQ(requests[0].headerCount("Content-Length"), 1);
     EXPECT_EQ(requests[0].header("Content-Type"), "application/x-www-form-urlencoded");
     // GET carries no body.
-    http.GetData(baseOf(server) + "/g");
+    http.get(baseOf(server) + "/g");
     EXPECT_EQ(server.requests().at(1).method, "GET");
     EXPECT_TRUE(server.requests().at(1).body.isEmpty());
 }
@@ -120,7 +120,7 @@ TEST(HttpClientTest, SlowServerDoesNotBlockTheThreadThatStartedTheRequest) {
     QString result;
     QThread* worker = QThread::create([&] {
         HttpClient http(5000);
-        result = http.GetData(url);
+        result = http.get(url);
     });
     QEventLoop loop;
     int ticks = 0;

@@ -17,9 +17,9 @@ TEST(MultipartTest, BodyIsByteForByteOneFormPartThenOneFilePart) {
     up.setCharset(QStringLiteral("gbk"));
     const QByteArray fileBytes("\x00\x01\xFF\xD8jpeg\r\n", 10);
     const QString fileName = QStringLiteral("/home/客服/截图.jpg");
-    up.AddForm(QStringLiteral("Test"), QStringLiteral("123456"));
-    up.AddFile(QStringLiteral("filename"), fileName, QStringLiteral("image/pjpeg"), fileBytes);
-    EXPECT_EQ(up.Upload(server.baseUrl() + "/cgi-bin/media/upload?access_token=T&type=image"),
+    up.addField(QStringLiteral("Test"), QStringLiteral("123456"));
+    up.addFile(QStringLiteral("filename"), fileName, QStringLiteral("image/pjpeg"), fileBytes);
+    EXPECT_EQ(up.post(server.baseUrl() + "/cgi-bin/media/upload?access_token=T&type=image"),
               QStringLiteral("{\"media_id\":\"M1\"}"));
 
     const QByteArray d = up.boundaryValue().toLatin1();
@@ -42,10 +42,10 @@ TEST(MultipartTest, SecondUploadResendsTheBodyWithAnotherClosingAfterIt) {
     ASSERT_NE(server.start(), 0);
     HttpClient http(5000);
     MultipartUpload up(http);
-    up.AddForm(QStringLiteral("Test"), QStringLiteral("1"));
-    up.AddFile(QStringLiteral("f"), QStringLiteral("a.png"), QStringLiteral("image/png"), QByteArray("PNG"));
-    up.Upload(server.baseUrl() + "/u");
-    up.Upload(server.baseUrl() + "/u");
+    up.addField(QStringLiteral("Test"), QStringLiteral("1"));
+    up.addFile(QStringLiteral("f"), QStringLiteral("a.png"), QStringLiteral("image/png"), QByteArray("PNG"));
+    up.post(server.baseUrl() + "/u");
+    up.post(server.baseUrl() + "/u");
     const auto requests = server.requests();
     ASSERT_EQ(requests.size(), 2);
     const QByteArray closing = "\r\n" + up.boundaryValue().toLatin1() + "--\r\n";
@@ -58,8 +58,8 @@ TEST(MultipartTest, AnswerWithoutBodyGivesEmptyText) {
     ASSERT_NE(server.start(), 0);
     HttpClient http(5000);
     MultipartUpload up(http);
-    up.AddForm(QStringLiteral("Test"), QStringLiteral("1"));
-    EXPECT_EQ(up.Upload(server.baseUrl() + "/u"), QString());
+    up.addField(QStringLiteral("Test"), QStringLiteral("1"));
+    EXPECT_EQ(up.post(server.baseUrl() + "/u"), QString());
 }
 
 TEST(MultipartTest, CharsetConversionWritesNoByteOrderMark) {
@@ -77,17 +77,17 @@ TEST(MultipartTest, CharsetConversionWritesNoByteOrderMark) {
     };
     for (const auto& c : cases) {
         const QString charset = QString::fromLatin1(c.charset);
-        EXPECT_EQ(MultipartUpload::StringToBytes(QStringLiteral("中a"), charset), c.bytes) << c.charset;
-        EXPECT_EQ(MultipartUpload::BytesToString(c.bytes, charset), QStringLiteral("中a")) << c.charset;
+        EXPECT_EQ(MultipartUpload::toBytes(QStringLiteral("中a"), charset), c.bytes) << c.charset;
+        EXPECT_EQ(MultipartUpload::toText(c.bytes, charset), QStringLiteral("中a")) << c.charset;
     }
 }
 
 TEST(MultipartTest, UnreadableFileAppendsNothing) {
     HttpClient http(5000);
     MultipartUpload up(http);
-    up.AddForm(QStringLiteral("Test"), QStringLiteral("1"));
+    up.addField(QStringLiteral("Test"), QStringLiteral("1"));
     const QByteArray before = up.bodyBytes();
-    EXPECT_FALSE(up.AddFileFromPath(QStringLiteral("f"), QStringLiteral("x"), QStringLiteral("image/pjpeg"),
+    EXPECT_FALSE(up.addFileFromPath(QStringLiteral("f"), QStringLiteral("x"), QStringLiteral("image/pjpeg"),
                                     QStringLiteral("/nonexistent/picture.jpg")));
     EXPECT_EQ(up.bodyBytes(), before);
 }

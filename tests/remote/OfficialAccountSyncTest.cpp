@@ -18,7 +18,7 @@ class OfficialAccountSyncTest : public RemoteFixture {
 protected:
     QString run(const QString& act, const QString& requestText) {
         OfficialAccountSync sync(m_db, m_config, *m_http);
-        const QString result = sync.Actions(act, json(requestText));
+        const QString result = sync.run(act, json(requestText));
         m_counters = sync.counters();
         return result;
     }
@@ -139,7 +139,7 @@ TEST_F(OfficialAccountSyncTest, ListThatBreaksOffIsNotUsedToMarkFollowers) {
     {
         HttpClient probe(5000);
         WeChatApiClient api(m_db, m_config, probe);
-        firstPage = api.WxOpenidList(api.followerListUrl(QStringLiteral("T1")));
+        firstPage = api.followerList(api.followerListUrl(QStringLiteral("T1")));
     }
     server().clearRequests();
     weChat().script(WeChatStandin::UserGet, StandinReply::json(firstPage.toUtf8()));

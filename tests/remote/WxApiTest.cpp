@@ -9,9 +9,9 @@
 using namespace movari;
 using namespace movari::standins;
 
-using WxApiTest = RemoteFixture;
+using WeChatApiClientTest = RemoteFixture;
 
-TEST_F(WxApiTest, BatchBodyHoldsOneItemPerOpenidInOrder) {
+TEST_F(WeChatApiClientTest, BatchBodyHoldsOneItemPerOpenidInOrder) {
     weChat().setToken(QStringLiteral("gh_1"), QStringLiteral("T1"));
     WeChatApiClient api(m_db, m_config, *m_http);
     const struct {
@@ -24,7 +24,7 @@ TEST_F(WxApiTest, BatchBodyHoldsOneItemPerOpenidInOrder) {
     };
     for (const auto& c : cases) {
         server().clearRequests();
-        const QString reply = api.WxKhlistinfo(api.batchProfileUrl(QStringLiteral("T1")), QString::fromLatin1(c.ids));
+        const QString reply = api.batchProfiles(api.batchProfileUrl(QStringLiteral("T1")), QString::fromLatin1(c.ids));
         EXPECT_TRUE(reply.contains(QLatin1String("user_info_list"))) << reply.toStdString();
         const auto sent = requestsTo(QStringLiteral("/cgi-bin/user/info/batchget"));
         ASSERT_EQ(sent.size(), 1);
@@ -34,13 +34,13 @@ TEST_F(WxApiTest, BatchBodyHoldsOneItemPerOpenidInOrder) {
     }
 }
 
-TEST_F(WxApiTest, TokenRequestNeedsTheAccountRow) {
+TEST_F(WeChatApiClientTest, TokenRequestNeedsTheAccountRow) {
     WeChatApiClient api(m_db, m_config, *m_http);
-    EXPECT_EQ(api.Wxtoken(QStringLiteral("gh_1"), QStringLiteral("u1"), QStringLiteral("7")), QString());
+    EXPECT_EQ(api.newToken(QStringLiteral("gh_1"), QStringLiteral("u1"), QStringLiteral("7")), QString());
     EXPECT_EQ(server().requestCount(), 0);
 
     addAccount(QStringLiteral("5"), QStringLiteral("u1"), QStringLiteral("gh_1"), QString());
-    const QString reply = api.Wxtoken(QStringLiteral("gh_1"), QStringLiteral("u1"), QStringLiteral("7"));
+    const QString reply = api.newToken(QStringLiteral("gh_1"), QStringLiteral("u1"), QStringLiteral("7"));
     EXPECT_EQ(WeChatApiClient::tokenOf(reply), weChat().currentToken(QStringLiteral("gh_1")));
     const auto sent = requestsTo(QStringLiteral("/Wx_info.ashx"));
     ASSERT_EQ(sent.size(), 1);
@@ -48,12 +48,12 @@ TEST_F(WxApiTest, TokenRequestNeedsTheAccountRow) {
     EXPECT_TRUE(sent[0].target.startsWith(prefix)) << sent[0].target.toStdString();
 }
 
-TEST_F(WxApiTest, UpdateTokenReachesEveryAgentRowOfTheAccount) {
+TEST_F(WeChatApiClientTest, RenewTokenReachesEveryAgentRowOfTheAccount) {
     addAccount(QStringLiteral("5"), QStringLiteral("u1"), QStringLiteral("gh_1"), QStringLiteral("old"), 7);
     addAccount(QStringLiteral("5"), QStringLiteral("u1"), QStringLiteral("gh_1"), QStringLiteral("old"), 8);
     addAccount(QStringLiteral("6"), QStringLiteral("u1"), QStringLiteral("gh_2"), QStringLiteral("other"), 7);
     WeChatApiClient api(m_db, m_config, *m_http);
-    api.UpdateToken(QStringLiteral("gh_1"), QStringLiteral("u1"), QStringLiteral("7"));
+    api.renewToken(QStringLiteral("gh_1"), QStringLiteral("u1"), QStringLiteral("7"));
     const QString fresh = weChat().currentToken(QStringLiteral("gh_1"));
     ASSERT_FALSE(fresh.isEmpty());
     EXPECT_EQ(column("select FWxCode from WxMyFg where Fn='gh_1' order by MI"), (QStringList{fresh, fresh}));
@@ -61,14 +61,14 @@ TEST_F(WxApiTest, UpdateTokenReachesEveryAgentRowOfTheAccount) {
 
     // A reply without a token leaves the stored one.
     relay().script(QStringLiteral("GetToken"), StandinReply::json("{\"errcode\":1}"));
-    api.UpdateToken(QStringLiteral("gh_1"), QStringLiteral("u1"), QStringLiteral("7"));
+    api.renewToken(QStringLiteral("gh_1"), QStringLiteral("u1"), QStringLiteral("7"));
     EXPECT_EQ(scalar("select FWxCode from WxMyFg where Fn='gh_1' and MI=7"), fresh);
 }
 
-TEST_F(WxApiTest, BkUpdateTokenAsksForWxuseridAndStoresUnderUserid) {
+TEST_F(WeChatApiClientTest, RenewRequestTokenAsksForWxuseridAndStoresUnderUserid) {
     addAccount(QStringLiteral("5"), QStringLiteral("u1"), QStringLiteral("gh_1"), QStringLiteral("old"));
     WeChatApiClient api(m_db, m_config, *m_http);
-    const QString token = api.BkUpdateToken(json(QStringLiteral("{n:'gh_1',Wxuserid:'u1',userid:'u1',Iid:'7'}")));
+    const QString token = api.renewRequestToken(json(QStringLiteral("{n:'gh_1',Wxuserid:'u1',userid:'u1',Iid:'7'}")));
     EXPECT_EQ(token, weChat().currentToken(QStringLiteral("gh_1")));
     EXPECT_EQ(scalar("select FWxCode from WxMyFg where Fn='gh_1'"), token);
     // The relay's token also counts when it sits in a "data" member.
@@ -76,23 +76,23 @@ TEST_F(WxApiTest, BkUpdateTokenAsksForWxuseridAndStoresUnderUserid) {
     EXPECT_EQ(WeChatApiClient::tokenOf(QStringLiteral("not json")), QString());
 }
 
-TEST_F(WxApiTest, MediaUploadWithoutTokenSendsNothing) {
+TEST_F(WeChatApiClientTest, MediaUploadWithoutTokenSendsNothing) {
     addAccount(QStringLiteral("5"), QStringLiteral("u1"), QStringLiteral("gh_1"), QString());
     WeChatApiClient api(m_db, m_config, *m_http);
-    EXPECT_EQ(api.ImgPostData(json(QStringLiteral("{userid:'u1',n:'gh_1',Iid:'7',Wxuserid:'u1'}")),
+    EXPECT_EQ(api.uploadImage(json(QStringLiteral("{userid:'u1',n:'gh_1',Iid:'7',Wxuserid:'u1'}")),
                               QStringLiteral("/nonexistent.jpg")),
               QString());
     EXPECT_EQ(server().requestCount(), 0);
 }
 
-TEST_F(WxApiTest, MediaUploadRetriesOnceAfterTokenRefresh) {
+TEST_F(WeChatApiClientTest, MediaUploadRetriesOnceAfterTokenRefresh) {
     addAccount(QStringLiteral("5"), QStringLiteral("u1"), QStringLiteral("gh_1"), QStringLiteral("stale"));
     weChat().setToken(QStringLiteral("gh_1"), QStringLiteral("current"));
     const QString picture = path(QStringLiteral("\\shot.jpg"));
     writeBytes(QStringLiteral("\\shot.jpg"), QByteArray("\xFF\xD8\xFF\xE0picture", 11));
     WeChatApiClient api(m_db, m_config, *m_http);
     const QString reply =
-        api.ImgPostData(json(QStringLiteral("{userid:'u1',n:'gh_1',Iid:'7',Wxuserid:'u1'}")), picture);
+        api.uploadImage(json(QStringLiteral("{userid:'u1',n:'gh_1',Iid:'7',Wxuserid:'u1'}")), picture);
     EXPECT_TRUE(reply.contains(QLatin1String("media_id"))) << reply.toStdString();
 
     const auto uploads = requestsTo(QStringLiteral("/cgi-bin/media/upload"));
@@ -112,25 +112,25 @@ TEST_F(WxApiTest, MediaUploadRetriesOnceAfterTokenRefresh) {
     // "40001" inside another number also refreshes, and a second failure is not retried again.
     server().clearRequests();
     weChat().script(WeChatStandin::MediaUpload, StandinReply::json("{\"errcode\":1400012}"), 2);
-    EXPECT_EQ(api.ImgPostData(json(QStringLiteral("{userid:'u1',n:'gh_1',Iid:'7',Wxuserid:'u1'}")), picture),
+    EXPECT_EQ(api.uploadImage(json(QStringLiteral("{userid:'u1',n:'gh_1',Iid:'7',Wxuserid:'u1'}")), picture),
               QStringLiteral("{\"errcode\":1400012}"));
     EXPECT_EQ(requestsTo(QStringLiteral("/cgi-bin/media/upload")).size(), 2);
     EXPECT_EQ(requestsTo(QStringLiteral("/Wx_info.ashx")).size(), 1);
 }
 
-TEST_F(WxApiTest, RelayReadsAreScrambledAndNeedTheAccountRow) {
+TEST_F(WeChatApiClientTest, RelayReadsAreScrambledAndNeedTheAccountRow) {
     WeChatApiClient api(m_db, m_config, *m_http);
     const JsonValue request = json(QStringLiteral("{Wxuserid:'u1',Wxn:'gh_1',Iid:'7',Wxopenid:'o1'}"));
-    EXPECT_EQ(api.GetWxFs(request), QString());
-    EXPECT_EQ(api.YdWx(request), QString());
+    EXPECT_EQ(api.unreadFollowers(request), QString());
+    EXPECT_EQ(api.markRead(request), QString());
     EXPECT_EQ(server().requestCount(), 0);
 
     addAccount(QStringLiteral("5"), QStringLiteral("u1"), QStringLiteral("gh_1"), QStringLiteral("T"));
     relay().addUnread(QStringLiteral("u1"),
                       {QStringLiteral("gh_1"), QStringLiteral("o1"), QStringLiteral("2026-12-12 10:00:00"),
                        QStringLiteral("<p>hi</p>"), QStringLiteral("2026-12-12 10:00:00")});
-    EXPECT_TRUE(api.GetWd(request).contains(QLatin1String("<p>hi</p>")));
-    api.YdWx(request);
+    EXPECT_TRUE(api.unreadMessages(request).contains(QLatin1String("<p>hi</p>")));
+    api.markRead(request);
     EXPECT_EQ(relay().readMarks(), (QList<QPair<QString, QString>>{{QStringLiteral("o1"), QStringLiteral("gh_1")}}));
     const auto marks = requestsTo(QStringLiteral("/m/WxJk.ashx"));
     ASSERT_EQ(marks.size(), 1);
@@ -141,16 +141,16 @@ TEST_F(WxApiTest, RelayReadsAreScrambledAndNeedTheAccountRow) {
     EXPECT_TRUE(marks[0].target.startsWith(expected)) << marks[0].target.toStdString();
 }
 
-TEST_F(WxApiTest, TalkerInfoListsEveryAccountIdWithTheFirstRowsServer) {
+TEST_F(WeChatApiClientTest, TalkerInfoListsEveryAccountIdWithTheFirstRowsServer) {
     VisitorInfoClient fk(m_db, m_config, *m_http);
-    EXPECT_EQ(fk.GetTalkerInfo(json(QStringLiteral("{Wxuserid:'u1',Iid:'7'}"))), QString());
+    EXPECT_EQ(fk.visitorInfo(json(QStringLiteral("{Wxuserid:'u1',Iid:'7'}"))), QString());
     EXPECT_EQ(server().requestCount(), 0);
 
     addAccount(QStringLiteral("12"), QStringLiteral("u1"), QStringLiteral("gh_1"), QString());
     addAccount(QStringLiteral("15"), QStringLiteral("u1"), QStringLiteral("gh_2"), QString(), 7,
                QStringLiteral("http://127.0.0.1:1"));
     addAccount(QStringLiteral("16"), QStringLiteral("u1"), QStringLiteral("gh_3"), QString(), 8);
-    const QString reply = fk.GetTalkerInfo(json(QStringLiteral("{Wxuserid:'u1',Iid:'7'}")));
+    const QString reply = fk.visitorInfo(json(QStringLiteral("{Wxuserid:'u1',Iid:'7'}")));
     EXPECT_TRUE(reply.contains(QLatin1String("TalkerList"))) << reply.toStdString();
     EXPECT_EQ(relay().lastTalkerIds(), QStringLiteral("12,15"));
     const auto sent = requestsTo(QStringLiteral("/FkInfo.ashx"));

@@ -141,7 +141,7 @@ TEST_F(DatabaseTest, ConnectionsOnSeveralThreadsWriteTheSameFile) {
                                                "',Iid:'7',Wxaddtime:'2016-05-06 10:00:00',isload:'0'}");
         WeChatMessageStore chats(own);
         for (int i = 0; i < Messages; ++i) {
-            chats.Actions("add", *request, QStringLiteral("."));
+            chats.run("add", *request, QStringLiteral("."));
             ++*stored;
         }
     };
@@ -221,8 +221,8 @@ TEST_F(DatabaseTest, WriteLockOfAnotherConnectionIsNotedAsBusy) {
     other.execute("BEGIN IMMEDIATE");
     db.setBusyTimeout(50);
     db.clearFileFailure();
-    WeChatMessageStore(db).Actions("add", json("{Wxuserid:'u1',Wxn:'g',Wxopenid:'o',Iid:7,Wxaddtime:'2016-05-06'}"),
-                                   "<p>x</p>");
+    WeChatMessageStore(db).run("add", json("{Wxuserid:'u1',Wxn:'g',Wxopenid:'o',Iid:7,Wxaddtime:'2016-05-06'}"),
+                               "<p>x</p>");
     EXPECT_EQ(db.fileFailure(), Database::FileFailure::Busy);
     EXPECT_TRUE(db.fileFailureMessage().contains(QStringLiteral("locked"))) << db.fileFailureMessage().toStdString();
     other.execute("ROLLBACK");

@@ -22,26 +22,26 @@ protected:
         for (const auto& [user, agent] : owners) {
             const QString who = "Wxuserid:'" + user + "',Iid:'" + agent + "'";
             const QString tag = user + "-" + agent;
-            OfficialAccountStore(db).AddWxMyFg(json("{Wxid:'1',Wxuserid:'" + user + "',Wxn:'gh1',Wxstyle_name:'" + tag +
-                                                    "',WxCode:'tok-" + tag + "',WxServer:'',WxZh:'',MI:'" + agent +
-                                                    "'}"));
-            FollowerStore(db).AddWxUse(json("{userid:'" + user + "',n:'gh1',openid:'o1',Iid:'" + agent +
-                                            "',nickname:'" + tag + "',remark:'" + tag + "'}"));
-            WeChatMessageStore(db).Actions("add",
-                                           json("{" + who +
-                                                ",Wxn:'gh1',Wxopenid:'o1',Wxaddtime:'2016-05-06',"
-                                                "isload:'0'}"),
-                                           "chat " + tag);
-            VisitorStore(db).Actions(
+            OfficialAccountStore(db).storeAccount(json("{Wxid:'1',Wxuserid:'" + user + "',Wxn:'gh1',Wxstyle_name:'" +
+                                                       tag + "',WxCode:'tok-" + tag + "',WxServer:'',WxZh:'',MI:'" +
+                                                       agent + "'}"));
+            FollowerStore(db).addFollower(json("{userid:'" + user + "',n:'gh1',openid:'o1',Iid:'" + agent +
+                                               "',nickname:'" + tag + "',remark:'" + tag + "'}"));
+            WeChatMessageStore(db).run("add",
+                                       json("{" + who +
+                                            ",Wxn:'gh1',Wxopenid:'o1',Wxaddtime:'2016-05-06',"
+                                            "isload:'0'}"),
+                                       "chat " + tag);
+            VisitorStore(db).run(
                 "add", json("{" + who + ",a:'1',b:'1',c:'k1',d:'',e:'0',f:'" + tag + "',g:'2016-05-06 11:00:00'}"),
                 QString());
-            OnlineVisitorStore(db).Actions("add",
-                                           json("{" + who + ",a:'1',b:'',c:'7',d:'k1',e:'',f:'" + tag +
-                                                "',g:'',h:'',j:'',"
-                                                "k:'',o:'',p:'2016-05-06 11:59:00',q:'1',r:'1',s:'1',t:''}"),
-                                           QString());
-            VisitorChatStore(db).Actions("add", json("{" + who + ",a:'1',b:'',c:'k1',h:'2016-05-06'}"), "visit " + tag);
-            CallRecordStore(db).AddTel(json("{" + who + ",a:'1',b:'" + tag + "',c:'1',d:'1',e:''}"));
+            OnlineVisitorStore(db).run("add",
+                                       json("{" + who + ",a:'1',b:'',c:'7',d:'k1',e:'',f:'" + tag +
+                                            "',g:'',h:'',j:'',"
+                                            "k:'',o:'',p:'2016-05-06 11:59:00',q:'1',r:'1',s:'1',t:''}"),
+                                       QString());
+            VisitorChatStore(db).run("add", json("{" + who + ",a:'1',b:'',c:'k1',h:'2016-05-06'}"), "visit " + tag);
+            CallRecordStore(db).addCallRecord(json("{" + who + ",a:'1',b:'" + tag + "',c:'1',d:'1',e:''}"));
         }
         exec("update WbTalker set j=1");
     }
@@ -62,21 +62,21 @@ TEST_F(IsolationTest, ListsShowOnlyTheRowsOfTheirUserAndAgent) {
         const QString tag = user + "-" + agent;
         const QString who = "Wxuserid:'" + user + "',Iid:'" + agent + "'";
         const std::vector<std::pair<const char*, QString>> lists = {
-            {"followers", FollowerStore(db).Actions("sel", json("{" + who + ",num:'10',pgsize:'1'}"), QString())},
-            {"search", FollowerStore(db).Actions("LimitSel", json("{" + who + ",keys:'-',keysType:''}"), QString())},
+            {"followers", FollowerStore(db).run("sel", json("{" + who + ",num:'10',pgsize:'1'}"), QString())},
+            {"search", FollowerStore(db).run("LimitSel", json("{" + who + ",keys:'-',keysType:''}"), QString())},
             {"messages",
-             WeChatMessageStore(db).Actions(
+             WeChatMessageStore(db).run(
                  "sel", json("{userid:'" + user + "',Iid:'" + agent + "',n:'',stime:'',eTime:'',content:'',num:'10'}"),
                  QString())},
-            {"last message", WeChatMessageStore(db).lastchats(user, "gh1", "o1", agent)},
-            {"accounts", OfficialAccountStore(db).Actions("selall", json("{" + who + ",n:'gh1'}"))},
-            {"token", OfficialAccountStore(db).GetToken(user, "gh1", agent)},
-            {"visitors", VisitorStore(db).Actions("sel", json("{" + who + ",num:'10',pgsize:'1'}"), QString())},
-            {"marked", VisitorStore(db).Actions("SelXTalker", json("{" + who + ",num:'10',pgsize:'1'}"), QString())},
-            {"online", OnlineVisitorStore(db).Actions(
-                           "sel", json("{" + who + ",tm:'600',types:'8',num:'10',pgsize:'1'}"), QString())},
-            {"last visit", VisitorChatStore(db).lastchats("k1", user, agent)},
-            {"calls", CallRecordStore(db).AllTel(json("{" + who + "}")).value_or(QString())},
+            {"last message", WeChatMessageStore(db).lastConversation(user, "gh1", "o1", agent)},
+            {"accounts", OfficialAccountStore(db).run("selall", json("{" + who + ",n:'gh1'}"))},
+            {"token", OfficialAccountStore(db).officialAccountToken(user, "gh1", agent)},
+            {"visitors", VisitorStore(db).run("sel", json("{" + who + ",num:'10',pgsize:'1'}"), QString())},
+            {"marked", VisitorStore(db).run("SelXTalker", json("{" + who + ",num:'10',pgsize:'1'}"), QString())},
+            {"online", OnlineVisitorStore(db).run("sel", json("{" + who + ",tm:'600',types:'8',num:'10',pgsize:'1'}"),
+                                                  QString())},
+            {"last visit", VisitorChatStore(db).lastConversation("k1", user, agent)},
+            {"calls", CallRecordStore(db).callRecords(json("{" + who + "}")).value_or(QString())},
         };
         for (const auto& [name, result] : lists) {
             EXPECT_FALSE(result.isEmpty()) << name << " of " << tag.toStdString();
@@ -90,7 +90,7 @@ TEST_F(IsolationTest, ListsShowOnlyTheRowsOfTheirUserAndAgent) {
         }
         // Marked visitors list their online record, which holds the tag in f.
         EXPECT_TRUE(
-            VisitorStore(db).Actions("SelXTalker", json("{" + who + ",num:'10',pgsize:'1'}"), QString()).contains(tag));
+            VisitorStore(db).run("SelXTalker", json("{" + who + ",num:'10',pgsize:'1'}"), QString()).contains(tag));
     }
 }
 
@@ -116,86 +116,80 @@ TEST_F(IsolationTest, RequestMembersCannotRewriteStatements) {
     };
     const std::vector<std::pair<const char*, Request>> requests = {
         {"sel user",
-         [&](auto p) {
-             return FollowerStore(db).Actions("sel", with("Wxuserid:X,Iid:'7',num:'9',pgsize:'1'", p), {});
-         }},
+         [&](auto p) { return FollowerStore(db).run("sel", with("Wxuserid:X,Iid:'7',num:'9',pgsize:'1'", p), {}); }},
         {"sel agent",
-         [&](auto p) {
-             return FollowerStore(db).Actions("sel", with("Wxuserid:'u1',Iid:X,num:'9',pgsize:'1'", p), {});
-         }},
+         [&](auto p) { return FollowerStore(db).run("sel", with("Wxuserid:'u1',Iid:X,num:'9',pgsize:'1'", p), {}); }},
         {"search",
          [&](auto p) {
-             return FollowerStore(db).Actions("LimitSel", with("Wxuserid:'u1',Iid:'7',keys:X,keysType:''", p), {});
+             return FollowerStore(db).run("LimitSel", with("Wxuserid:'u1',Iid:'7',keys:X,keysType:''", p), {});
          }},
         {"search account",
          [&](auto p) {
-             return FollowerStore(db).Actions("LimitSel", with("Wxuserid:'u1',Iid:'7',keys:'',keysType:X", p), {});
+             return FollowerStore(db).run("LimitSel", with("Wxuserid:'u1',Iid:'7',keys:'',keysType:X", p), {});
          }},
-        {"info", [&](auto p) { return FollowerStore(db).Actions("GetFsInfo", with("opidlist:X,Iid:'7'", p), {}); }},
+        {"info", [&](auto p) { return FollowerStore(db).run("GetFsInfo", with("opidlist:X,Iid:'7'", p), {}); }},
         {"del follower",
          [&](auto p) {
-             return FollowerStore(db).Actions("del", with("Wxuserid:'u1',WxBgFg:'gh1',Wxopenid:X,Iid:'7'", p), {});
+             return FollowerStore(db).run("del", with("Wxuserid:'u1',WxBgFg:'gh1',Wxopenid:X,Iid:'7'", p), {});
          }},
         {"types",
          [&](auto p) {
              return FollowerStore(db)
-                 .Actions("UpdateTypes", with("Wxuserid:'u1',Wxn:X,Wxopenid:'o1',Iid:'7'", p), {})
+                 .run("UpdateTypes", with("Wxuserid:'u1',Wxn:X,Wxopenid:'o1',Iid:'7'", p), {})
                  .remove("0");
          }},
         {"kf",
          [&](auto p) {
              return FollowerStore(db)
-                 .Actions("UpdateKf", with("Wxuserid:'u1',Wxn:'gh1',Wxopenid:'o1',Iid:'7',Wxkd:X", p), {})
+                 .run("UpdateKf", with("Wxuserid:'u1',Wxn:'gh1',Wxopenid:'o1',Iid:'7',Wxkd:X", p), {})
                  .remove("0");
          }},
         {"messages",
          [&](auto p) {
-             return WeChatMessageStore(db).Actions(
+             return WeChatMessageStore(db).run(
                  "sel", with("userid:X,Iid:'7',n:'',stime:'',eTime:'',content:'',num:'9'", p), {});
          }},
         {"message text",
          [&](auto p) {
-             return WeChatMessageStore(db).Actions(
+             return WeChatMessageStore(db).run(
                  "sel", with("userid:'u1',Iid:'7',n:'',stime:'',eTime:'',content:X,num:'9'", p), {});
          }},
         {"message from",
          [&](auto p) {
-             return WeChatMessageStore(db).Actions(
+             return WeChatMessageStore(db).run(
                  "sel", with("userid:'u1',Iid:'7',n:'',stime:X,eTime:'',content:'',num:'9'", p), {});
          }},
         {"message count",
          [&](auto p) {
-             return WeChatMessageStore(db).Actions(
+             return WeChatMessageStore(db).run(
                  "sel", with("userid:'u1',Iid:'7',n:'',stime:'',eTime:'',content:'',num:X", p), {});
          }},
-        {"del messages",
-         [&](auto p) { return WeChatMessageStore(db).Actions("del", with("userid:'u1',cid:X", p), {}); }},
-        {"last message", [&](auto p) { return WeChatMessageStore(db).lastchats("u1", "gh1", p, "7"); }},
+        {"del messages", [&](auto p) { return WeChatMessageStore(db).run("del", with("userid:'u1',cid:X", p), {}); }},
+        {"last message", [&](auto p) { return WeChatMessageStore(db).lastConversation("u1", "gh1", p, "7"); }},
         {"accounts",
-         [&](auto p) { return OfficialAccountStore(db).Actions("selall", with("Wxuserid:'u1',n:X,Iid:'7'", p)); }},
+         [&](auto p) { return OfficialAccountStore(db).run("selall", with("Wxuserid:'u1',n:X,Iid:'7'", p)); }},
         {"token",
-         [&](auto p) { return OfficialAccountStore(db).Actions("GetToken", with("Wxuserid:X,Wxn:'gh1',Iid:'7'", p)); }},
-        {"del accounts",
-         [&](auto p) { return OfficialAccountStore(db).Actions("del", with("Id:X,Wxn:'u1',Iid:'7'", p)); }},
+         [&](auto p) { return OfficialAccountStore(db).run("GetToken", with("Wxuserid:X,Wxn:'gh1',Iid:'7'", p)); }},
+        {"del accounts", [&](auto p) { return OfficialAccountStore(db).run("del", with("Id:X,Wxn:'u1',Iid:'7'", p)); }},
         {"visitors",
-         [&](auto p) { return VisitorStore(db).Actions("sel", with("Wxuserid:X,Iid:'7',num:'9',pgsize:'1'", p), {}); }},
+         [&](auto p) { return VisitorStore(db).run("sel", with("Wxuserid:X,Iid:'7',num:'9',pgsize:'1'", p), {}); }},
         {"mark current",
          [&](auto p) {
-             return VisitorStore(db).Actions("FkGridTsGedit", with("Wxuserid:'u1',Iid:'7',khbh:X", p), {}).remove("0");
+             return VisitorStore(db).run("FkGridTsGedit", with("Wxuserid:'u1',Iid:'7',khbh:X", p), {}).remove("0");
          }},
         {"online",
          [&](auto p) {
-             return OnlineVisitorStore(db).Actions(
+             return OnlineVisitorStore(db).run(
                  "sel", with("Wxuserid:'u1',Iid:'7',tm:'600',types:'0',I:X,num:'9',pgsize:'1'", p), {});
          }},
         {"online window",
          [&](auto p) {
-             return OnlineVisitorStore(db).Actions(
-                 "sel", with("Wxuserid:'u1',Iid:'7',tm:X,types:'8',num:'9',pgsize:'1'", p), {});
+             return OnlineVisitorStore(db).run("sel",
+                                               with("Wxuserid:'u1',Iid:'7',tm:X,types:'8',num:'9',pgsize:'1'", p), {});
          }},
         {"del visits",
-         [&](auto p) { return VisitorChatStore(db).Actions("del", with("Wxuserid:X,Iid:'7'", p), {}).remove("0"); }},
-        {"last visit", [&](auto p) { return VisitorChatStore(db).lastchats(p, "u1", "7"); }},
+         [&](auto p) { return VisitorChatStore(db).run("del", with("Wxuserid:X,Iid:'7'", p), {}).remove("0"); }},
+        {"last visit", [&](auto p) { return VisitorChatStore(db).lastConversation(p, "u1", "7"); }},
     };
     const QStringList before = snapshot();
     for (const QString& payload : payloads) {

@@ -73,11 +73,11 @@ protected:
         sqlite3_finalize(insert);
     }
     QString listOnline() {
-        return OnlineVisitorStore(db).Actions(
+        return OnlineVisitorStore(db).run(
             "sel", json("{Wxuserid:'u1',Iid:'7',tm:'600',types:'8',num:'100',pgsize:'1'}"), QString());
     }
     void addFollower(const QString& openid, const QString& n, const QString& members = QString()) {
-        ASSERT_EQ(FollowerStore(db).AddWxUse(
+        ASSERT_EQ(FollowerStore(db).addFollower(
                       json("{userid:'u1',n:'" + n + "',openid:'" + openid + "',Iid:'7'" + members + "}")),
                   "1");
     }
@@ -150,7 +150,7 @@ TEST_F(ListTextTest, FollowersOfSeveralAccountsGetTheirOwnAccountNames) {
         for (const QString& shop : {QStringLiteral("Shop \"A\""), QStringLiteral("renamed")}) {
             exec("update WxMyFg set FWxZh='" + QString(shop).replace("'", "''") + "' where Fn='gh1'");
             const QStringList expected = {shop, "", "", shop, "商店", shop};
-            const JsonValue all = list(use.Actions(act, json("{Wxuserid:'u1',Iid:'7',num:'10',pgsize:'1'}"), ""));
+            const JsonValue all = list(use.run(act, json("{Wxuserid:'u1',Iid:'7',num:'10',pgsize:'1'}"), ""));
             ASSERT_EQ(all.length(), 6);
             for (int i = 0; i < 6; ++i) {
                 EXPECT_EQ(all.at(i).text("n").value_or(""), accounts[i]);
@@ -189,7 +189,7 @@ TEST_F(ListTextTest, SubscriptionDatesInChinaTimeForAnyNumberForm) {
         exec(QStringLiteral("update WxMyFenSi set FSdhtime='%1' where FSopenid='o%2'").arg(900 - i).arg(i));
         ++i;
     }
-    const JsonValue all = list(FollowerStore(db).Actions("LimitSel", json("{Wxuserid:'u1',Iid:'7'}"), ""));
+    const JsonValue all = list(FollowerStore(db).run("LimitSel", json("{Wxuserid:'u1',Iid:'7'}"), ""));
     ASSERT_EQ(all.length(), qsizetype(std::size(cases)));
     for (qsizetype k = 0; k < all.length(); ++k)
         EXPECT_EQ(all.at(k).text("lktime").value_or(""), QString::fromLatin1(cases[k].date)) << cases[k].stored;

@@ -55,11 +55,11 @@ RemoteHooks::ProfileReply FakeRemote::followerProfile(Database&, const QString& 
     return {std::exchange(profileReply, QString()), tokenOutcome};
 }
 
-void FakeRemote::YdWx(Database&, const JsonValue& request) {
+void FakeRemote::markRead(Database&, const JsonValue& request) {
     calls << QStringLiteral("YdWx ") + request.text(QStringLiteral("Wxopenid")).value_or(QString());
 }
 
-QString FakeRemote::GetTalkerInfo(Database&, const JsonValue&) {
+QString FakeRemote::visitorInfo(Database&, const JsonValue&) {
     calls << QStringLiteral("GetTalkerInfo");
     return talkerInfo;
 }

@@ -42,8 +42,8 @@ protected:
 class FakeRemote : public movari::RemoteHooks {
 public:
     ProfileReply followerProfile(movari::Database& db, const QString& token, const movari::JsonValue& request) override;
-    void YdWx(movari::Database& db, const movari::JsonValue& request) override;
-    QString GetTalkerInfo(movari::Database& db, const movari::JsonValue& request) override;
+    void markRead(movari::Database& db, const movari::JsonValue& request) override;
+    QString visitorInfo(movari::Database& db, const movari::JsonValue& request) override;
 
     QString profileReply; // the answer to followerProfile
     ProfileReply::Token tokenOutcome = ProfileReply::Token::Accepted;

@@ -15,10 +15,10 @@ const QString Talking = QStringLiteral("对话中");
 class VisitorTest : public StoreTest {
 protected:
     QString talker(const QString& act, const QString& members, const QString& context = QString()) {
-        return VisitorStore(db, &remote).Actions(act, json("{Wxuserid:'u1',Iid:'7'," + members + "}"), context);
+        return VisitorStore(db, &remote).run(act, json("{Wxuserid:'u1',Iid:'7'," + members + "}"), context);
     }
     QString online(const QString& act, const QString& members, const QString& context = QString()) {
-        return OnlineVisitorStore(db, &remote).Actions(act, json("{Wxuserid:'u1',Iid:'7'," + members + "}"), context);
+        return OnlineVisitorStore(db, &remote).run(act, json("{Wxuserid:'u1',Iid:'7'," + members + "}"), context);
     }
     QString addVisitor(const QString& a, const QString& c, const QString& g) {
         return talker("add",
@@ -28,7 +28,7 @@ protected:
     QString addOnline(const QString& a, const QString& d, const QString& p, const QString& q,
                       const QString& state = QStringLiteral("等待"), const QString& agent = "7",
                       const QString& iid = "7") {
-        return OnlineVisitorStore(db).Actions(
+        return OnlineVisitorStore(db).run(
             "add",
             json("{Wxuserid:'u1',Iid:'" + iid + "',a:'" + a + "',b:'10.0.0." + a + "',c:'" + agent + "',d:'" + d +
                  "',e:'2 mobile',f:'area',g:'http://page',h:'kw',j:'" + state + "',k:'',o:'" + agent + "',p:'" + p +
@@ -73,7 +73,7 @@ TEST_F(VisitorTest, ListShowsShortTimesAndOnlineDetails) {
     EXPECT_EQ(talker("sel", "num:'2',pgsize:'1.5'"), ""); // not a whole number ends the listing
     EXPECT_EQ(talker("sel", "num:'2'"), "");
 
-    const auto all = VisitorStore(db).AllWbTalker(json("{Wxuserid:'u1',Iid:'7',num:'10',pgsize:'1'}"));
+    const auto all = VisitorStore(db).allVisitors(json("{Wxuserid:'u1',Iid:'7',num:'10',pgsize:'1'}"));
     ASSERT_TRUE(all.has_value());
     EXPECT_EQ(keysOf(list(*all), "shebei"), (QStringList{"2", "0", "0"}));
     EXPECT_EQ(keysOf(list(*all), "lgdlsj"), (QStringList{"2016-05-06 14:03:00", "2016-05-06 09:05:00", ""}));
@@ -101,7 +101,7 @@ TEST_F(VisitorTest, MarkedVisitorsListOnlyWithTheirOnlineRecord) {
     EXPECT_EQ(rows("select c||':'||j from WbTalker order by a"), (QStringList{"k1:0", "k2:1", "k3:1"}));
 }
 
-TEST_F(VisitorTest, QPFKTakesEveryMemberFromTheList) {
+TEST_F(VisitorTest, StoreVisitorListTakesEveryMemberFromTheList) {
     const QString visitors = "{datalist:[{a:'1',b:'2',c:'k1',d:'',e:'0',f:'',g:'2016-05-06',Wxuserid:'u1',Iid:'7'},"
                              "{a:'2',b:'2',c:'k2',Wxuserid:'u1',Iid:'7'},"
                              "{a:'3',b:'2',c:'k3',e:'0',Wxuserid:'u1'},"
@@ -170,20 +170,20 @@ TEST_F(VisitorTest, TalkerSyncStopsAtTheFirstFailure) {
         EXPECT_EQ(online("TBFK", "num:'10',pgsize:'1',tm:'600'"), "");
         EXPECT_EQ(rows("select a from WbTalker"), QStringList{"5"});
     }
-    EXPECT_EQ(VisitorStore(db).Actions("TBFK", json("{Wxuserid:'u1',Iid:'7',num:'1',pgsize:'1'}"), QString()), "");
+    EXPECT_EQ(VisitorStore(db).run("TBFK", json("{Wxuserid:'u1',Iid:'7',num:'1',pgsize:'1'}"), QString()), "");
 }
 
 TEST_F(VisitorTest, CallRecords) {
     CallRecordStore tel(db);
-    EXPECT_EQ(tel.AddTel(json("{a:'1',b:'138',c:'1',d:'2',e:'x',Wxuserid:'u1',Iid:'7'}")), "1");
-    EXPECT_EQ(tel.AddTel(json("{a:'1',b:'changed',c:'1',d:'2',e:'x',Wxuserid:'u1',Iid:'7'}")), "0");
-    EXPECT_EQ(tel.AddTel(json("{a:'2',b:'',c:'1',d:'',e:'',Wxuserid:'u1',Iid:'7'}")), "");
-    EXPECT_EQ(tel.AddTel(json("{a:'3',b:'',c:'1',d:'1',e:'',Wxuserid:'u1',Iid:'8'}")), "1");
-    EXPECT_EQ(tel.AllTel(json("{Wxuserid:'u1',Iid:'7'}")).value_or("<failed>"),
+    EXPECT_EQ(tel.addCallRecord(json("{a:'1',b:'138',c:'1',d:'2',e:'x',Wxuserid:'u1',Iid:'7'}")), "1");
+    EXPECT_EQ(tel.addCallRecord(json("{a:'1',b:'changed',c:'1',d:'2',e:'x',Wxuserid:'u1',Iid:'7'}")), "0");
+    EXPECT_EQ(tel.addCallRecord(json("{a:'2',b:'',c:'1',d:'',e:'',Wxuserid:'u1',Iid:'7'}")), "");
+    EXPECT_EQ(tel.addCallRecord(json("{a:'3',b:'',c:'1',d:'1',e:'',Wxuserid:'u1',Iid:'8'}")), "1");
+    EXPECT_EQ(tel.callRecords(json("{Wxuserid:'u1',Iid:'7'}")).value_or("<failed>"),
               "{\"a\":\"1\",\"b\":\"138\",\"c\":\"1\",\"d\":\"2\",\"e\":\"x\"}");
-    EXPECT_TRUE(tel.DelTel("u1", "7"));
-    EXPECT_EQ(tel.AllTel(json("{Wxuserid:'u1',Iid:'7'}")).value_or("<failed>"), "");
-    EXPECT_FALSE(tel.AllTel(json("{Wxuserid:'u1'}")).has_value());
+    EXPECT_TRUE(tel.deleteCallRecords("u1", "7"));
+    EXPECT_EQ(tel.callRecords(json("{Wxuserid:'u1',Iid:'7'}")).value_or("<failed>"), "");
+    EXPECT_FALSE(tel.callRecords(json("{Wxuserid:'u1'}")).has_value());
     EXPECT_EQ(value("select count(*) from WbTel"), "1");
 }
 

@@ -6,30 +6,30 @@
 
 using namespace movari;
 
-class WxMyFgTest : public StoreTest {
+class OfficialAccountStoreTest : public StoreTest {
 protected:
     void addAccount(const QString& id, const QString& n, const QString& mi, const QString& name = "name") {
-        EXPECT_TRUE(OfficialAccountStore(db).AddWxMyFg(json("{Wxid:'" + id + "',Wxuserid:'u1',Wxn:'" + n +
-                                                            "',Wxstyle_name:'" + name + "',WxCode:'tok" + id +
-                                                            "',WxAppId:'ai',WxAppSecret:'as',"
-                                                            "WxServer:'http://relay',WxZh:'zh" +
-                                                            id + "',MI:'" + mi + "'}")));
+        EXPECT_TRUE(OfficialAccountStore(db).storeAccount(json("{Wxid:'" + id + "',Wxuserid:'u1',Wxn:'" + n +
+                                                               "',Wxstyle_name:'" + name + "',WxCode:'tok" + id +
+                                                               "',WxAppId:'ai',WxAppSecret:'as',"
+                                                               "WxServer:'http://relay',WxZh:'zh" +
+                                                               id + "',MI:'" + mi + "'}")));
     }
 };
 
-TEST_F(WxMyFgTest, AddInsertsThenUpdatesWithoutTouchingTheId) {
+TEST_F(OfficialAccountStoreTest, AddInsertsThenUpdatesWithoutTouchingTheId) {
     addAccount("5", "gh5", "7", "first");
     exec("update WxMyFg set FWxAppId='secret-left-over'");
-    EXPECT_EQ(OfficialAccountStore(db).Actions("add", json("{Wxid:'99',Wxuserid:'u1',Wxn:'gh5',Wxstyle_name:'renamed',"
-                                                           "WxCode:'newtok',WxServer:'http://r2',WxZh:'zz',MI:'7'}")),
+    EXPECT_EQ(OfficialAccountStore(db).run("add", json("{Wxid:'99',Wxuserid:'u1',Wxn:'gh5',Wxstyle_name:'renamed',"
+                                                       "WxCode:'newtok',WxServer:'http://r2',WxZh:'zz',MI:'7'}")),
               "");
     EXPECT_EQ(rows("select Fid,Fuserid,Fn,Fstyle_name,FWxCode,FWxAppId,FWxAppSecret,FMVServer,FWxZh,MI from WxMyFg"),
               QStringList{"5|u1|gh5|renamed|newtok|||http://r2|zz|7"});
-    EXPECT_FALSE(OfficialAccountStore(db).AddWxMyFg(json("{Wxid:'6',Wxuserid:'u1',Wxn:'gh6',MI:'7'}")));
+    EXPECT_FALSE(OfficialAccountStore(db).storeAccount(json("{Wxid:'6',Wxuserid:'u1',Wxn:'gh6',MI:'7'}")));
     EXPECT_EQ(value("select count(*) from WxMyFg"), "1");
 }
 
-TEST_F(WxMyFgTest, DeleteKeepsListedAccountsAndRemovesOthersWithTheirFollowersAndMessages) {
+TEST_F(OfficialAccountStoreTest, DeleteKeepsListedAccountsAndRemovesOthersWithTheirFollowersAndMessages) {
     for (const QString id : {"5", "9", "11", "12"})
         addAccount(id, "gh" + id, "7");
     addAccount("11", "gh11", "8"); // same account, other agent
@@ -39,78 +39,78 @@ TEST_F(WxMyFgTest, DeleteKeepsListedAccountsAndRemovesOthersWithTheirFollowersAn
     }
     exec("insert into WxMyFenSi(FSuserid,FSBgFg,FSopenid,MI) values('u1','gh11','o',8)");
 
-    EXPECT_EQ(OfficialAccountStore(db).Actions("del", json("{Id:'5,9',Wxn:'u1',Iid:'7'}")), "0");
+    EXPECT_EQ(OfficialAccountStore(db).run("del", json("{Id:'5,9',Wxn:'u1',Iid:'7'}")), "0");
     EXPECT_EQ(rows("select Fid||'/'||MI from WxMyFg order by MI,Fid"), (QStringList{"5/7", "9/7", "11/8"}));
     EXPECT_EQ(rows("select FSBgFg||'/'||MI from WxMyFenSi order by MI"), (QStringList{"gh5/7", "gh11/8"}));
     EXPECT_EQ(rows("select BgFg from WxMyChats"), QStringList{"gh5"});
 
     // An empty or malformed list deletes nothing.
-    EXPECT_EQ(OfficialAccountStore(db).DelWxMyFg("", "u1", "7"), "");
-    EXPECT_EQ(OfficialAccountStore(db).DelWxMyFg("5) or (1=1", "u1", "7"), "");
+    EXPECT_EQ(OfficialAccountStore(db).pruneAccounts("", "u1", "7"), "");
+    EXPECT_EQ(OfficialAccountStore(db).pruneAccounts("5) or (1=1", "u1", "7"), "");
     EXPECT_EQ(value("select count(*) from WxMyFg"), "3");
 }
 
-TEST_F(WxMyFgTest, SelectAndTokenReadOneAccount) {
+TEST_F(OfficialAccountStoreTest, SelectAndTokenReadOneAccount) {
     addAccount("5", "gh5", "7");
     addAccount("6", "gh6", "7");
     // A name with a quote, a backslash and a line break still gives valid JSON with the exact text.
     exec("update WxMyFg set Fstyle_name='Say \"hi\" C:\\new'||char(10)||'line' where Fn='gh5'");
-    const JsonValue accounts =
-        list(OfficialAccountStore(db).Actions("selall", json("{Wxuserid:'u1',n:'gh5',Iid:'7'}")));
+    const JsonValue accounts = list(OfficialAccountStore(db).run("selall", json("{Wxuserid:'u1',n:'gh5',Iid:'7'}")));
     ASSERT_EQ(accounts.length(), 1);
     EXPECT_EQ(accounts.at(0).text("style_name").value_or(""), "Say \"hi\" C:\\new\nline");
     EXPECT_EQ(accounts.at(0).toText(),
               "{\"userid\":\"u1\",\"n\":\"gh5\",\"style_name\":\"Say \\\"hi\\\" C:\\\\new\\nline\","
               "\"WxCode\":\"tok5\",\"WxAppId\":\"\",\"WxAppSecret\":\"\"}");
-    EXPECT_EQ(OfficialAccountStore(db).SelWxMyFglimt(json("{userid:'u1',n:'gh6',Iid:'7'}")).count("\"n\":\"gh6\""), 1);
-    EXPECT_EQ(OfficialAccountStore(db).Actions("GetToken", json("{Wxuserid:'u1',Wxn:'gh6',Iid:'7'}")), "tok6");
-    EXPECT_EQ(OfficialAccountStore(db).Actions("GetToken", json("{Wxuserid:'u1',Wxn:'gh7',Iid:'7'}")), "");
-    EXPECT_EQ(OfficialAccountStore(db).Actions("GetToken", json("{Wxuserid:'u1',Wxn:'gh6',Iid:'8'}")), "");
-    EXPECT_EQ(OfficialAccountStore(db).Actions("gettoken", json("{Wxuserid:'u1',Wxn:'gh6',Iid:'7'}")), "");
+    EXPECT_EQ(OfficialAccountStore(db).listUserAccounts(json("{userid:'u1',n:'gh6',Iid:'7'}")).count("\"n\":\"gh6\""),
+              1);
+    EXPECT_EQ(OfficialAccountStore(db).run("GetToken", json("{Wxuserid:'u1',Wxn:'gh6',Iid:'7'}")), "tok6");
+    EXPECT_EQ(OfficialAccountStore(db).run("GetToken", json("{Wxuserid:'u1',Wxn:'gh7',Iid:'7'}")), "");
+    EXPECT_EQ(OfficialAccountStore(db).run("GetToken", json("{Wxuserid:'u1',Wxn:'gh6',Iid:'8'}")), "");
+    EXPECT_EQ(OfficialAccountStore(db).run("gettoken", json("{Wxuserid:'u1',Wxn:'gh6',Iid:'7'}")), "");
 }
 
-class WxUseTest : public StoreTest {
+class FollowerStoreTest : public StoreTest {
 protected:
     QString addFollower(const QString& openid, const QString& extra = QString(), const QString& iid = "7") {
-        return FollowerStore(db).AddWxUse(
+        return FollowerStore(db).addFollower(
             json("{userid:'u1',n:'gh1',openid:'" + openid + "',Iid:'" + iid + "',nickname:'nick " + openid + "'," +
                  "sex:'1',city:'c',province:'p',country:'cn',headimgurl:'h',subscribe_time:'1462500000'," +
                  "unionid:'',remark:'',groupid:'0'" + extra + "}"));
     }
     QString act(const QString& action, const QString& members, const QString& context = QString(),
                 RemoteHooks* hooks = nullptr) {
-        return FollowerStore(db, hooks).Actions(action, json("{" + members + "}"), context);
+        return FollowerStore(db, hooks).run(action, json("{" + members + "}"), context);
     }
 };
 
-TEST_F(WxUseTest, AddStoresANewFollowerOnlyOnce) {
+TEST_F(FollowerStoreTest, AddStoresANewFollowerOnlyOnce) {
     EXPECT_EQ(addFollower("o1"), "1");
     exec("update WxMyFenSi set FStypes=1");
     EXPECT_EQ(addFollower("o1", ",city:'changed'"), "0");
     EXPECT_EQ(value("select FSnickname,FSsex,FScity,FSsubscribe_time,FSmvkf,MI,FStypes from WxMyFenSi"),
               "nick o1|1|c|1462500000|7|7|1");
     // Absent profile members leave their columns empty; key members are required.
-    EXPECT_EQ(FollowerStore(db).AddWxUse(json("{userid:'u1',n:'gh1',openid:'o2',Iid:'7',sex:'x'}")), "1");
+    EXPECT_EQ(FollowerStore(db).addFollower(json("{userid:'u1',n:'gh1',openid:'o2',Iid:'7',sex:'x'}")), "1");
     EXPECT_EQ(value("select FSnickname,FSsex,FScity from WxMyFenSi where FSopenid='o2'"), "||");
-    EXPECT_EQ(FollowerStore(db).AddWxUse(json("{userid:'u1',n:'gh1',Iid:'7'}")), "");
+    EXPECT_EQ(FollowerStore(db).addFollower(json("{userid:'u1',n:'gh1',Iid:'7'}")), "");
     EXPECT_EQ(value("select count(*) from WxMyFenSi"), "2");
 }
 
-TEST_F(WxUseTest, NewOpenidsMarkLeaversAndReturnThoseNotStored) {
+TEST_F(FollowerStoreTest, NewOpenidsMarkLeaversAndReturnThoseNotStored) {
     addFollower("a");
     addFollower("b");
     addFollower("a", QString(), "8");
     exec("update WxMyFenSi set FStypes=1 where FSopenid='b'");
     FollowerStore use(db);
-    EXPECT_EQ(use.GetNewOpenid("u1", "gh1", "b,c", "7"), "c");
+    EXPECT_EQ(use.newOpenIds("u1", "gh1", "b,c", "7"), "c");
     EXPECT_EQ(rows("select FSopenid||MI||':'||FStypes from WxMyFenSi order by FSid"),
               (QStringList{"a7:1", "b7:0", "a8:0"}));
-    EXPECT_EQ(use.GetNewOpenid("u1", "gh1", "", "7"), "");
-    EXPECT_EQ(use.GetNewOpenid("u1", "gh1", "d,a,e", "7"), "d,e");
-    EXPECT_EQ(use.GetNewOpenid("u1", "gh1", "a,b", "7"), "");
+    EXPECT_EQ(use.newOpenIds("u1", "gh1", "", "7"), "");
+    EXPECT_EQ(use.newOpenIds("u1", "gh1", "d,a,e", "7"), "d,e");
+    EXPECT_EQ(use.newOpenIds("u1", "gh1", "a,b", "7"), "");
 }
 
-TEST_F(WxUseTest, ListPagesFollowingFollowersByLatestMessage) {
+TEST_F(FollowerStoreTest, ListPagesFollowingFollowersByLatestMessage) {
     exec("insert into WxMyFg(Fuserid,Fn,FWxZh,MI) values('u1','gh1','Shop \"A\"',99)");
     for (int i = 1; i <= 25; ++i) {
         addFollower(QStringLiteral("o%1").arg(i));
@@ -141,7 +141,7 @@ TEST_F(WxUseTest, ListPagesFollowingFollowersByLatestMessage) {
               "\"Sex\":\"1\"}");
 }
 
-TEST_F(WxUseTest, StoredTextsComeBackExactlyInValidJson) {
+TEST_F(FollowerStoreTest, StoredTextsComeBackExactlyInValidJson) {
     const QString nasty = QStringLiteral("a\"b\\c\nd\te\u2028f 😀 </script> '' ,:{}");
     addFollower("o1");
     {
@@ -154,7 +154,7 @@ TEST_F(WxUseTest, StoredTextsComeBackExactlyInValidJson) {
     EXPECT_EQ(list(act("GetFsInfo", "opidlist:'o1',Iid:'7'")).at(0).text("remark").value_or(""), nasty);
 }
 
-TEST_F(WxUseTest, SubscriptionDateIsChinaTimeOrTodayWithoutANumber) {
+TEST_F(FollowerStoreTest, SubscriptionDateIsChinaTimeOrTodayWithoutANumber) {
     addFollower("late", ",subscribe_time:'1462550399'"); // 2016-05-06 15:59:59 UTC = 23:59:59 in China
     addFollower("next", ",subscribe_time:'1462550400'");
     addFollower("none", ",subscribe_time:''");
@@ -167,11 +167,11 @@ TEST_F(WxUseTest, SubscriptionDateIsChinaTimeOrTodayWithoutANumber) {
     EXPECT_EQ(list(act("LimitSel", "Wxuserid:'u1',Iid:'7'")).at(0).text("lktime").value_or(""), "2017-1-2");
 }
 
-TEST_F(WxUseTest, SearchMatchesNicknameOrRemarkLiterally) {
+TEST_F(FollowerStoreTest, SearchMatchesNicknameOrRemarkLiterally) {
     addFollower("o1", ",nickname:'100% Anna'");
     addFollower("o2", ",nickname:'Bob',remark:'likes 100%'");
     addFollower("o3", ",nickname:'A_b'");
-    FollowerStore(db).AddWxUse(json("{userid:'u1',n:'gh2',openid:'o4',Iid:'7',nickname:'Anna two'}"));
+    FollowerStore(db).addFollower(json("{userid:'u1',n:'gh2',openid:'o4',Iid:'7',nickname:'Anna two'}"));
     auto found = [&](const QString& members) {
         QStringList ids;
         const JsonValue all = list(act("LimitSel", "Wxuserid:'u1',Iid:'7'," + members));
@@ -189,7 +189,7 @@ TEST_F(WxUseTest, SearchMatchesNicknameOrRemarkLiterally) {
     EXPECT_EQ(found("keys:\"' or '1'='1\""), "");
 }
 
-TEST_F(WxUseTest, SingleStatementUpdates) {
+TEST_F(FollowerStoreTest, SingleStatementUpdates) {
     addFollower("o1");
     addFollower("o2");
     const QString w = "Wxuserid:'u1',Wxn:'gh1',Wxopenid:'o1',Iid:'7'";
@@ -201,22 +201,22 @@ TEST_F(WxUseTest, SingleStatementUpdates) {
               (QStringList{"o1|42|VIP \"gold\"|1", "o2|7||0"}));
 
     FollowerStore use(db);
-    use.UpdateDhtime(json("{" + w + ",Wxaddtime:'2016-5-6 10:21:60'}"));
+    use.noteLatestMessage(json("{" + w + ",Wxaddtime:'2016-5-6 10:21:60'}"));
     EXPECT_EQ(value("select FSdhtime,FStypes,FSLMsgState from WxMyFenSi where FSid=1"), "2016-05-06 10:21:59|0|0");
-    EXPECT_TRUE(use.UpdateDhtimeState(json("{" + w + ",Wxaddtime:'2016-05-07 08:00:00'}")));
-    EXPECT_FALSE(use.UpdateDhtimeState(json("{" + w + "}")));
+    EXPECT_TRUE(use.noteUnreadMessage(json("{" + w + ",Wxaddtime:'2016-05-07 08:00:00'}")));
+    EXPECT_FALSE(use.noteUnreadMessage(json("{" + w + "}")));
     EXPECT_EQ(value("select FSdhtime,FSLMsgState from WxMyFenSi where FSid=1"), "2016-05-07 08:00:00|1");
-    use.UpdateLMsgState(json("{Wxuserid:'u1',Wxn:'gh1',Iid:'7'}"));
+    use.markAccountRead(json("{Wxuserid:'u1',Wxn:'gh1',Iid:'7'}"));
     EXPECT_EQ(value("select sum(FSLMsgState) from WxMyFenSi"), "0");
 
     EXPECT_EQ(act("del", "Wxuserid:'u1',WxBgFg:'gh1',Wxopenid:'o2',Iid:'7'"), "");
     EXPECT_EQ(rows("select FSopenid from WxMyFenSi"), QStringList{"o1"});
 }
 
-TEST_F(WxUseTest, FollowerInfoByOpenidsAcrossUsers) {
+TEST_F(FollowerStoreTest, FollowerInfoByOpenidsAcrossUsers) {
     addFollower("o1", ",remark:'r1'");
     addFollower("o2");
-    FollowerStore(db).AddWxUse(json("{userid:'u2',n:'gh9',openid:'o3',Iid:'7',nickname:'other user'}"));
+    FollowerStore(db).addFollower(json("{userid:'u2',n:'gh9',openid:'o3',Iid:'7',nickname:'other user'}"));
     addFollower("o3", QString(), "8");
     const JsonValue info = list(act("GetFsInfo", "opidlist:'o1,o3,zz',Iid:'7'"));
     ASSERT_EQ(info.length(), 2);
@@ -225,10 +225,10 @@ TEST_F(WxUseTest, FollowerInfoByOpenidsAcrossUsers) {
     EXPECT_EQ(act("GetFsInfo", "opidlist:\"o1') or ('1'='1\",Iid:'7'"), "");
 }
 
-class GeditTest : public WxUseTest {
+class FollowerRefreshTest : public FollowerStoreTest {
 protected:
     void SetUp() override {
-        WxUseTest::SetUp();
+        FollowerStoreTest::SetUp();
         exec("insert into WxMyFg(Fuserid,Fn,Fstyle_name,FWxCode,MI) values('u1','gh1','Shop','tok',7)");
     }
     QString gedit(const QString& isload) {
@@ -240,14 +240,14 @@ protected:
                             "\"subscribe_time\":1462500000,\"remark\":\"\",\"groupid\":0}";
 };
 
-TEST_F(GeditTest, WithoutIsloadAWorkingTokenChangesNothing) {
+TEST_F(FollowerRefreshTest, WithoutIsloadAWorkingTokenChangesNothing) {
     remote.profileReply = profile;
     EXPECT_EQ(gedit("isload:'0'"), "");
     EXPECT_EQ(remote.calls, QStringList{"followerProfile tok abc123"});
     EXPECT_EQ(value("select count(*) from WxMyFenSi"), "0");
 }
 
-TEST_F(GeditTest, WithIsloadStoresTheProfileAndReturnsTheFollower) {
+TEST_F(FollowerRefreshTest, WithIsloadStoresTheProfileAndReturnsTheFollower) {
     remote.profileReply = profile;
     const JsonValue follower = json(gedit("isload:'1'"));
     EXPECT_EQ(follower.text("nickname").value_or(""), "Tom \"T\"");
@@ -262,7 +262,7 @@ TEST_F(GeditTest, WithIsloadStoresTheProfileAndReturnsTheFollower) {
     EXPECT_EQ(value("select count(*),FStypes from WxMyFenSi"), "1|0");
 }
 
-TEST_F(GeditTest, ErrorCodesGivePlaceholderProfiles) {
+TEST_F(FollowerRefreshTest, ErrorCodesGivePlaceholderProfiles) {
     remote.profileReply = "{\"errcode\":40003,\"errmsg\":\"invalid openid\"}";
     EXPECT_EQ(gedit("isload:'0'"), "");
     EXPECT_EQ(value("select count(*) from WxMyFenSi"), "0");
@@ -281,7 +281,7 @@ TEST_F(GeditTest, ErrorCodesGivePlaceholderProfiles) {
     EXPECT_EQ(value("select FSnickname from WxMyFenSi"), "errcode:45009");
 }
 
-TEST_F(GeditTest, AReplyAfterATokenRenewalIsTakenAsItComes) {
+TEST_F(FollowerRefreshTest, AReplyAfterATokenRenewalIsTakenAsItComes) {
     // The renewed request's profile is stored like a first one.
     remote.profileReply = profile;
     remote.tokenOutcome = RemoteHooks::ProfileReply::Token::Renewed;
@@ -302,7 +302,7 @@ TEST_F(GeditTest, AReplyAfterATokenRenewalIsTakenAsItComes) {
     EXPECT_EQ(value("select count(*) from WxMyFenSi"), "0");
 }
 
-TEST_F(GeditTest, NoReplyReturnsTheStoredFollowerOrNothing) {
+TEST_F(FollowerRefreshTest, NoReplyReturnsTheStoredFollowerOrNothing) {
     EXPECT_EQ(act("Gedit", "userid:'u1',n:'gh1',openid:'abc123',Iid:'7',isload:'1'"), "");
     addFollower("abc123");
     const JsonValue follower = json(act("Gedit", "userid:'u1',n:'gh1',openid:'abc123',Iid:'7',isload:'1'"));

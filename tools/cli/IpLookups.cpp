@@ -27,7 +27,7 @@ public:
     ResultLines(const ResultLines&) = delete;
     ResultLines& operator=(const ResultLines&) = delete;
 
-    // address, tab, Country, tab, LocalStr, line end.
+    // address, tab, country, tab, area, line end.
     void add(QStringView address, QStringView country, QStringView local) {
         const qsizetype start = m_bytes.size();
         m_bytes.resize(start + m_utf8.requiredSpace(address.size() + country.size() + local.size()) + 3);
@@ -106,8 +106,8 @@ int lookUpAddresses(const QString& home, const QStringList& addresses, std::FILE
     ResultLines lines(out);
     const auto lookUp = [&](const QString& address) {
         locator.clear(); // each address starts from empty texts
-        locator.QQWry(address);
-        lines.add(address, locator.Country(), locator.LocalStr());
+        locator.lookUp(address);
+        lines.add(address, locator.country(), locator.area());
     };
     if (!addresses.isEmpty()) {
         for (const QString& address : addresses)

@@ -7,7 +7,7 @@
 
 // The "ip" command of movari-cli: looks each address up in the mvp.dat of the
 // program directory home, with the placeholder text of its service.ini, and
-// writes one line per address to out: address, tab, Country, tab, LocalStr.
+// writes one line per address to out: address, tab, country, tab, area.
 // Without addresses, they are read from in, one per line (trimmed; blank lines
 // are left out). One IpLocator serves the whole run, each address starting
 // from empty texts; output is written in large pieces. Returns the exit code:
