@@ -312,6 +312,20 @@ $('ipGo').addEventListener('click', function () {
     bridge('VBIpTArea', $('ipText').value, {}).then(function (answer) { $('ipArea').textContent = answer || '未知'; });
 });
 
+// Window and network operations of the client, as a real console uses them.
+$('modeConcise').addEventListener('click', function () { callClient('change_ms', location.href, '1'); });
+$('modeWorkbench').addEventListener('click', function () { callClient('change_ms', location.href, '2'); });
+$('bringForward').addEventListener('click', function () { callClient('showform1'); });
+$('shakeWindow').addEventListener('click', function () { callClient('Zhendong1'); });
+$('isForeground').addEventListener('click', function () {
+    callClient('ActivationForm').then(function (on) { log('客户端窗口' + (on ? '在前台' : '不在前台')); });
+});
+$('networkLost').addEventListener('click', function () { callClient('pandingwangluo', '0'); });
+$('networkBack').addEventListener('click', function () { callClient('pandingwangluo', '1'); });
+$('checkNetwork').addEventListener('click', function () {
+    callClient('GetNet').then(function (on) { log('客户端网络检查：' + (on ? '正常' : '断开')); });
+});
+
 // ---- Start -----------------------------------------------------------------------
 showSettings();
 var started = false;
