@@ -1,7 +1,6 @@
 #include "platform/x11/X11IdleSource.h"
 
 #include <QDeadlineTimer>
-#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QThread>
@@ -17,26 +16,28 @@ namespace {
 // An Xvfb server on a free display for the test's run.
 class XvfbServer {
 public:
+    // Xvfb picks a free display itself and writes its number to standard output.
     bool start() {
-        for (int n = 140; n < 200; ++n) {
-            if (QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)) ||
-                QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)))
-                continue;
-            m_display = QStringLiteral(":%1").arg(n);
-            m_process.start(QStringLiteral("Xvfb"),
-                            {m_display, QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("-screen"),
-                             QStringLiteral("0"), QStringLiteral("640x480x24")});
-            if (!m_process.waitForStarted(3000))
-                return false;
-            const QDeadlineTimer deadline(5000);
-            while (!deadline.hasExpired() && m_process.state() == QProcess::Running) {
-                if (QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)))
-                    return true;
-                QThread::msleep(50);
-            }
-            stop();
+        m_process.start(QStringLiteral("Xvfb"),
+                        {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
+                         QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
+                         QStringLiteral("640x480x24")});
+        if (!m_process.waitForStarted(3000))
+            return false;
+        const QDeadlineTimer deadline(10000);
+        QByteArray out;
+        while (!out.contains('\n') && !deadline.hasExpired() && m_process.state() == QProcess::Running) {
+            m_process.waitForReadyRead(200);
+            out += m_process.readAllStandardOutput();
         }
-        return false;
+        bool ok = false;
+        const int number = out.trimmed().toInt(&ok);
+        if (!ok) {
+            stop();
+            return false;
+        }
+        m_display = QStringLiteral(":%1").arg(number);
+        return true;
     }
     void stop() {
         if (m_process.state() == QProcess::NotRunning)
