@@ -14,6 +14,7 @@
 #include "platform/WorkingSet.h"
 #include "platform/qt/QtDesktop.h"
 #include "platform/qt/WebEngineBrowser.h"
+#include "platform/x11/X11IdleSource.h"
 #include "signin/SignInLog.h"
 
 #include <QCoreApplication>
@@ -65,11 +66,20 @@ ClientApp::ClientApp(QString programDir, ServiceConfig config, QObject* parent)
       m_signedInAccounts(m_accounts, m_form, m_loginView, [this](const QString& m) { reportSaveFailure(m); }),
       m_launcher(m_settings, m_window, [this](int twips) { return px(twips); }),
       m_signIn(signInConfig(m_dir, m_config), m_formSource, m_signedInAccounts, m_launcher, m_messages, m_timers),
+      m_presence(m_shared,
+                 [this](const QString& script) {
+                     if (m_consoleBrowser)
+                         m_consoleBrowser->runScript(script);
+                 }),
+      m_idleSource(QGuiApplication::platformName() == QLatin1String("xcb") ? X11IdleSource::open() : nullptr),
+      m_idleWatch(m_presence, m_shared, m_timers, m_idleSource.get()),
+      m_connectivity(m_shared, m_presence, m_idleWatch),
       m_alerts(AlertCenter::Outlets{
           [this] { m_window.bringToFront(); },
           [this](const QString& text, const QString& script) { showConsoleConfirmation(text, script); },
           [this](const QString& text) { m_messages.confirm(text, {}); },
-      }) {
+      }),
+      m_presenceArea(m_presence, m_connectivity) {
     m_launcher.attach(nullptr, &m_signIn);
     m_loginView.setWebSite(m_config.webSite);
     m_loginView.bindSignIn(&m_signIn);
@@ -77,6 +87,7 @@ ClientApp::ClientApp(QString programDir, ServiceConfig config, QObject* parent)
     m_window.setCloseHandler([this] { return handleClose(); });
     connectSettings();
     connectLoginView();
+    connectPresence();
 
     connect(&m_signIn, &SignIn::upgradeAccepted, this, [this] {
         const QString updater = programFile(m_dir, QStringLiteral("\\update.exe"));
@@ -196,10 +207,43 @@ void ClientApp::load() {
     m_loginView.showPlaceholders();
 }
 
+void ClientApp::connectPresence() {
+    // The presence the page confirms is what movarivb.YNOline and the sign-in carry.
+    connect(&m_presence, &Presence::changed, this, [this](const QString& code) {
+        m_signIn.setPresence(code);
+        if (m_clientObject)
+            m_clientObject->setYNOline(code);
+    });
+    connect(&m_presence, &Presence::messageRequested, this,
+            [this](const QString& text, const QString& caption, int ms) {
+                m_messages.showTimedMessage(text, caption, MessagePresenter::Icon::Exclamation, ms);
+            });
+    connect(&m_loginView, &LoginView::presenceChosen, this,
+            [this](const QString& code, int) { m_presence.chooseBeforeSignIn(code); });
+
+    // The idle watch follows the idle setting and its menu entries.
+    connect(&m_signIn, &SignIn::idleSettingDue, this, [this] {
+        m_shared.consoleReady = m_signIn.isConsoleReady();
+        m_idleWatch.applySetting(m_settings.value(Settings::IdleKey));
+    });
+    connect(&m_settings, &Settings::idleWatchStopRequested, &m_idleWatch, &IdleWatch::stop);
+    connect(&m_settings, &Settings::idleWatchStartRequested, &m_idleWatch, [this](int ms) { m_idleWatch.start(ms); });
+    connect(&m_settings, &Settings::autoAwayChoiceChanged, &m_idleWatch, &IdleWatch::setChoice);
+
+    // Page polling's leave time reaches the idle watch.
+    ConsoleFeedback::Outlets feedback;
+    feedback.idleCaptions = [this](const QString&, const QString&) {
+        if (m_session)
+            m_idleWatch.setLeaveTime(m_session->leaveMinutes);
+    };
+    m_consoleFeedback.setOutlets(std::move(feedback));
+}
+
 PageAreas ClientApp::pageAreas() {
     // Operations of an area that is not built yet answer as "cannot" (see PageAreas).
     PageAreas areas;
     areas.alerts = &m_alerts;
+    areas.presence = &m_presenceArea;
     return areas;
 }
 
@@ -226,8 +270,8 @@ void ClientApp::createBrowsers() {
     // A store write that could not be done: the page has its failure answer;
     // the agent is told once, so a lost message does not go unnoticed.
     connect(m_bridge.get(), &ScriptBridge::storeWriteFailed, this, &ClientApp::reportSaveFailure);
-    m_session =
-        std::make_unique<ConsoleSession>(*m_consoleBrowser, m_shared, nullptr, TrustedOrigins::fromConfig(m_config));
+    m_session = std::make_unique<ConsoleSession>(*m_consoleBrowser, m_shared, &m_consoleFeedback,
+                                                 TrustedOrigins::fromConfig(m_config));
     m_launcher.attach(m_session.get(), &m_signIn);
     m_clientObject = std::make_unique<ConsoleClientObject>(
         [bridge = m_bridge.get()](const QString& paras, const QString& context) { bridge->VBMache(paras, context); },
@@ -237,9 +281,7 @@ void ClientApp::createBrowsers() {
 
     // The client object's state fields follow the components that own them.
     ConsoleClientObject* client = m_clientObject.get();
-    client->setYNOline(m_loginView.ynoline());
-    connect(&m_loginView, &LoginView::presenceChosen, client,
-            [client](const QString& ynoline, int) { client->setYNOline(ynoline); });
+    client->setYNOline(m_presence.code());
     ConsoleSession* session = m_session.get();
     connect(session, &ConsoleSession::displayNameRead, client, &ConsoleClientObject::setNaMeNI);
     connect(session, &ConsoleSession::noticeValuesRead, client, [client, session] {

@@ -11,16 +11,22 @@
 // docs/glossary.md.
 
 #include "alerts/AlertCenter.h"
+#include "app/ConsoleFeedback.h"
 #include "app/SignInAdapters.h"
 #include "core/LoginForm.h"
 #include "core/SavedAccounts.h"
 #include "core/ServiceConfig.h"
 #include "core/Settings.h"
 #include "core/SharedState.h"
+#include "platform/IdleSource.h"
 #include "signin/QtTimerSource.h"
 #include "signin/SignIn.h"
 #include "signin/view/LoginView.h"
 #include "signin/view/WidgetMessagePresenter.h"
+#include "system/Connectivity.h"
+#include "system/IdleWatch.h"
+#include "system/Presence.h"
+#include "system/PresencePageArea.h"
 #include "window/view/ConsoleWindow.h"
 
 #include <QObject>
@@ -58,6 +64,8 @@ public:
     SignIn& signIn() { return m_signIn; }
     Settings& settings() { return m_settings; }
     SharedState& shared() { return m_shared; }
+    Presence& presence() { return m_presence; }
+    IdleWatch& idleWatch() { return m_idleWatch; }
     LoginFormModel& form() { return m_form; }
     WebEngineBrowser* consoleBrowser() const { return m_consoleBrowser.get(); }
     ConsoleSession* session() const { return m_session.get(); }
@@ -75,6 +83,7 @@ private:
     void load();
     void connectSettings();
     void connectLoginView();
+    void connectPresence();
     void showConsoleLayout();
     bool handleClose();
     void settingsCommand(const QString& caption);
@@ -105,8 +114,16 @@ private:
     ConsoleLauncher m_launcher;
     SignIn m_signIn;
 
-    // Page areas built so far.
+    // Presence, the idle watch (input idle time from the desktop, when it has one) and connectivity.
+    Presence m_presence;
+    std::unique_ptr<IdleSource> m_idleSource;
+    IdleWatch m_idleWatch;
+    Connectivity m_connectivity;
+
+    // Page areas built so far, and what page polling feeds back.
     AlertCenter m_alerts;
+    PresencePageArea m_presenceArea;
+    ConsoleFeedback m_consoleFeedback;
 
     // Created by createBrowsers(). The browsers come first: everything after
     // them talks to them and goes before them.

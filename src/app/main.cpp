@@ -3,6 +3,7 @@
 #include "core/ServiceConfig.h"
 #include "core/Startup.h"
 #include "store/Database.h"
+#include "system/SingleInstance.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -16,6 +17,10 @@ int main(int argc, char** argv) {
     // file, the local database, then the client.
     QCoreApplication::processEvents();
     const QString dir = movari::programDirectory();
+    // One client per program directory: a second start brings the first one forward and ends.
+    movari::SingleInstance instance(dir);
+    if (instance.claim() == movari::SingleInstance::Outcome::AnotherRuns)
+        return 0;
     QString startupMessage;
     movari::Startup::ensureSettingsFile(dir, &startupMessage);
 
@@ -27,6 +32,8 @@ int main(int argc, char** argv) {
     }
 
     movari::ClientApp client(dir, movari::ServiceConfig::load(dir));
+    QObject::connect(&instance, &movari::SingleInstance::activationRequested, &client,
+                     [&client] { client.window().bringToFront(); });
     client.start(startupMessage);
     return app.exec();
 }
