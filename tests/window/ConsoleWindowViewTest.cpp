@@ -169,3 +169,22 @@ TEST_F(ConsoleWindowViewTest, EdgeHidingTakesTheMinimiseButtonAwayAndKeepsItAway
 }
 
 } // namespace
+
+namespace {
+
+TEST(ConsoleWindowBrowserLifetime, WindowOutlivesItsBrowser) {
+    // The app drops the console browser before the window: the window goes on showing its other pages.
+    ConsoleWindow window;
+    auto* login = new QLabel(QStringLiteral("login"));
+    window.setLoginView(login);
+    auto* browser = new QLabel(QStringLiteral("console"));
+    window.addConsoleView(browser);
+    window.show();
+    delete browser;
+    delete login; // the stack now shows the empty browser holder
+    window.resize(500, 400);
+    window.focusBrowser();
+    EXPECT_EQ(window.browserOffset(), QPoint());
+}
+
+} // namespace

@@ -21,6 +21,8 @@ void BrowserHolder::resizeEvent(QResizeEvent* event) {
 }
 
 void BrowserHolder::place() {
+    if (!m_view)
+        return;
     m_view->setGeometry(QRect(m_offset, size()));
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPoint>
+#include <QPointer>
 #include <QWidget>
 
 namespace movari {
@@ -22,7 +23,8 @@ protected:
 private:
     void place();
 
-    QWidget* m_view;
+    // The browser may go before the window does.
+    QPointer<QWidget> m_view;
     QPoint m_offset;
 };
 

@@ -165,7 +165,7 @@ void ConsoleWindow::setBrowserOffset(QPoint offset) {
 }
 
 void ConsoleWindow::focusBrowser() {
-    if (m_console && m_consoleLayout)
+    if (m_console && m_consoleLayout && m_console->view())
         m_console->view()->setFocus();
 }
 
