@@ -5,7 +5,7 @@
 
 namespace movari {
 
-// What the console page asks of the console window ("change_ms", "ActivationForm").
+// What the console page asks of the console window ("change_ms", "ActivationForm", "Activation").
 class ConsoleWindowOperations {
 public:
     virtual ~ConsoleWindowOperations() = default;
@@ -16,6 +16,9 @@ public:
     }
     // True when the console window is the foreground window.
     virtual bool isForeground() { return false; }
+    // 1 when the console window is the foreground window, else 2; a foreground
+    // window slid up at the edge gets its edge watch back unless a chat is open.
+    virtual int activation() { return 2; }
 };
 
 } // namespace movari

@@ -1,20 +1,39 @@
 #pragma once
 
+#include "window/view/ConsoleWindowSurface.h"
+
 #include <QWidget>
 
+#include <climits>
 #include <functional>
+#include <memory>
 
 class QStackedLayout;
 
 namespace movari {
 
+class BrowserHolder;
+class ConsoleWindowController;
+class ModeSwitchOverlay;
+
 // The client's one main window: first it shows the login view, then the
-// console browser. A view: it shows what the app gives it and reports the
-// close button; what a close means is decided by the app.
+// console browser. A view: it applies what the console window's rules decide
+// (through surface()) and reports moves, resizes, state changes and presses
+// on its background to them; what a close means is decided by the app.
 class ConsoleWindow final : public QWidget {
     Q_OBJECT
 public:
-    explicit ConsoleWindow(QWidget* parent = nullptr);
+    // programDir: where "loading.gif" is looked for.
+    explicit ConsoleWindow(QWidget* parent = nullptr, const QString& programDir = QString());
+    ~ConsoleWindow() override;
+
+    // The rules this window reports to; without them the window only shows.
+    void setController(ConsoleWindowController* controller) { m_controller = controller; }
+    // The window as the rules see it (twips).
+    WindowSurface& surface() { return *m_surface; }
+    // Dots per inch for twips; by default the screen's logical dots per inch.
+    void setDpi(double dpi) { m_dpi = dpi; }
+    double dpi() const;
 
     // The login view, shown first; the window takes its fixed size.
     void setLoginView(QWidget* view);
@@ -27,7 +46,7 @@ public:
 
     void setTopmost(bool on);
     bool isTopmost() const { return windowFlags().testFlag(Qt::WindowStaysOnTopHint); }
-    // Restored, shown, raised and activated.
+    // Restored, shown, raised and activated (by the rules when they are set).
     void bringToFront();
     // Normal state at this size (pixels), centred on the primary screen.
     void showCentred(QSize size);
@@ -37,16 +56,43 @@ public:
     // Decides what the close button does: return false to keep the window.
     void setCloseHandler(std::function<bool()> handler) { m_closeHandler = std::move(handler); }
 
+    // What the rules apply, in pixels.
+    void moveWindow(QPoint frameTopLeft);
+    void resizeFrame(QSize frameSize);
+    void setTaskbarButton(bool on);
+    bool hasTaskbarButton() const { return m_taskbarButton; }
+    void setMinimiseButton(bool on);
+    QPoint browserOffset() const;
+    void setBrowserOffset(QPoint offset);
+    void focusBrowser();
+    void showModeOverlay(QRect overlay, QRect picture);
+    void hideModeOverlay();
+    ModeSwitchOverlay* modeSwitchOverlay() const { return m_overlay; }
+
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     void setFlagsKeepingVisibility(Qt::WindowFlags flags);
 
     QStackedLayout* m_stack = nullptr;
     QWidget* m_login = nullptr;
-    QWidget* m_console = nullptr;
+    BrowserHolder* m_console = nullptr;
+    ModeSwitchOverlay* m_overlay = nullptr;
+    std::unique_ptr<ConsoleWindowSurface> m_surface;
+    ConsoleWindowController* m_controller = nullptr;
     bool m_consoleLayout = false;
+    bool m_taskbarButton = true;
+    bool m_minimiseButton = true;
+    double m_dpi = 0;
+    // Where this window last moved itself (pixels); other moves are the agent's.
+    QPoint m_requestedPos{INT_MIN, INT_MIN};
     std::function<bool()> m_closeHandler;
 };
 
