@@ -62,6 +62,7 @@ ClientApp::ClientApp(QString programDir, ServiceConfig config, QObject* parent)
       m_settings(
           SettingsFile::inProgramDirectory(m_dir), scaleClassForDpi(m_dpi),
           [this] { return m_signIn.isConsoleReady(); }, [dpi = m_dpi] { return screenSizeTwips(dpi); }),
+      m_window(nullptr, m_dir), m_windowRules(m_window.surface(), m_timers, m_settings, m_shared),
       m_loginView(m_form, m_dpi), m_messages(&m_window, m_dpi), m_formSource(m_loginView, m_settings),
       m_signedInAccounts(m_accounts, m_form, m_loginView, [this](const QString& m) { reportSaveFailure(m); }),
       m_launcher(m_settings, m_window, [this](int twips) { return px(twips); }),
@@ -81,6 +82,8 @@ ClientApp::ClientApp(QString programDir, ServiceConfig config, QObject* parent)
       }),
       m_presenceArea(m_presence, m_connectivity) {
     m_launcher.attach(nullptr, &m_signIn);
+    m_window.setDpi(m_dpi);
+    m_window.setController(&m_windowRules);
     m_loginView.setWebSite(m_config.webSite);
     m_loginView.bindSignIn(&m_signIn);
     m_window.setLoginView(&m_loginView);
@@ -88,6 +91,7 @@ ClientApp::ClientApp(QString programDir, ServiceConfig config, QObject* parent)
     connectSettings();
     connectLoginView();
     connectPresence();
+    connectWindowRules();
 
     connect(&m_signIn, &SignIn::upgradeAccepted, this, [this] {
         const QString updater = programFile(m_dir, QStringLiteral("\\update.exe"));
@@ -105,7 +109,9 @@ ClientApp::ClientApp(QString programDir, ServiceConfig config, QObject* parent)
 }
 
 ClientApp::~ClientApp() {
-    // The page may still hold the client object through the channel; it goes first.
+    // The page may still hold the client object through the channel; it goes
+    // first, and the window rules stop writing to the page.
+    m_windowRules.setPage({}, {}, {});
     if (m_consoleBrowser)
         m_consoleBrowser->setClientObject(nullptr);
 }
@@ -116,13 +122,8 @@ int ClientApp::px(int twips) const {
 
 void ClientApp::connectSettings() {
     connect(&m_settings, &Settings::changed, this, [this](const QString& key) {
-        if (key == Settings::OnTopKey) {
-            // The login window stays on top whatever the setting; the console window follows it.
-            if (m_window.consoleLayout())
-                m_window.setTopmost(m_settings.menu().onTop);
-        } else if (key == Settings::ModeKey) {
+        if (key == Settings::ModeKey)
             m_loginView.showModeIcon(m_settings.menu().workbench ? 2 : 1);
-        }
     });
     connect(&m_settings, &Settings::defaultsRestored, this, [this] {
         m_loginView.setAutoLoginChecked(false);
@@ -239,11 +240,34 @@ void ClientApp::connectPresence() {
     m_consoleFeedback.setOutlets(std::move(feedback));
 }
 
+void ClientApp::connectWindowRules() {
+    // The console window follows the settings: on top (the login window stays on
+    // top whatever the setting), edge hiding, the sizes chosen in the menus.
+    connect(&m_settings, &Settings::changed, &m_windowRules, &ConsoleWindowController::settingChanged);
+    connect(&m_settings, &Settings::edgeHideTurnedOff, &m_windowRules, &ConsoleWindowController::edgeHideTurnedOff);
+    connect(&m_settings, &Settings::edgeWatchRearmRequested, &m_windowRules,
+            &ConsoleWindowController::rearmEdgeWatch);
+    connect(&m_settings, &Settings::defaultSizeRequested, &m_windowRules,
+            &ConsoleWindowController::applyDefaultSize);
+    connect(&m_settings, &Settings::fullScreenRequested, &m_windowRules, &ConsoleWindowController::applyFullScreen);
+    connect(&m_windowRules, &ConsoleWindowController::alertWindowsOnTopRequested, this, [this] {
+        if (m_consoleConfirmation && m_consoleConfirmation->isVisible())
+            m_consoleConfirmation->raise();
+    });
+    connect(&m_windowRules, &ConsoleWindowController::confirmationRepositionRequested, this, [this] {
+        if (m_consoleConfirmation && m_consoleConfirmation->isVisible())
+            m_consoleConfirmation->recentre(m_window.frameGeometry());
+    });
+    // A hidden window gives its memory back.
+    m_windowRules.edgeDock().setHiddenHandler([] { trimWorkingSet(); });
+}
+
 PageAreas ClientApp::pageAreas() {
     // Operations of an area that is not built yet answer as "cannot" (see PageAreas).
     PageAreas areas;
     areas.alerts = &m_alerts;
     areas.presence = &m_presenceArea;
+    areas.window = &m_windowRules;
     return areas;
 }
 
@@ -273,6 +297,16 @@ void ClientApp::createBrowsers() {
     m_session = std::make_unique<ConsoleSession>(*m_consoleBrowser, m_shared, &m_consoleFeedback,
                                                  TrustedOrigins::fromConfig(m_config));
     m_launcher.attach(m_session.get(), &m_signIn);
+    Page* page = &m_consoleBrowser->page();
+    WebEngineBrowser* browser = m_consoleBrowser.get();
+    m_windowRules.setPage(
+        [page](const QString& object, const QString& name, const QString& value) {
+            page->setProperty(object, name, value);
+        },
+        [page](const QString& id, const QString& property, std::function<void(QString)> done) {
+            page->readElementProperty(id, property, std::move(done));
+        },
+        [browser](const QString& address) { browser->navigate(QUrl(address)); });
     m_clientObject = std::make_unique<ConsoleClientObject>(
         [bridge = m_bridge.get()](const QString& paras, const QString& context) { bridge->VBMache(paras, context); },
         pageAreas());
@@ -335,6 +369,7 @@ void ClientApp::showConsoleLayout() {
         return;
     m_loginView.hideLoginControls();
     m_window.showConsoleLayout(m_settings.menu().onTop);
+    m_windowRules.applyConsoleLayout(m_shared.consoleUrl);
     Q_EMIT consoleShown();
 }
 

@@ -27,6 +27,7 @@
 #include "system/IdleWatch.h"
 #include "system/Presence.h"
 #include "system/PresencePageArea.h"
+#include "window/ConsoleWindowController.h"
 #include "window/view/ConsoleWindow.h"
 
 #include <QObject>
@@ -60,6 +61,7 @@ public:
     bool browsersReady() const { return m_consoleBrowser != nullptr; }
 
     ConsoleWindow& window() { return m_window; }
+    ConsoleWindowController& windowRules() { return m_windowRules; }
     LoginView& loginView() { return m_loginView; }
     SignIn& signIn() { return m_signIn; }
     Settings& settings() { return m_settings; }
@@ -84,6 +86,7 @@ private:
     void connectSettings();
     void connectLoginView();
     void connectPresence();
+    void connectWindowRules();
     void showConsoleLayout();
     bool handleClose();
     void settingsCommand(const QString& caption);
@@ -103,8 +106,10 @@ private:
     Settings m_settings;
     QtTimerSource m_timers;
 
-    // Views: the main window holds the login view, later the console browser.
+    // Views: the main window holds the login view, later the console browser;
+    // its rules (modes, sizes, edge docking, shake, bringing to front) live in the controller.
     ConsoleWindow m_window;
+    ConsoleWindowController m_windowRules;
     LoginView m_loginView;
     WidgetMessagePresenter m_messages;
 
