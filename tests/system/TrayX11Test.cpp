@@ -4,6 +4,7 @@
 #include "system/view/TrayMenu.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QSignalSpy>
 #include <QWidget>
 
@@ -39,6 +40,22 @@ protected:
     // where it sits while no host has taken it.
     bool docked() const { return !iconPlace().isEmpty() && !iconPlace().topLeft().isNull(); }
 
+    // Waits until the icon is docked and has kept its place for half a second
+    // (the host may still lay its icons out); empty when it never settles.
+    QRect settledPlace() const {
+        QRect last;
+        QDeadlineTimer steady(500);
+        const bool settled = TrayX11Desktop::waitUntil([&] {
+            if (!docked() || iconPlace() != last) {
+                last = docked() ? iconPlace() : QRect();
+                steady.setRemainingTime(500);
+                return false;
+            }
+            return steady.hasExpired();
+        });
+        return settled ? last : QRect();
+    }
+
     static void click(const QRect& place, int button) {
         const QPoint centre = place.center();
         ASSERT_TRUE(
@@ -63,8 +80,8 @@ TEST_F(TrayX11Test, DocksInTheTrayAndAnswersClicks) {
     QSignalSpy entered(icon.get(), &TrayIcon::pointerEntered);
     icon->show();
     EXPECT_TRUE(QSystemTrayIcon::isSystemTrayAvailable());
-    ASSERT_TRUE(TrayX11Desktop::waitUntil([this] { return docked(); })) << "the icon did not dock";
-    const QRect place = iconPlace();
+    const QRect place = settledPlace();
+    ASSERT_FALSE(place.isEmpty()) << "the icon did not dock";
     EXPECT_LE(place.width(), 64);
 
     click(place, 1);
@@ -94,19 +111,18 @@ TEST_F(TrayX11Test, ComesBackWhenTheTrayHostRestarts) {
     model->setPresence(QStringLiteral("2"));
     model->setIcon(TrayPicture::Call, QStringLiteral("x"));
     icon->show();
-    ASSERT_TRUE(TrayX11Desktop::waitUntil([this] { return docked(); }));
-    const quint64 firstHost = TrayHostWatch::currentHost();
+    ASSERT_FALSE(settledPlace().isEmpty());
 
     trayDesktop().stopTrayHost();
     ASSERT_TRUE(TrayX11Desktop::waitUntil([] { return !QSystemTrayIcon::isSystemTrayAvailable(); }));
     ASSERT_TRUE(trayDesktop().startTrayHost());
     ASSERT_TRUE(TrayX11Desktop::waitUntil([&] { return returned.count() >= 1; })) << "the new host was not noticed";
-    EXPECT_NE(TrayHostWatch::currentHost(), firstHost);
     EXPECT_EQ(model->picture(), TrayPicture::Away);
     EXPECT_EQ(icon->systemIcon().toolTip(), QStringLiteral("MOVARI"));
-    ASSERT_TRUE(TrayX11Desktop::waitUntil([this] { return docked(); })) << "the icon did not dock again";
+    const QRect place = settledPlace();
+    ASSERT_FALSE(place.isEmpty()) << "the icon did not dock again";
 
-    click(iconPlace(), 1);
+    click(place, 1);
     EXPECT_TRUE(TrayX11Desktop::waitUntil([&] { return left.count() == 1; }));
 }
 

@@ -3,12 +3,15 @@
 #include <QObject>
 #include <QTimer>
 
+#include <memory>
+
 namespace movari {
 
 // Notices when a tray host takes over the notification area: the first one,
 // or a new one after the old one went away (a restarted panel). On X11 the
-// host is the owner of the manager selection "_NET_SYSTEM_TRAY_S<screen>",
-// so even a host that is gone and back between two checks is seen; elsewhere
+// host owns the manager selection "_NET_SYSTEM_TRAY_S<screen>" and announces
+// itself with a MANAGER message, so even a host that is gone and back between
+// two checks is seen; elsewhere
 // the watch follows QSystemTrayIcon::isSystemTrayAvailable().
 class TrayHostWatch : public QObject {
     Q_OBJECT
@@ -16,6 +19,7 @@ public:
     static constexpr int CheckMs = 1000;
 
     explicit TrayHostWatch(QObject* parent = nullptr);
+    ~TrayHostWatch() override;
 
     // An id of the current host; 0 when there is none.
     static quint64 currentHost();
@@ -33,7 +37,10 @@ Q_SIGNALS:
     void hostLost();
 
 private:
+    void hostAnnounced();
+
     QTimer m_timer;
+    std::shared_ptr<void> m_announcements; // the X11 event filter, when there is one
     quint64 m_host = 0;
 };
 
