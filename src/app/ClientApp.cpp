@@ -75,6 +75,8 @@ ClientApp::ClientApp(QString programDir, ServiceConfig config, QObject* parent)
       m_idleSource(QGuiApplication::platformName() == QLatin1String("xcb") ? X11IdleSource::open() : nullptr),
       m_idleWatch(m_presence, m_shared, m_timers, m_idleSource.get()),
       m_connectivity(m_shared, m_presence, m_idleWatch),
+      m_trayModel(m_shared), m_trayMenu(m_settings.menu(), m_trayMenuState, trayMenuHandlers()),
+      m_trayIcon(m_trayModel, &m_trayMenu),
       m_alerts(AlertCenter::Outlets{
           [this] { m_window.bringToFront(); },
           [this](const QString& text, const QString& script) { showConsoleConfirmation(text, script); },
@@ -92,6 +94,7 @@ ClientApp::ClientApp(QString programDir, ServiceConfig config, QObject* parent)
     connectLoginView();
     connectPresence();
     connectWindowRules();
+    connectTray();
 
     connect(&m_signIn, &SignIn::upgradeAccepted, this, [this] {
         const QString updater = programFile(m_dir, QStringLiteral("\\update.exe"));
@@ -161,6 +164,8 @@ void ClientApp::start(const QString& startupMessage) {
     load();
     m_settings.applyAutoHideAtStart();
     m_window.show();
+    m_trayIcon.show();
+    m_trayModel.showStartupBalloon();
     if (!startupMessage.isEmpty())
         m_messages.showTimedMessage(startupMessage, QStringLiteral("movari"), MessagePresenter::Icon::Exclamation, 0);
     // The browser engine starts only after the login window is on screen.
@@ -234,10 +239,103 @@ void ClientApp::connectPresence() {
     // Page polling's leave time reaches the idle watch.
     ConsoleFeedback::Outlets feedback;
     feedback.idleCaptions = [this](const QString&, const QString&) {
-        if (m_session)
-            m_idleWatch.setLeaveTime(m_session->leaveMinutes);
+        if (!m_session)
+            return;
+        m_idleWatch.setLeaveTime(m_session->leaveMinutes);
+        m_trayMenuState.setLeaveMinutes(m_session->leaveMinutes);
+    };
+    feedback.soundChecked = [this](bool on) { m_trayMenuState.setSound(on); };
+    feedback.alertModeChecked = [this](int mode) { m_trayMenuState.setAlertMode(mode); };
+    feedback.hotKey = [this](int key, const QString&, const QString&) {
+        m_trayMenuState.setHotKeyNumber(QString::number(key));
     };
     m_consoleFeedback.setOutlets(std::move(feedback));
+}
+
+TrayMenuHandlers ClientApp::trayMenuHandlers() {
+    TrayMenuHandlers h;
+    h.online = [this] { m_presence.chooseFromTray(QStringLiteral("1")); };
+    h.away = [this] { m_presence.chooseFromTray(QStringLiteral("2")); };
+    h.invisible = [this] { m_presence.chooseFromTray(QStringLiteral("0")); };
+    h.onTop = [this] { m_settings.toggleOnTop(m_window.isMaximized()); };
+    h.visitorAlert = [this] { m_settings.toggleVisitorAlert(m_window.isMaximized()); };
+    h.hotKey = [this] { m_settings.toggleHotKey(m_window.isMaximized()); };
+    h.edgeHide = [this] { m_settings.toggleEdgeHide(); };
+    h.idleNone = [this] { m_settings.chooseIdleNone(); };
+    h.idleAway = [this] { m_settings.chooseIdleAway(); };
+    h.idleInvisible = [this] { m_settings.chooseIdleInvisible(); };
+    h.defaultSize = [this] { m_settings.chooseDefaultSize(); };
+    h.fullScreen = [this] { m_settings.chooseFullScreen(); };
+    h.autoStart = [this] { m_settings.toggleAutoStart(); };
+    h.autoLogin = [this] { m_loginView.setAutoLoginChecked(!m_settings.menu().autoLogin); };
+    h.sound = [this] {
+        const bool on = !m_trayMenuState.sound();
+        m_trayMenuState.setSound(on);
+        if (m_consoleBrowser)
+            m_consoleBrowser->runScript(on ? QStringLiteral("client_quiet(1)") : QStringLiteral("client_quiet(0)"));
+    };
+    h.alertMode = [this](int mode) {
+        m_trayMenuState.setAlertMode(mode);
+        if (m_consoleBrowser)
+            m_consoleBrowser->runScript(QStringLiteral("cmessage(%1)").arg(mode));
+    };
+    h.openWindow = [this] { openFromTray(); };
+    h.feedback = [this] {
+        m_messages.showTimedMessage(NotYetAvailable, QStringLiteral("提示"), MessagePresenter::Icon::Information, 5000);
+    };
+    h.exit = [this] { exitFromTray(); };
+    return h;
+}
+
+void ClientApp::connectTray() {
+    connect(&m_trayIcon, &TrayIcon::leftClicked, this, &ClientApp::openFromTray);
+    connect(&m_trayIcon, &TrayIcon::menuOpening, this, [this] { m_idleWatch.resume(); });
+    connect(&m_trayIcon, &TrayIcon::hostReturned, &m_trayModel, &TrayIconModel::showStartupBalloon);
+    connect(&m_trayModel, &TrayIconModel::balloonRequested, this, [this] { m_idleWatch.resume(); });
+    // The picture and tooltip follow the presence the page confirms.
+    connect(&m_presence, &Presence::changed, this, [this](const QString& code) {
+        m_trayModel.setPresence(code);
+        m_trayMenuState.setPresence(code);
+        if (!m_trayModel.balloonUp())
+            m_trayModel.showPresence();
+    });
+    connect(&m_presence, &Presence::trayRefreshRequested, &m_trayModel, [this] {
+        if (!m_trayModel.balloonUp())
+            m_trayModel.showPresence();
+    });
+    connect(&m_idleWatch, &IdleWatch::returnedOnline, &m_trayModel, &TrayIconModel::clearBalloonMark);
+    connect(&m_connectivity, &Connectivity::balloonRequested, this,
+            [this](const QString& title, const QString& text, Connectivity::BalloonIcon icon, int ms) {
+                TrayBalloon balloon;
+                balloon.title = title;
+                balloon.text = text;
+                balloon.icon = icon == Connectivity::BalloonIcon::Error ? BalloonIcon::Error : BalloonIcon::Information;
+                balloon.timeoutMs = ms;
+                m_trayModel.showBalloon(balloon);
+            });
+    connect(&m_connectivity, &Connectivity::failedChanged, &m_trayModel, [this](bool failed) {
+        if (failed)
+            m_trayModel.setIcon(TrayPicture::NetworkFailure, TrayIconModel::NetworkFailureTip);
+        else
+            m_trayModel.showPresence();
+    });
+}
+
+void ClientApp::openFromTray() {
+    m_idleWatch.resume();
+    // Before the console is reached the login window is what there is to show.
+    if (m_window.consoleLayout())
+        m_windowRules.showFromTray();
+    else
+        m_window.bringToFront();
+}
+
+void ClientApp::exitFromTray() {
+    if (Startup::beginTrayExit(m_shared) && m_consoleBrowser)
+        m_consoleBrowser->runScript(QStringLiteral("exit()"));
+    m_idleWatch.stop();
+    m_window.close();
+    m_shared.quitting = true;
 }
 
 void ClientApp::connectWindowRules() {
@@ -318,6 +416,9 @@ void ClientApp::createBrowsers() {
     client->setYNOline(m_presence.code());
     ConsoleSession* session = m_session.get();
     connect(session, &ConsoleSession::displayNameRead, client, &ConsoleClientObject::setNaMeNI);
+    connect(session, &ConsoleSession::displayNameRead, &m_trayModel,
+            [this](const QString& name) { m_trayModel.setAgent(name, m_loginView.fields().account); });
+    connect(session, &ConsoleSession::onlineStatsChanged, &m_trayModel, &TrayIconModel::setOnlineStats);
     connect(session, &ConsoleSession::noticeValuesRead, client, [client, session] {
         client->setAnniuIid(session->anniu_iid);
         client->setAnniuGhao(session->anniu_ghao);
@@ -336,6 +437,8 @@ void ClientApp::createBrowsers() {
     connect(&m_signIn, &SignIn::pressStarted, session, [session] { session->setSignInSent(true); });
     connect(m_consoleBrowser.get(), &Browser::windowClosing, this, [this] {
         Startup::pageClosedWindow(m_shared);
+        m_idleWatch.stop();
+        m_trayIcon.remove();
         Q_EMIT endRequested(0);
         QCoreApplication::exit(0);
     });
@@ -398,7 +501,8 @@ bool ClientApp::handleClose() {
     const Startup::UnloadPlan plan = Startup::decideUnload(m_shared);
     switch (plan.outcome) {
     case Startup::UnloadPlan::Outcome::HideToTray:
-        Startup::hideToTray(m_shared, false);
+        if (Startup::hideToTray(m_shared, false).showBalloon)
+            m_trayModel.showHideToTrayBalloon();
         trimWorkingSet();
         // Without a notification area there is no way back to a hidden window.
         if (QSystemTrayIcon::isSystemTrayAvailable())
@@ -408,6 +512,9 @@ bool ClientApp::handleClose() {
         return false;
     case Startup::UnloadPlan::Outcome::EndProcessNow:
     case Startup::UnloadPlan::Outcome::Quit:
+        // The tray icon is gone before the process ends, on every path.
+        m_idleWatch.stop();
+        m_trayIcon.remove();
         Q_EMIT endRequested(plan.exitCode);
         QCoreApplication::exit(plan.exitCode);
         return true;

@@ -27,6 +27,10 @@
 #include "system/IdleWatch.h"
 #include "system/Presence.h"
 #include "system/PresencePageArea.h"
+#include "system/TrayIconModel.h"
+#include "system/TrayMenuState.h"
+#include "system/view/TrayIcon.h"
+#include "system/view/TrayMenu.h"
 #include "window/ConsoleWindowController.h"
 #include "window/view/ConsoleWindow.h"
 
@@ -68,6 +72,8 @@ public:
     SharedState& shared() { return m_shared; }
     Presence& presence() { return m_presence; }
     IdleWatch& idleWatch() { return m_idleWatch; }
+    TrayIcon& trayIcon() { return m_trayIcon; }
+    TrayMenu& trayMenu() { return m_trayMenu; }
     LoginFormModel& form() { return m_form; }
     WebEngineBrowser* consoleBrowser() const { return m_consoleBrowser.get(); }
     ConsoleSession* session() const { return m_session.get(); }
@@ -87,6 +93,12 @@ private:
     void connectLoginView();
     void connectPresence();
     void connectWindowRules();
+    void connectTray();
+    TrayMenuHandlers trayMenuHandlers();
+    // "退出程序": the page's exit() when the console is open, then the window unloads.
+    void exitFromTray();
+    // The left click on the tray icon or "打开主窗体": the console window comes forward.
+    void openFromTray();
     void showConsoleLayout();
     bool handleClose();
     void settingsCommand(const QString& caption);
@@ -124,6 +136,12 @@ private:
     std::unique_ptr<IdleSource> m_idleSource;
     IdleWatch m_idleWatch;
     Connectivity m_connectivity;
+
+    // The tray icon: what it shows, its menu and the icon itself.
+    TrayIconModel m_trayModel;
+    TrayMenuState m_trayMenuState;
+    TrayMenu m_trayMenu;
+    TrayIcon m_trayIcon;
 
     // Page areas built so far, and what page polling feeds back.
     AlertCenter m_alerts;
