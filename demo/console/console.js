@@ -98,6 +98,8 @@ var presenceNames = { '1': '在线', '2': '离开', '0': '隐身' };
 function chgzt(code) {
     $('presence').value = String(code);
     log('状态：' + (presenceNames[String(code)] || code));
+    // A real console confirms the new presence to the client, which shows it in the tray.
+    callClient('gaibianzt', String(code));
 }
 function cmessage(mode) {
     mvclient.msg_fs = Number(mode);
