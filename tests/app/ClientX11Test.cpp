@@ -1,0 +1,107 @@
+// The whole client on a real X server with a window manager and a tray host:
+// signed in to the demo service, hidden to the tray by the close button,
+// brought back by a click on the icon, ended from the tray menu.
+
+#include "TempHome.h"
+#include "TrayX11Desktop.h"
+
+#include "app/ClientApp.h"
+#include "service/DemoService.h"
+#include "system/view/TrayHostWatch.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSystemTrayIcon>
+
+#include <gtest/gtest.h>
+
+using namespace movari;
+
+namespace {
+
+class ClientX11Test : public TempHome {
+protected:
+    void SetUp() override {
+        if (!trayDesktop().serverRunning())
+            GTEST_SKIP() << "Xvfb could not start";
+        TempHome::SetUp();
+        ASSERT_TRUE(trayDesktop().startWindowManager()) << "openbox is missing";
+        ASSERT_TRUE(trayDesktop().startTrayHost()) << "trayer is missing";
+        ASSERT_TRUE(TrayX11Desktop::waitUntil([] { return TrayHostWatch::currentHost() != 0; }));
+        service = std::make_unique<demo::DemoService>(ServiceConfig::defaults());
+        ASSERT_NE(service->listen(0), 0);
+        QFile ini(path(QStringLiteral("\\service.ini")));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write(QStringLiteral("[service]\nLoginServer=%1\nWebSite=%1\n").arg(service->baseUrl()).toUtf8());
+        ini.close();
+        client = std::make_unique<ClientApp>(dir(), ServiceConfig::load(dir()));
+        client->start();
+        ASSERT_TRUE(TrayX11Desktop::waitUntil([this] { return client->browsersReady(); }, 20000));
+    }
+    void TearDown() override {
+        client.reset();
+        service.reset();
+        trayDesktop().stopAll();
+        TempHome::TearDown();
+    }
+
+    void signIn() {
+        auto* account = client->window().findChild<QComboBox*>(QStringLiteral("accountBox"));
+        auto* password = client->window().findChild<QLineEdit*>(QStringLiteral("passwordBox"));
+        auto* button = client->window().findChild<QPushButton*>(QStringLiteral("signInButton"));
+        ASSERT_TRUE(account && password && button);
+        account->setEditText(QStringLiteral("demo"));
+        password->setText(QStringLiteral("demo123"));
+        button->click();
+        ASSERT_TRUE(TrayX11Desktop::waitUntil(
+            [this] { return client->signIn().state() == SignIn::State::Ready && client->window().isVisible(); },
+            60000));
+    }
+
+    // The icon's place once docked in the tray host (empty while it is not).
+    QRect iconPlace() const {
+        const QRect place = client->trayIcon().systemIcon().geometry();
+        return place.topLeft().isNull() ? QRect() : place;
+    }
+    static void click(const QRect& place, int button) {
+        const QPoint centre = place.center();
+        ASSERT_TRUE(
+            TrayX11Desktop::xdotool({QStringLiteral("mousemove"), QString::number(centre.x()),
+                                     QString::number(centre.y()), QStringLiteral("click"), QString::number(button)}));
+    }
+
+    std::unique_ptr<demo::DemoService> service;
+    std::unique_ptr<ClientApp> client;
+};
+
+TEST_F(ClientX11Test, CloseHidesToTheTrayAClickBringsItBackAndTheMenuEndsTheClient) {
+    signIn();
+    ASSERT_TRUE(TrayX11Desktop::waitUntil([this] { return !iconPlace().isEmpty(); })) << "the icon never docked";
+
+    // The close button hides the console window; the process goes on.
+    QList<int> ends;
+    QObject::connect(client.get(), &ClientApp::endRequested, [&ends](int code) { ends << code; });
+    client->window().close();
+    EXPECT_TRUE(TrayX11Desktop::waitUntil([this] { return !client->window().isVisible(); }));
+    EXPECT_TRUE(ends.isEmpty());
+
+    // A left click on the icon brings it back.
+    click(iconPlace(), 1);
+    EXPECT_TRUE(TrayX11Desktop::waitUntil([this] { return client->window().isVisible(); }))
+        << "the window did not come back from the tray";
+
+    // "退出程序" ends the client and takes the icon away.
+    QAction* exit = client->trayMenu().entry(QStringLiteral("exit"));
+    ASSERT_NE(exit, nullptr);
+    EXPECT_EQ(exit->text(), QStringLiteral("退出程序"));
+    exit->trigger();
+    EXPECT_TRUE(TrayX11Desktop::waitUntil([&ends] { return !ends.isEmpty(); }));
+    EXPECT_FALSE(client->trayIcon().systemIcon().isVisible());
+    EXPECT_TRUE(client->shared().exitRequested);
+}
+
+} // namespace
