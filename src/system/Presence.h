@@ -45,7 +45,7 @@ public:
     void switchTo(const QString& code);
     // Asks the page for a presence without changing what the client knows.
     void sendToPage(const QString& code);
-    // Shows the current presence in the tray again ("gaibianchuangtai").
+    // Shows the current presence in the tray again (the tray refresh).
     void refreshTray();
 
     // The page script that asks for a presence: "chgzt(1)", "chgzt(2)" or "chgzt(0)".
