@@ -7,6 +7,11 @@ void AlertCenter::popUp() {
         m_outlets.bringWindowForward();
 }
 
+void AlertCenter::shake() {
+    if (m_outlets.shakeWindow)
+        m_outlets.shakeWindow();
+}
+
 void AlertCenter::confirm(const QString& text, const QString& scriptOnOk) {
     if (m_outlets.confirmInConsole)
         m_outlets.confirmInConsole(text, scriptOnOk);

@@ -13,6 +13,8 @@ class AlertCenter final : public AlertOperations {
 public:
     struct Outlets {
         std::function<void()> bringWindowForward;
+        // Brings the window forward and shakes it.
+        std::function<void()> shakeWindow;
         // The console's confirmation: on OK the script runs in the console.
         std::function<void(const QString& text, const QString& scriptOnOk)> confirmInConsole;
         // A modal message of the client.
@@ -22,6 +24,7 @@ public:
     explicit AlertCenter(Outlets outlets) : m_outlets(std::move(outlets)) {}
 
     void popUp() override;
+    void shake() override;
     void confirm(const QString& text, const QString& scriptOnOk) override;
     void showMessage(const QString& text) override;
 

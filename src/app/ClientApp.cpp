@@ -74,11 +74,16 @@ ClientApp::ClientApp(QString programDir, ServiceConfig config, QObject* parent)
                  }),
       m_idleSource(QGuiApplication::platformName() == QLatin1String("xcb") ? X11IdleSource::open() : nullptr),
       m_idleWatch(m_presence, m_shared, m_timers, m_idleSource.get()),
-      m_connectivity(m_shared, m_presence, m_idleWatch),
-      m_trayModel(m_shared), m_trayMenu(m_settings.menu(), m_trayMenuState, trayMenuHandlers()),
-      m_trayIcon(m_trayModel, &m_trayMenu),
+      m_connectivity(m_shared, m_presence, m_idleWatch), m_trayModel(m_shared),
+      m_trayMenu(m_settings.menu(), m_trayMenuState, trayMenuHandlers()), m_trayIcon(m_trayModel, &m_trayMenu),
       m_alerts(AlertCenter::Outlets{
           [this] { m_window.bringToFront(); },
+          [this] {
+              // A window at or above the top edge is shaken back down to it.
+              const bool atTopEdge = !m_window.isMaximized() && m_window.frameGeometry().top() <= 0;
+              m_window.bringToFront();
+              m_windowRules.shake(atTopEdge);
+          },
           [this](const QString& text, const QString& script) { showConsoleConfirmation(text, script); },
           [this](const QString& text) { m_messages.confirm(text, {}); },
       }),
@@ -343,10 +348,8 @@ void ClientApp::connectWindowRules() {
     // top whatever the setting), edge hiding, the sizes chosen in the menus.
     connect(&m_settings, &Settings::changed, &m_windowRules, &ConsoleWindowController::settingChanged);
     connect(&m_settings, &Settings::edgeHideTurnedOff, &m_windowRules, &ConsoleWindowController::edgeHideTurnedOff);
-    connect(&m_settings, &Settings::edgeWatchRearmRequested, &m_windowRules,
-            &ConsoleWindowController::rearmEdgeWatch);
-    connect(&m_settings, &Settings::defaultSizeRequested, &m_windowRules,
-            &ConsoleWindowController::applyDefaultSize);
+    connect(&m_settings, &Settings::edgeWatchRearmRequested, &m_windowRules, &ConsoleWindowController::rearmEdgeWatch);
+    connect(&m_settings, &Settings::defaultSizeRequested, &m_windowRules, &ConsoleWindowController::applyDefaultSize);
     connect(&m_settings, &Settings::fullScreenRequested, &m_windowRules, &ConsoleWindowController::applyFullScreen);
     connect(&m_windowRules, &ConsoleWindowController::alertWindowsOnTopRequested, this, [this] {
         if (m_consoleConfirmation && m_consoleConfirmation->isVisible())
@@ -397,14 +400,12 @@ void ClientApp::createBrowsers() {
     m_launcher.attach(m_session.get(), &m_signIn);
     Page* page = &m_consoleBrowser->page();
     WebEngineBrowser* browser = m_consoleBrowser.get();
-    m_windowRules.setPage(
-        [page](const QString& object, const QString& name, const QString& value) {
-            page->setProperty(object, name, value);
-        },
-        [page](const QString& id, const QString& property, std::function<void(QString)> done) {
-            page->readElementProperty(id, property, std::move(done));
-        },
-        [browser](const QString& address) { browser->navigate(QUrl(address)); });
+    m_windowRules.setPage([page](const QString& object, const QString& name,
+                                 const QString& value) { page->setProperty(object, name, value); },
+                          [page](const QString& id, const QString& property, std::function<void(QString)> done) {
+                              page->readElementProperty(id, property, std::move(done));
+                          },
+                          [browser](const QString& address) { browser->navigate(QUrl(address)); });
     m_clientObject = std::make_unique<ConsoleClientObject>(
         [bridge = m_bridge.get()](const QString& paras, const QString& context) { bridge->VBMache(paras, context); },
         pageAreas());
