@@ -294,7 +294,28 @@ TrayMenuHandlers ClientApp::trayMenuHandlers() {
 
 void ClientApp::connectTray() {
     connect(&m_trayIcon, &TrayIcon::leftClicked, this, &ClientApp::openFromTray);
-    connect(&m_trayIcon, &TrayIcon::menuOpening, this, [this] { m_idleWatch.resume(); });
+    connect(&m_trayIcon, &TrayIcon::menuOpening, this, [this] {
+        m_idleWatch.resume();
+        m_windowRules.rearmEdgeWatch();
+    });
+    // Without a last sign-in file there is nothing to log in with automatically.
+    connect(&m_trayIcon, &TrayIcon::rightClicked, this, [this] {
+        if (!QFileInfo::exists(m_accounts.lastLoginPath()))
+            m_settings.menu().autoLogin = false;
+    });
+    // A visitor balloon that ends clears the page's waiting-visitor value.
+    connect(&m_trayModel, &TrayIconModel::balloonEnded, this, [this] {
+        if (m_consoleBrowser && m_shared.consoleReady)
+            m_consoleBrowser->page().setElementValue(QStringLiteral("newssjs"), QString());
+    });
+    // An automatic switch shows the new presence where a balloon held the picture back.
+    connect(&m_idleWatch, &IdleWatch::switched, &m_trayModel, [this](const QString& code) {
+        if (!m_trayModel.balloonUp())
+            return;
+        m_trayModel.setPresence(code);
+        m_trayModel.showPresence();
+        m_trayModel.clearBalloonMark();
+    });
     connect(&m_trayIcon, &TrayIcon::hostReturned, &m_trayModel, &TrayIconModel::showStartupBalloon);
     connect(&m_trayModel, &TrayIconModel::balloonRequested, this, [this] { m_idleWatch.resume(); });
     // The picture and tooltip follow the presence the page confirms.

@@ -103,6 +103,7 @@ void IdleWatch::check() {
     }
     m_unknownIdleLogged = false;
     const qint64 thresholdMs = qint64(thresholdSeconds()) * 1000;
+    qCDebug(lcSystem) << "idle" << *idle << "ms of" << thresholdMs << "presence" << m_presence.code();
 
     if (*idle < thresholdMs && m_autoSwitched) {
         m_presence.switchTo(Presence::Online);

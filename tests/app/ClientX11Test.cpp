@@ -6,6 +6,7 @@
 #include "TrayX11Desktop.h"
 
 #include "app/ClientApp.h"
+#include "platform/qt/WebEngineBrowser.h"
 #include "service/DemoService.h"
 #include "system/view/TrayHostWatch.h"
 
@@ -102,6 +103,40 @@ TEST_F(ClientX11Test, CloseHidesToTheTrayAClickBringsItBackAndTheMenuEndsTheClie
     EXPECT_TRUE(TrayX11Desktop::waitUntil([&ends] { return !ends.isEmpty(); }));
     EXPECT_FALSE(client->trayIcon().systemIcon().isVisible());
     EXPECT_TRUE(client->shared().exitRequested);
+}
+
+// With "5分钟无动作切换离开" chosen and a leave time of one minute, more than
+// 70 s without input on the X server sends the away presence to the page (the
+// page confirms it back); moving the pointer brings the agent online again.
+TEST_F(ClientX11Test, IdleAgentGoesAwayAndComesBackOnInput) {
+    signIn();
+    ASSERT_EQ(client->presence().code(), QStringLiteral("1"));
+    // The console's own leave time, read by the client after sign-in; the idle
+    // entry's caption shows it once read.
+    client->consoleBrowser()->runScript(QStringLiteral("mvclient.leavetime = '1';"));
+    QAction* idleAway = client->trayMenu().entry(QStringLiteral("idleAway"));
+    ASSERT_NE(idleAway, nullptr);
+    ASSERT_TRUE(TrayX11Desktop::waitUntil(
+        [this, idleAway] {
+            client->trayMenu().refresh();
+            return idleAway->text().startsWith(QStringLiteral("1分钟"));
+        },
+        20000))
+        << idleAway->text().toStdString();
+    client->settings().chooseIdleAway();
+    ASSERT_TRUE(client->idleWatch().isRunning()) << "the idle watch did not start";
+    ASSERT_TRUE(TrayX11Desktop::xdotool({QStringLiteral("mousemove"), QStringLiteral("10"), QStringLiteral("10")}));
+
+    // Not away before a minute of idleness has passed ...
+    TrayX11Desktop::waitUntil([] { return false; }, 50000);
+    EXPECT_EQ(client->presence().code(), QStringLiteral("1"));
+    // ... away once more than 70 s have.
+    EXPECT_TRUE(TrayX11Desktop::waitUntil([this] { return client->presence().code() == QLatin1String("2"); }, 40000))
+        << "still " << client->presence().code().toStdString();
+
+    ASSERT_TRUE(TrayX11Desktop::xdotool({QStringLiteral("mousemove"), QStringLiteral("200"), QStringLiteral("200")}));
+    EXPECT_TRUE(TrayX11Desktop::waitUntil([this] { return client->presence().code() == QLatin1String("1"); }, 15000))
+        << "still " << client->presence().code().toStdString();
 }
 
 } // namespace
