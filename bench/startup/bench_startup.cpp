@@ -11,6 +11,8 @@
 //   when the login window is first painted; then it signs in as demo/demo123 and
 //   memory is taken 2 s after the console is ready.
 
+#include "../common/ProcessMemory.h"
+
 #include "app/ClientApp.h"
 #include "core/ServiceConfig.h"
 #include "core/Startup.h"
@@ -58,52 +60,9 @@ bool waitFor(const std::function<bool()>& cond, int ms) {
     return true;
 }
 
-// The process and its descendants, by parent id from /proc.
-QList<int> processTree(int root) {
-    std::multimap<int, int> children;
-    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    for (const QString& entry : entries) {
-        bool ok = false;
-        const int pid = entry.toInt(&ok);
-        if (!ok)
-            continue;
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        const QString text = QString::fromLatin1(stat.readAll());
-        // "pid (name) state ppid ...": the name may hold spaces, so read after the last ')'.
-        const QStringList fields = text.mid(text.lastIndexOf(QLatin1Char(')')) + 2).split(QLatin1Char(' '));
-        if (fields.size() > 1)
-            children.emplace(fields[1].toInt(), pid);
-    }
-    QList<int> tree{root};
-    for (qsizetype i = 0; i < tree.size(); ++i) {
-        auto range = children.equal_range(tree[i]);
-        for (auto it = range.first; it != range.second; ++it)
-            tree << it->second;
-    }
-    return tree;
-}
-
-qint64 pssKiB(int pid) {
-    QFile file(QStringLiteral("/proc/%1/smaps_rollup").arg(pid));
-    if (!file.open(QIODevice::ReadOnly))
-        return 0;
-    static const QRegularExpression pss(QStringLiteral("^Pss:\\s+(\\d+) kB"), QRegularExpression::MultilineOption);
-    const auto m = pss.match(QString::fromLatin1(file.readAll()));
-    return m.hasMatch() ? m.captured(1).toLongLong() : 0;
-}
-
-QString processKind(int pid) {
-    QFile file(QStringLiteral("/proc/%1/cmdline").arg(pid));
-    if (!file.open(QIODevice::ReadOnly))
-        return QString();
-    const QList<QByteArray> args = file.readAll().split('\0');
-    for (const QByteArray& arg : args)
-        if (arg.startsWith("--type="))
-            return QString::fromLatin1(arg.mid(7));
-    return QStringLiteral("main");
-}
+using movari::bench::processRole;
+using movari::bench::processTree;
+using movari::bench::pssKiB;
 
 void reportMemory(QTextStream& out) {
     const QList<int> tree = processTree(int(getpid()));
@@ -113,7 +72,7 @@ void reportMemory(QTextStream& out) {
         total += pss;
         // With MOVARI_BENCH_DETAIL set, one line per process on stderr.
         if (qEnvironmentVariableIsSet("MOVARI_BENCH_DETAIL"))
-            QTextStream(stderr) << "  process " << pid << " " << processKind(pid) << " " << pss / 1024 << " MiB\n";
+            QTextStream(stderr) << "  process " << pid << " " << processRole(pid) << " " << pss / 1024 << " MiB\n";
     }
     out << "pss_kib=" << total << "\nprocesses=" << tree.size() << "\n";
 }
