@@ -53,7 +53,30 @@ std::function<bool(const QUrl&)> ConsoleSession::trustPolicy() const {
 
 void ConsoleSession::openConsole(const QUrl& url) {
     m_origins.add(url);
+    m_openedAddress = url;
     m_browser.navigate(url);
+}
+
+void ConsoleSession::reloadConsole() {
+    QUrl address(m_state.consoleUrl);
+    if (!address.isValid() || address.isEmpty() || !m_origins.contains(address))
+        address = m_openedAddress;
+    if (!address.isValid() || address.isEmpty())
+        return;
+    m_reloading = true;
+    m_browser.navigate(address);
+}
+
+void ConsoleSession::resumeAfterReload(const QString& presenceScript) {
+    injectClientObject();
+    if (!presenceScript.isEmpty())
+        m_browser.page().runScript(presenceScript);
+    updateOnlineStats();
+    readConsoleConfig();
+    readDisplayName();
+    if (m_delayedInjectionStarted)
+        runDelayedInjection();
+    consoleMouseDown();
 }
 
 void ConsoleSession::handleDocumentComplete(const QUrl& url, bool isTop) {
@@ -71,8 +94,14 @@ void ConsoleSession::handleDocumentComplete(const QUrl& url, bool isTop) {
     Q_EMIT consoleLayoutRequested();
     // The console page holds a frame that completes at "about:blank": that
     // completion marks the console as loaded.
-    if (url.toString() == QLatin1String("about:blank"))
-        Q_EMIT consoleLoaded();
+    if (url.toString() != QLatin1String("about:blank"))
+        return;
+    if (m_reloading) {
+        m_reloading = false;
+        Q_EMIT consoleReloaded();
+        return;
+    }
+    Q_EMIT consoleLoaded();
 }
 
 void ConsoleSession::injectClientObject() {
