@@ -64,6 +64,8 @@ void ConsoleSession::reloadConsole() {
     if (!address.isValid() || address.isEmpty())
         return;
     m_reloading = true;
+    m_reloadTopDone = false;
+    m_reloadFrameDone = false;
     m_browser.navigate(address);
 }
 
@@ -80,7 +82,6 @@ void ConsoleSession::resumeAfterReload(const QString& presenceScript) {
 }
 
 void ConsoleSession::handleDocumentComplete(const QUrl& url, bool isTop) {
-    Q_UNUSED(isTop);
     if (!m_signInSent)
         return;
     m_browser.page().runScript(QStringLiteral(
@@ -94,14 +95,21 @@ void ConsoleSession::handleDocumentComplete(const QUrl& url, bool isTop) {
     Q_EMIT consoleLayoutRequested();
     // The console page holds a frame that completes at "about:blank": that
     // completion marks the console as loaded.
-    if (url.toString() != QLatin1String("about:blank"))
-        return;
     if (m_reloading) {
-        m_reloading = false;
-        Q_EMIT consoleReloaded();
+        // The reloaded page is resumed once its own scripts have run (the top
+        // document completed) and its blank frame has completed, in either order.
+        if (isTop)
+            m_reloadTopDone = true;
+        else if (url.toString() == QLatin1String("about:blank"))
+            m_reloadFrameDone = true;
+        if (m_reloadTopDone && m_reloadFrameDone) {
+            m_reloading = false;
+            Q_EMIT consoleReloaded();
+        }
         return;
     }
-    Q_EMIT consoleLoaded();
+    if (url.toString() == QLatin1String("about:blank"))
+        Q_EMIT consoleLoaded();
 }
 
 void ConsoleSession::injectClientObject() {

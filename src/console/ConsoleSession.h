@@ -24,7 +24,8 @@
 //    (first run only; it runs the delayed injection once) and consoleMouseDown().
 // 6. When the delayed notice is due (the second-stage poll, third part), call noticeReady().
 // 7. When the console's renderer ended abnormally, call reloadConsole(): the
-//    console address is loaded again, and when it has loaded consoleReloaded()
+//    console address is loaded again, and when it has loaded (its top document
+//    and its blank frame, in either order) consoleReloaded()
 //    is emitted instead of consoleLoaded(). Call resumeAfterReload() then: the
 //    page gets the client object and the client's state again, without a new sign-in.
 // Reads are asynchronous: values and captions are applied when the page
@@ -143,6 +144,8 @@ private:
     bool m_signInAccepted = false;
     bool m_delayedInjectionStarted = false;
     bool m_reloading = false;
+    bool m_reloadTopDone = false;
+    bool m_reloadFrameDone = false;
     QUrl m_openedAddress;
     QTimer m_delayedInjectionTimer;
     QTimer m_autoMaximiseTimer;

@@ -293,9 +293,10 @@ TEST_F(ConsoleSessionTest, ReloadLoadsTheLastConsoleAddressAndResumesWithoutSign
     session.reloadConsole();
     EXPECT_TRUE(session.reloading());
     EXPECT_EQ(browser.navigated.last(), moved);
-    Q_EMIT browser.documentComplete(moved, true);
-    EXPECT_EQ(reloaded.count(), 0);
+    // Resumed only when both the blank frame and the top document have completed.
     Q_EMIT browser.documentComplete(QUrl(QStringLiteral("about:blank")), false);
+    EXPECT_EQ(reloaded.count(), 0);
+    Q_EMIT browser.documentComplete(moved, true);
     EXPECT_EQ(reloaded.count(), 1);
     EXPECT_EQ(loaded.count(), 1);
     EXPECT_FALSE(session.reloading());

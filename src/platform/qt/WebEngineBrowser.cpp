@@ -136,8 +136,14 @@ WebEngineBrowser::WebEngineBrowser(QWidget* parent) : Browser(parent) {
             [this](QWebEnginePage::RenderProcessTerminationStatus status, int exitCode) {
                 if (status == QWebEnginePage::NormalTerminationStatus)
                     return;
-                // Whatever was loading will not finish; the page is gone.
+                // Whatever was loading will not finish; the page is gone. The
+                // channel goes with it and is attached afresh for the next
+                // trusted page, so that the new renderer gets its transport.
                 m_loading = false;
+                if (m_channelAttached) {
+                    m_page->setWebChannel(nullptr);
+                    m_channelAttached = false;
+                }
                 Q_EMIT renderProcessEnded(renderEndReason(status, exitCode));
             });
 }
