@@ -16,6 +16,7 @@
 #include "platform/qt/WebEngineBrowser.h"
 #include "platform/x11/X11IdleSource.h"
 #include "signin/SignInLog.h"
+#include "system/SleepWatch.h"
 #include "window/view/ConsoleUnavailablePanel.h"
 
 #include <QCoreApplication>
@@ -528,6 +529,10 @@ void ClientApp::connectRecovery() {
         qCInfo(lcSignIn) << "the console page is back";
         m_session->resumeAfterReload(Presence::pageScript(m_presence.code()));
     });
+    // After sleep the network may have gone and come back unnoticed: the
+    // connectivity watch checks again. Without a system bus the watch says so once.
+    m_sleepWatch = std::make_unique<SleepWatch>();
+    connect(m_sleepWatch.get(), &SleepWatch::resumed, this, [this] { m_connectivity.checkNow(); });
 }
 
 void ClientApp::dropSignInBrowsersWhenDone() {

@@ -49,6 +49,7 @@ class ConsoleSession;
 class ConsoleUnavailablePanel;
 class Desktop;
 class ScriptBridge;
+class SleepWatch;
 class WebEngineBrowser;
 struct PageAreas;
 
@@ -167,6 +168,7 @@ private:
     std::unique_ptr<ConfirmationPopup> m_consoleConfirmation;
     ConsoleUnavailablePanel* m_unavailablePanel = nullptr; // owned by the console area
     ConsoleRecovery m_recovery;
+    std::unique_ptr<SleepWatch> m_sleepWatch;
 };
 
 } // namespace movari
