@@ -16,6 +16,8 @@
 #include "platform/qt/WebEngineBrowser.h"
 #include "platform/x11/X11IdleSource.h"
 #include "signin/SignInLog.h"
+#include "system/SleepWatch.h"
+#include "window/view/ConsoleUnavailablePanel.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -465,6 +467,72 @@ void ClientApp::createBrowsers() {
         QCoreApplication::exit(0);
     });
     m_signIn.attachBrowsers(m_loginBrowser.get(), m_noticeBrowser.get(), m_consoleBrowser.get());
+    connectRecovery();
+}
+
+void ClientApp::connectRecovery() {
+    static const QString Title = QStringLiteral("MOVARI");
+    static const QString ReloadingText = QStringLiteral("控制台页面意外结束,正在重新加载...");
+    static const QString GaveUpText = QStringLiteral("控制台页面多次意外结束,已停止自动重新加载。");
+    auto balloon = [this](const QString& text, BalloonIcon icon) {
+        TrayBalloon b;
+        b.title = Title;
+        b.text = text;
+        b.icon = icon;
+        b.timeoutMs = 5000;
+        m_trayModel.showBalloon(b);
+    };
+    // A console that was ready comes back without the console-ready step of the
+    // sign-in; one still loading at sign-in is simply opened again, and its
+    // console-ready step follows as usual.
+    auto reload = [this] {
+        if (m_signIn.state() == SignIn::State::Ready)
+            m_session->reloadConsole();
+        else
+            m_session->openConsole(QUrl(m_signIn.consoleAddress()));
+    };
+    m_unavailablePanel = new ConsoleUnavailablePanel(m_consoleBrowser->widget()->parentWidget());
+    connect(m_consoleBrowser.get(), &Browser::renderProcessEnded, this, [this, balloon, reload](const QString& reason) {
+        // Answers still on their way belong to the page that is gone.
+        m_bridge->dropPendingAnswers();
+        // Before the console was sent for there is nothing to bring back.
+        const SignIn::State state = m_signIn.state();
+        if (state != SignIn::State::Ready && state != SignIn::State::LoadingConsole) {
+            qCWarning(lcSignIn).noquote() << "the console browser's renderer" << reason << "before the console opened";
+            return;
+        }
+        const ConsoleRecovery::Decision decision = m_recovery.rendererEnded();
+        const int ends = m_recovery.recentEnds();
+        if (decision == ConsoleRecovery::Decision::Reload) {
+            qCWarning(lcSignIn).noquote() << "the console page's renderer" << reason << "(" << ends
+                                          << "such end(s) in the last minutes); loading the console again";
+            balloon(ReloadingText, BalloonIcon::Error);
+            reload();
+            return;
+        }
+        qCCritical(lcSignIn).noquote() << "the console page's renderer" << reason << "(" << ends
+                                       << "such end(s) in the last minutes); no more automatic reloads";
+        balloon(GaveUpText, BalloonIcon::Error);
+        m_unavailablePanel->showMessage(GaveUpText);
+        m_trayModel.setConsoleUnavailable(true);
+    });
+    connect(m_unavailablePanel, &ConsoleUnavailablePanel::reloadRequested, this, [this, reload] {
+        qCInfo(lcSignIn) << "the agent asked for the console to be loaded again";
+        m_recovery.restart();
+        m_unavailablePanel->hide();
+        m_trayModel.setConsoleUnavailable(false);
+        reload();
+    });
+    // The reloaded page is the console as after sign-in: it gets the client
+    // object and the presence the client holds, told once.
+    connect(m_session.get(), &ConsoleSession::consoleReloaded, this, [this] {
+        qCInfo(lcSignIn) << "the console page is back";
+        m_session->resumeAfterReload(Presence::pageScript(m_presence.code()));
+    });
+    // After sleep the network may have gone and come back unnoticed: the
+    // connectivity watch checks again. Without a system bus the watch says so once.
+    m_sleepWatch = std::make_unique<SleepWatch>();
+    connect(m_sleepWatch.get(), &SleepWatch::resumed, this, [this] { m_connectivity.checkNow(); });
 }
 
 void ClientApp::dropSignInBrowsersWhenDone() {

@@ -13,6 +13,7 @@
 #include "alerts/AlertCenter.h"
 #include "app/ConsoleFeedback.h"
 #include "app/SignInAdapters.h"
+#include "console/ConsoleRecovery.h"
 #include "core/LoginForm.h"
 #include "core/SavedAccounts.h"
 #include "core/ServiceConfig.h"
@@ -45,8 +46,10 @@ class BridgeServices;
 class ConfirmationPopup;
 class ConsoleClientObject;
 class ConsoleSession;
+class ConsoleUnavailablePanel;
 class Desktop;
 class ScriptBridge;
+class SleepWatch;
 class WebEngineBrowser;
 struct PageAreas;
 
@@ -80,6 +83,8 @@ public:
     ConsoleClientObject* clientObject() const { return m_clientObject.get(); }
     // The hidden sign-in browsers exist (they go once the console is ready and the notice page was read).
     bool signInBrowsersAlive() const { return m_loginBrowser || m_noticeBrowser; }
+    // The rule that decides whether the console is loaded again after its renderer ended.
+    ConsoleRecovery& consoleRecovery() { return m_recovery; }
 
 Q_SIGNALS:
     // The console layout is shown (the console page has loaded).
@@ -104,6 +109,8 @@ private:
     void settingsCommand(const QString& caption);
     void showConsoleConfirmation(const QString& text, const QString& script);
     void dropSignInBrowsersWhenDone();
+    // The console page survives its renderer: reload, or give up and offer a reload.
+    void connectRecovery();
     // A file or the store could not be written: the agent is told in a message that stays.
     void reportSaveFailure(const QString& message);
     int px(int twips) const;
@@ -159,6 +166,9 @@ private:
     std::unique_ptr<ConsoleSession> m_session;
     std::unique_ptr<ConsoleClientObject> m_clientObject;
     std::unique_ptr<ConfirmationPopup> m_consoleConfirmation;
+    ConsoleUnavailablePanel* m_unavailablePanel = nullptr; // owned by the console area
+    ConsoleRecovery m_recovery;
+    std::unique_ptr<SleepWatch> m_sleepWatch;
 };
 
 } // namespace movari

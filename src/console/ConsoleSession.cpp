@@ -53,11 +53,35 @@ std::function<bool(const QUrl&)> ConsoleSession::trustPolicy() const {
 
 void ConsoleSession::openConsole(const QUrl& url) {
     m_origins.add(url);
+    m_openedAddress = url;
     m_browser.navigate(url);
 }
 
+void ConsoleSession::reloadConsole() {
+    QUrl address(m_state.consoleUrl);
+    if (!address.isValid() || address.isEmpty() || !m_origins.contains(address))
+        address = m_openedAddress;
+    if (!address.isValid() || address.isEmpty())
+        return;
+    m_reloading = true;
+    m_reloadTopDone = false;
+    m_reloadFrameDone = false;
+    m_browser.navigate(address);
+}
+
+void ConsoleSession::resumeAfterReload(const QString& presenceScript) {
+    injectClientObject();
+    if (!presenceScript.isEmpty())
+        m_browser.page().runScript(presenceScript);
+    updateOnlineStats();
+    readConsoleConfig();
+    readDisplayName();
+    if (m_delayedInjectionStarted)
+        runDelayedInjection();
+    consoleMouseDown();
+}
+
 void ConsoleSession::handleDocumentComplete(const QUrl& url, bool isTop) {
-    Q_UNUSED(isTop);
     if (!m_signInSent)
         return;
     m_browser.page().runScript(QStringLiteral(
@@ -71,6 +95,19 @@ void ConsoleSession::handleDocumentComplete(const QUrl& url, bool isTop) {
     Q_EMIT consoleLayoutRequested();
     // The console page holds a frame that completes at "about:blank": that
     // completion marks the console as loaded.
+    if (m_reloading) {
+        // The reloaded page is resumed once its own scripts have run (the top
+        // document completed) and its blank frame has completed, in either order.
+        if (isTop)
+            m_reloadTopDone = true;
+        else if (url.toString() == QLatin1String("about:blank"))
+            m_reloadFrameDone = true;
+        if (m_reloadTopDone && m_reloadFrameDone) {
+            m_reloading = false;
+            Q_EMIT consoleReloaded();
+        }
+        return;
+    }
     if (url.toString() == QLatin1String("about:blank"))
         Q_EMIT consoleLoaded();
 }

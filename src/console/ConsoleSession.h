@@ -23,6 +23,11 @@
 //    updateOnlineStats(), readConsoleConfig(), readDisplayName(), startDelayedInjection()
 //    (first run only; it runs the delayed injection once) and consoleMouseDown().
 // 6. When the delayed notice is due (the second-stage poll, third part), call noticeReady().
+// 7. When the console's renderer ended abnormally, call reloadConsole(): the
+//    console address is loaded again, and when it has loaded (its top document
+//    and its blank frame, in either order) consoleReloaded()
+//    is emitted instead of consoleLoaded(). Call resumeAfterReload() then: the
+//    page gets the client object and the client's state again, without a new sign-in.
 // Reads are asynchronous: values and captions are applied when the page
 // answers; onlineStatsChanged() carries the new tray text.
 
@@ -64,6 +69,16 @@ public:
 
     // Trusts the console address and loads it into the console browser.
     void openConsole(const QUrl& url);
+
+    // Loads the console again after its page was lost (the last console
+    // address that completed, else the one opened at sign-in). Nothing happens
+    // before a console was opened.
+    void reloadConsole();
+    bool reloading() const { return m_reloading; }
+    // The console-ready injection for a reloaded page: the client object, the
+    // counters, the page's settings, the agent's name, the leave time, and
+    // the mouse-down handling; presenceScript ("chgzt(n)") tells the page the presence the client holds.
+    void resumeAfterReload(const QString& presenceScript);
 
     // Console document completion (every frame, last the top document).
     void handleDocumentComplete(const QUrl& url, bool isTop);
@@ -110,6 +125,7 @@ public:
 
 Q_SIGNALS:
     void consoleLoaded();              // start the console-ready step
+    void consoleReloaded();            // the console reloaded by reloadConsole() has loaded
     void consoleLayoutRequested();     // the console layout, maximising allowed, console browser into view
     void saveAccountWithoutPassword(); // completion handling step 5
     void onlineStatsChanged(const QString& text);
@@ -127,6 +143,10 @@ private:
     bool m_signInSent = false;
     bool m_signInAccepted = false;
     bool m_delayedInjectionStarted = false;
+    bool m_reloading = false;
+    bool m_reloadTopDone = false;
+    bool m_reloadFrameDone = false;
+    QUrl m_openedAddress;
     QTimer m_delayedInjectionTimer;
     QTimer m_autoMaximiseTimer;
     QTimer m_onlineClock;

@@ -212,10 +212,16 @@ void ScriptBridge::uploadChosenFile(const Request& request) {
     // The dialog answers later; the page call returns now and the request
     // goes on when the agent has chosen.
     ++m_pending;
-    services->chooseFile([self = QPointer<ScriptBridge>(this), services, object = request.object](const QString& path) {
+    services->chooseFile([self = QPointer<ScriptBridge>(this), services, object = request.object,
+                          generation = m_pageGeneration](const QString& path) {
         if (!self)
             return;
         --self->m_pending;
+        if (generation != self->m_pageGeneration) {
+            qCDebug(lcBridge) << "file chosen for a console page that is gone; not sent";
+            Q_EMIT self->requestFinished();
+            return;
+        }
         if (path.isEmpty()) {
             BridgeReply::deliver(self->m_page, object, QString());
             Q_EMIT self->requestFinished();
@@ -281,32 +287,33 @@ void ScriptBridge::runOnWorker(const JsonValue& request, std::function<QString(D
     // creating them at the same time would make one of their opens fail.
     localDatabase();
     ++m_pending;
-    m_workers.start(
-        [this, request, work = std::move(work), path = m_dbPath, setup = m_setup, busyMs = m_busyTimeoutMs, usesStore] {
-            WorkerAnswer answer;
-            answer.usesStore = usesStore;
-            Database db;
-            const QString openError = openWith(db, path, setup, busyMs);
-            if (openError.isEmpty()) {
-                try {
-                    answer.answer = work(db);
-                } catch (const std::exception& error) {
-                    qCWarning(lcBridge, "request on a worker failed: %s", error.what());
-                    answer.answer.clear(); // a failed target answers empty
-                } catch (...) {
-                    qCWarning(lcBridge, "request on a worker failed with an unknown exception");
-                    answer.answer.clear();
-                }
-                answer.failure = db.fileFailure();
-                answer.failureMessage = db.fileFailureMessage();
-            } else {
-                qCWarning(lcBridge).noquote() << "database not opened on a worker:" << openError;
-                answer.opened = false;
+    m_workers.start([this, request, work = std::move(work), path = m_dbPath, setup = m_setup, busyMs = m_busyTimeoutMs,
+                     usesStore, generation = m_pageGeneration] {
+        WorkerAnswer answer;
+        answer.usesStore = usesStore;
+        Database db;
+        const QString openError = openWith(db, path, setup, busyMs);
+        if (openError.isEmpty()) {
+            try {
+                answer.answer = work(db);
+            } catch (const std::exception& error) {
+                qCWarning(lcBridge, "request on a worker failed: %s", error.what());
+                answer.answer.clear(); // a failed target answers empty
+            } catch (...) {
+                qCWarning(lcBridge, "request on a worker failed with an unknown exception");
+                answer.answer.clear();
             }
-            db.close();
-            QMetaObject::invokeMethod(
-                this, [this, request, answer] { finishWorkerAnswer(request, answer); }, Qt::QueuedConnection);
-        });
+            answer.failure = db.fileFailure();
+            answer.failureMessage = db.fileFailureMessage();
+        } else {
+            qCWarning(lcBridge).noquote() << "database not opened on a worker:" << openError;
+            answer.opened = false;
+        }
+        db.close();
+        QMetaObject::invokeMethod(
+            this, [this, request, answer, generation] { finishWorkerAnswer(request, answer, generation); },
+            Qt::QueuedConnection);
+    });
 }
 
 void ScriptBridge::retryOnWorker(const Request& request, const JsonValue& data) {
@@ -314,7 +321,8 @@ void ScriptBridge::retryOnWorker(const Request& request, const JsonValue& data) 
     ++m_pending;
     ++m_waitingForLock;
     m_lockWaiters.start([this, object = request.object, tname = request.tname, action = *request.action, data,
-                         context = request.context, hooks, path = m_dbPath, setup = m_setup, busyMs = m_busyTimeoutMs] {
+                         context = request.context, hooks, path = m_dbPath, setup = m_setup, busyMs = m_busyTimeoutMs,
+                         generation = m_pageGeneration] {
         WorkerAnswer answer;
         Database db;
         const QDeadlineTimer deadline(busyMs);
@@ -338,17 +346,26 @@ void ScriptBridge::retryOnWorker(const Request& request, const JsonValue& data) 
         db.close();
         QMetaObject::invokeMethod(
             this,
-            [this, object, answer] {
+            [this, object, answer, generation] {
                 --m_waitingForLock;
-                finishWorkerAnswer(object, answer);
+                finishWorkerAnswer(object, answer, generation);
             },
             Qt::QueuedConnection);
     });
 }
 
-void ScriptBridge::finishWorkerAnswer(const JsonValue& request, const WorkerAnswer& answer) {
+void ScriptBridge::dropPendingAnswers() {
+    ++m_pageGeneration;
+    if (m_pending > 0)
+        qCInfo(lcBridge) << m_pending << "request(s) of the console page that is gone will not be answered";
+}
+
+void ScriptBridge::finishWorkerAnswer(const JsonValue& request, const WorkerAnswer& answer, quint64 pageGeneration) {
     --m_pending;
-    if (!answer.opened)
+    if (pageGeneration != m_pageGeneration)
+        qCDebug(lcBridge).noquote() << request.text(QStringLiteral("Tname")).value_or(QString())
+                                    << "answered for a console page that is gone; dropped";
+    else if (!answer.opened)
         BridgeReply::deliver(m_page, request, answer.usesStore ? StoreClosedAnswer : QString());
     else if (answer.failure != Database::FileFailure::None)
         answerStoreFailure(request, answer.failureMessage);

@@ -70,6 +70,12 @@ public:
     // Requests not answered yet: on workers or waiting for the file dialog.
     int pendingRequests() const { return m_pending; }
 
+    // The page the requests came from is gone (its renderer ended): answers
+    // of requests still running are not written anywhere, and their callbacks
+    // do not run, so that they cannot reach the page loaded in its place.
+    // What a request stored before that stays stored.
+    void dropPendingAnswers();
+
 Q_SIGNALS:
     // A worker's answer (or the file dialog's cancel) has been written and its callback run.
     void requestFinished();
@@ -114,7 +120,7 @@ private:
     void runOnWorker(const JsonValue& request, std::function<QString(Database&)> work, bool usesStore = true);
     // Runs a local record request again on the queue of requests that wait for the lock.
     void retryOnWorker(const Request& request, const JsonValue& data);
-    void finishWorkerAnswer(const JsonValue& request, const WorkerAnswer& answer);
+    void finishWorkerAnswer(const JsonValue& request, const WorkerAnswer& answer, quint64 pageGeneration);
     void answerStoreFailure(const JsonValue& request, const QString& reason);
     // The kept connection, opened when needed; nullptr when it cannot be opened.
     Database* localDatabase();
@@ -130,6 +136,8 @@ private:
     // One thread: local requests that wait for the lock run in their order.
     QThreadPool m_lockWaiters;
     int m_pending = 0;
+    // Counts the pages the requests came from; an answer goes only to the page its request came from.
+    quint64 m_pageGeneration = 0;
     int m_waitingForLock = 0;
     bool m_storeFailureReported = false;
 };

@@ -18,9 +18,9 @@ public:
 
     virtual void navigate(const QUrl& url) = 0;
     virtual void stop() = 0;
-    virtual QUrl url() const = 0;        // address of the top document
-    virtual bool isBusy() const = 0;     // still loading
-    virtual Page& page() = 0;            // the top document
+    virtual QUrl url() const = 0;    // address of the top document
+    virtual bool isBusy() const = 0; // still loading
+    virtual Page& page() = 0;        // the top document
 
     // Reads the whole document markup (document.documentElement.outerHTML).
     virtual void readDocumentHtml(std::function<void(QString)> done) = 0;
@@ -35,6 +35,10 @@ Q_SIGNALS:
     void windowClosing();
     // A mouse button was pressed in the page's document.
     void documentMouseDown();
+    // The process that renders the page ended abnormally (crashed, killed,
+    // out of memory); reason says which, for the log. The page is gone until
+    // the browser is sent somewhere again.
+    void renderProcessEnded(const QString& reason);
 };
 
 } // namespace movari

@@ -60,6 +60,9 @@ void SignIn::attachBrowsers(Browser* login, Browser* advertisement, Browser* con
                 m_loginLoad = LoadState::Complete;
         });
         connect(login, &Browser::navigationFailed, this, [this](const QUrl&) { m_loginLoad = LoadState::Failed; });
+        connect(login, &Browser::renderProcessEnded, this, [this](const QString& reason) {
+            signInPageEnded(m_loginLoad, QStringLiteral("sign-in page"), reason);
+        });
     }
     if (advertisement) {
         connect(advertisement, &Browser::documentComplete, this, [this](const QUrl&, bool isTop) {
@@ -67,7 +70,28 @@ void SignIn::attachBrowsers(Browser* login, Browser* advertisement, Browser* con
                 m_adLoad = LoadState::Complete;
         });
         connect(advertisement, &Browser::navigationFailed, this, [this](const QUrl&) { m_adLoad = LoadState::Failed; });
+        connect(advertisement, &Browser::renderProcessEnded, this,
+                [this](const QString& reason) { signInPageEnded(m_adLoad, QStringLiteral("notice page"), reason); });
     }
+}
+
+void SignIn::signInPageEnded(LoadState& load, const QString& page, const QString& reason) {
+    // A page that was loading or being read will not answer.
+    if (load == LoadState::Loading)
+        load = LoadState::Failed;
+    const bool signingIn = m_state == State::Validating || m_state == State::Requesting || m_state == State::Confirming;
+    qCWarning(lcSignIn).noquote() << "the renderer of the hidden" << page << reason
+                                  << (signingIn ? "- the sign-in ends" : "- no sign-in was waiting for it");
+    if (&load == &m_adLoad)
+        m_adReading = false;
+    if (!signingIn)
+        return;
+    m_readingFirstStage = false;
+    m_readingSecondStage = false;
+    m_firstStagePollTimer->stop();
+    m_secondStagePollTimer->stop();
+    ++m_pressGeneration; // waits of the press that are still running do nothing
+    failWithTip(TipServerFailed);
 }
 
 void SignIn::setState(State state) {

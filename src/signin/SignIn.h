@@ -191,6 +191,8 @@ private:
     void onSilentRetry();
     void onAutoLoginDue();
     void onConsoleReadyDue();
+    // A hidden sign-in page lost its renderer: its load will never complete.
+    void signInPageEnded(LoadState& load, const QString& page, const QString& reason);
 
     void runOnConsole(const QString& script);
     void sendPresence();

@@ -92,11 +92,20 @@ void TrayIconModel::setIcon(TrayPicture picture, const QString& toolTip) {
     Q_EMIT changed();
 }
 
+void TrayIconModel::setConsoleUnavailable(bool unavailable) {
+    if (m_consoleUnavailable == unavailable)
+        return;
+    m_consoleUnavailable = unavailable;
+    showPresence();
+}
+
 void TrayIconModel::showPresence() {
     const std::optional<TrayPicture> picture = presencePicture(m_presence);
     if (!picture)
         return;
-    if (m_state.consoleReady)
+    if (m_consoleUnavailable)
+        setIcon(*picture, ConsoleUnavailableTip);
+    else if (m_state.consoleReady)
         setIcon(*picture, presenceToolTip(m_presence, m_name, m_account, m_stats));
     else
         setIcon(*picture, Title + QLatin1Char(' '));

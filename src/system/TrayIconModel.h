@@ -57,6 +57,7 @@ public:
     // Tooltips while the network is down: after a balloon timed out, and after it was clicked.
     static inline const QString NetworkFailureTip = QStringLiteral("MOVARI提示您：当前网络异常,请查看修复!");
     static inline const QString DroppedOffTip = QStringLiteral("MOVARI提示您：网络异常,MOVARI已掉线!");
+    static inline const QString ConsoleUnavailableTip = QStringLiteral("MOVARI提示您：控制台暂时不可用,请重新加载!");
     static inline const QString CallTip = QStringLiteral("您有新的来电，请注意回电!");
     static inline const QString WeChatTip = QStringLiteral("收到微信粉丝消息");
 
@@ -94,6 +95,11 @@ public:
     QString presence() const { return m_presence; }
     void setAgent(const QString& name, const QString& account);
     void setOnlineStats(const QString& text) { m_stats = text; }
+
+    // The console page cannot be shown (its renderer ended too often): the
+    // presence tooltip gives way to ConsoleUnavailableTip until it is cleared.
+    void setConsoleUnavailable(bool unavailable);
+    bool consoleUnavailable() const { return m_consoleUnavailable; }
 
     // Shows a picture with a tooltip; no balloon.
     void setIcon(TrayPicture picture, const QString& toolTip);
@@ -133,6 +139,7 @@ private:
     TrayPicture m_picture = TrayPicture::Online;
     QString m_toolTip = Title;
     bool m_balloonUp = false;
+    bool m_consoleUnavailable = false;
 };
 
 } // namespace movari

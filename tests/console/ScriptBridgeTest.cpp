@@ -377,6 +377,38 @@ TEST_F(ScriptBridgeTest, ServerRequestsOverlapAndEachGetsItsOwnAnswer) {
     EXPECT_TRUE(services.dbOpen);
 }
 
+// The page's renderer ended while requests were out: their answers are not
+// written into the page that is loaded in its place; later requests are answered.
+TEST_F(ScriptBridgeTest, AnswersForAPageThatIsGoneAreDropped) {
+    FakeServices services;
+    QSemaphore gate;
+    services.gate = &gate;
+    services.holdDialog = true;
+    services.chosenFile = QStringLiteral("/tmp/a.jpg");
+    bridge->setServices(&services);
+    request(QStringLiteral("{Tname:'VBTongBu',Act:'fans',Tag:'old',WbData:'1',WbEle:'one',"
+                           "Jcontrl:\"{JPra:'1',JFun:'done'}\"}"));
+    request(QStringLiteral("{Tname:'VBWxFileUp',JData:\"{n:'bg1'}\",WbData:'1',WbEle:'',"
+                           "Jcontrl:\"{JPra:'1',JFun:'uploaded'}\"}"));
+    ASSERT_EQ(bridge->pendingRequests(), 2);
+
+    bridge->dropPendingAnswers();
+    gate.release(1);
+    services.answerDialog();
+    waitForAnswers();
+    EXPECT_TRUE(take().isEmpty());
+    EXPECT_TRUE(services.uploadedPath.isEmpty()); // the upload for the old page is not started
+
+    // The new page's own requests are answered as usual.
+    request(QStringLiteral("{Tname:'VBTongBu',Act:'msgs',Tag:'new',WbData:'1',WbEle:'two',"
+                           "Jcontrl:\"{JPra:'1',JFun:'done'}\"}"));
+    gate.release(1);
+    waitForAnswers();
+    const auto events = take();
+    ASSERT_EQ(events.size(), 2);
+    expectWrite(events[0], QStringLiteral("two"), QStringLiteral("msgs:new"));
+}
+
 TEST_F(ScriptBridgeTest, WorkersStartingOnANewDatabaseAllGetAConnection) {
     // The first requests of a fresh program directory all go to workers at once.
     FakeServices services;

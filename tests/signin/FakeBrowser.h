@@ -43,6 +43,11 @@ public:
         m_busy = false;
         Q_EMIT navigationFailed(m_url);
     }
+    // The page's renderer process ends (crash, kill): the load never completes.
+    void endRenderer() {
+        m_busy = false;
+        Q_EMIT renderProcessEnded(QStringLiteral("killed"));
+    }
 
     QStringList scripts() const {
         QStringList out;

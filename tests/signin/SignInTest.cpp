@@ -334,6 +334,74 @@ INSTANTIATE_TEST_SUITE_P(
                     SignIn::TipTimeout, 3}), // the retries at 15 s and 30 s run before the time-out
     [](const ::testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
 
+// A hidden sign-in page whose renderer ends will never complete: the sign-in
+// ends with the network message instead of waiting for the time-out.
+struct RendererEndCase {
+    const char* name;
+    bool confirmationAnswers; // the second-stage page completes (otherwise it hangs)
+    bool firstStageAnswers;   // the first-stage page completes
+    int afterMs;              // when the renderer ends, after the press
+    bool noticePage;          // the notice page's renderer ends, not the login page's
+    SignIn::State stateBefore;
+};
+
+void PrintTo(const RendererEndCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class SignInRendererEndTest : public SignInTest, public ::testing::WithParamInterface<RendererEndCase> {};
+
+TEST_P(SignInRendererEndTest, EndsTheSignInWithTheNetworkMessage) {
+    const RendererEndCase& c = GetParam();
+    Scenario s;
+    s.adCompletes = false;
+    serve(s);
+    login.server = [this, c](FakeBrowser& b, const QUrl& url) {
+        if (url.path() == QLatin1String("/microsoft-lo.jsp")) {
+            if (c.firstStageAnswers)
+                b.finish(scenario.firstMarkup);
+        } else if (c.confirmationAnswers) {
+            b.finish(QStringLiteral("<html></html>"), {{QStringLiteral("islogin"), QStringLiteral("1")}});
+        }
+    };
+    signIn->press();
+    timers.advance(c.afterMs);
+    ASSERT_EQ(signIn->state(), c.stateBefore);
+    (c.noticePage ? ad : login).endRenderer();
+    expectIdleWithTip(SignIn::TipServerFailed);
+    EXPECT_FALSE(signIn->firstStagePollTimer().isActive());
+    EXPECT_FALSE(signIn->secondStagePollTimer().isActive());
+    // Nothing runs on for the ended attempt.
+    const int requests = firstStageRequests();
+    timers.advance(60000);
+    EXPECT_EQ(firstStageRequests(), requests);
+    EXPECT_EQ(signIn->state(), SignIn::State::Idle);
+    EXPECT_TRUE(console.visited.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RendererEnds, SignInRendererEndTest,
+    ::testing::Values(
+        RendererEndCase{"LoginPageWhileValidating", false, false, 50, false, SignIn::State::Validating},
+        RendererEndCase{"LoginPageDuringFirstStage", false, false, 2000, false, SignIn::State::Requesting},
+        RendererEndCase{"LoginPageDuringConfirmation", false, true, 2000, false, SignIn::State::Confirming},
+        RendererEndCase{"NoticePageDuringFirstStage", false, false, 2000, true, SignIn::State::Requesting}),
+    [](const ::testing::TestParamInfo<RendererEndCase>& info) { return info.param.name; });
+
+TEST_F(SignInTest, RendererEndAfterTheConsoleIsReadyChangesNothing) {
+    signIn->press();
+    timers.advance(5000);
+    Q_EMIT console.documentComplete(QUrl(QStringLiteral("about:blank")), false);
+    signIn->startConsoleReady();
+    timers.advance(SignIn::ConsoleReadyDelayMs);
+    ASSERT_EQ(signIn->state(), SignIn::State::Ready);
+    tips.clear();
+    login.endRenderer();
+    ad.endRenderer();
+    EXPECT_EQ(signIn->state(), SignIn::State::Ready);
+    EXPECT_TRUE(tips.isEmpty());
+}
+
 TEST_F(SignInTest, PlaceholderAccountStillRecordsTheTypedText) {
     host.fields.account = SignIn::AccountPlaceholder;
     signIn->press();

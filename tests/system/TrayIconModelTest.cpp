@@ -129,6 +129,22 @@ TEST_F(TrayIconModelTest, PresenceBeforeAndAfterTheConsoleIsReady) {
     EXPECT_EQ(changed.count(), 2);
 }
 
+TEST_F(TrayIconModelTest, ConsoleUnavailableTooltipHoldsUntilCleared) {
+    state.consoleReady = true;
+    model.setPresence(QStringLiteral("2"));
+    model.setAgent(QStringLiteral("小王"), QStringLiteral("agent01"));
+    model.setConsoleUnavailable(true);
+    EXPECT_EQ(model.toolTip(), TrayIconModel::ConsoleUnavailableTip);
+    EXPECT_EQ(model.picture(), TrayPicture::Away);
+    // A presence refresh keeps saying so.
+    model.setPresence(QStringLiteral("1"));
+    model.showPresence();
+    EXPECT_EQ(model.toolTip(), TrayIconModel::ConsoleUnavailableTip);
+    model.setConsoleUnavailable(false);
+    EXPECT_EQ(model.toolTip(), TrayIconModel::presenceToolTip(QStringLiteral("1"), QStringLiteral("小王"),
+                                                              QStringLiteral("agent01"), QString()));
+}
+
 TEST_F(TrayIconModelTest, BalloonSetsPictureAndTitleAsTooltip) {
     QSignalSpy balloons(&model, &TrayIconModel::balloonRequested);
     model.setPresence(QStringLiteral("0"));

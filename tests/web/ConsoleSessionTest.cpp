@@ -271,6 +271,60 @@ TEST_F(ConsoleSessionTest, OpenConsoleTrustsItsOriginOnly) {
     EXPECT_FALSE(trusted(QUrl(QStringLiteral("http://w4.localhost:18610/console/index.html"))));
 }
 
+// A console loaded again after its renderer ended: the last console address
+// is loaded, its blank frame marks it reloaded (not a new console-ready step),
+// and the resumed page gets the client object and the presence once.
+TEST_F(ConsoleSessionTest, ReloadLoadsTheLastConsoleAddressAndResumesWithoutSigningIn) {
+    QSignalSpy loaded(&session, &ConsoleSession::consoleLoaded);
+    QSignalSpy reloaded(&session, &ConsoleSession::consoleReloaded);
+    session.reloadConsole(); // nothing opened yet
+    EXPECT_TRUE(browser.navigated.isEmpty());
+
+    const QUrl opened(QStringLiteral("http://w3.localhost:18610/console/index.html?t=1"));
+    session.openConsole(opened);
+    session.setSignInSent(true);
+    session.setSignInAccepted(true);
+    // The console moved on to another page of its own origin before the end.
+    const QUrl moved(QStringLiteral("http://w3.localhost:18610/console/index.html?m=2"));
+    browser.current = moved;
+    Q_EMIT browser.documentComplete(QUrl(QStringLiteral("about:blank")), false);
+    ASSERT_EQ(loaded.count(), 1);
+
+    session.reloadConsole();
+    EXPECT_TRUE(session.reloading());
+    EXPECT_EQ(browser.navigated.last(), moved);
+    // Resumed only when both the blank frame and the top document have completed.
+    Q_EMIT browser.documentComplete(QUrl(QStringLiteral("about:blank")), false);
+    EXPECT_EQ(reloaded.count(), 0);
+    Q_EMIT browser.documentComplete(moved, true);
+    EXPECT_EQ(reloaded.count(), 1);
+    EXPECT_EQ(loaded.count(), 1);
+    EXPECT_FALSE(session.reloading());
+
+    browser.recording.rec.events.clear();
+    session.resumeAfterReload(QStringLiteral("chgzt(2)"));
+    const QStringList run = scripts();
+    EXPECT_EQ(run.count(QStringLiteral("chgzt(2)")), 1);
+    EXPECT_TRUE(run.first().contains(QStringLiteral("__movariInject")));
+    EXPECT_TRUE(run.contains(QStringLiteral("chaxunweichuli()")));
+    EXPECT_EQ(host.tipClosed, 1);
+
+    // A later completion of the blank frame (the console's own navigation) is a console load again.
+    Q_EMIT browser.documentComplete(QUrl(QStringLiteral("about:blank")), false);
+    EXPECT_EQ(loaded.count(), 2);
+    EXPECT_EQ(reloaded.count(), 1);
+}
+
+// An address that the console browser shows but that is not the console's
+// own (a foreign page) is not reloaded: the opened console address is.
+TEST_F(ConsoleSessionTest, ReloadOfAForeignLastAddressLoadsTheOpenedConsole) {
+    const QUrl opened(QStringLiteral("http://w3.localhost:18610/console/index.html?t=1"));
+    session.openConsole(opened);
+    state.consoleUrl = QStringLiteral("http://elsewhere.example/page");
+    session.reloadConsole();
+    EXPECT_EQ(browser.navigated.last(), opened);
+}
+
 TEST(TrustedOriginsTest, ConfiguredHostsAndDefaultPorts) {
     ServiceConfig config = ServiceConfig::defaults();
     config.loginServer = QStringLiteral("http://login.example.com");

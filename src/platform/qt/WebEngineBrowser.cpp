@@ -23,6 +23,26 @@ const QString BootstrapName = QStringLiteral("movari-bootstrap");
 // Chromium's net::ERR_ABORTED: a load replaced by another one or stopped.
 constexpr int ErrAborted = -3;
 
+// Why a renderer ended, in words for the log. The engine reports a renderer
+// that the system ended for lack of memory as killed (on Linux the
+// out-of-memory killer sends SIGKILL), so the words name both.
+QString renderEndReason(QWebEnginePage::RenderProcessTerminationStatus status, int exitCode) {
+    QString reason;
+    switch (status) {
+    case QWebEnginePage::CrashedTerminationStatus:
+        reason = QStringLiteral("crashed");
+        break;
+    case QWebEnginePage::KilledTerminationStatus:
+        reason = QStringLiteral("killed (by a signal, or for lack of memory)");
+        break;
+    case QWebEnginePage::AbnormalTerminationStatus:
+    default:
+        reason = QStringLiteral("ended abnormally");
+        break;
+    }
+    return reason + QStringLiteral(", exit code %1").arg(exitCode);
+}
+
 } // namespace
 
 // The engine's page: decides on every top-level navigation (redirects
@@ -112,6 +132,20 @@ WebEngineBrowser::WebEngineBrowser(QWidget* parent) : Browser(parent) {
         }
     });
     connect(m_page, &QWebEnginePage::windowCloseRequested, this, &Browser::windowClosing);
+    connect(m_page, &QWebEnginePage::renderProcessTerminated, this,
+            [this](QWebEnginePage::RenderProcessTerminationStatus status, int exitCode) {
+                if (status == QWebEnginePage::NormalTerminationStatus)
+                    return;
+                // Whatever was loading will not finish; the page is gone. The
+                // channel goes with it and is attached afresh for the next
+                // trusted page, so that the new renderer gets its transport.
+                m_loading = false;
+                if (m_channelAttached) {
+                    m_page->setWebChannel(nullptr);
+                    m_channelAttached = false;
+                }
+                Q_EMIT renderProcessEnded(renderEndReason(status, exitCode));
+            });
 }
 
 WebEngineBrowser::~WebEngineBrowser() {
@@ -189,6 +223,10 @@ QUrl WebEngineBrowser::url() const {
 
 bool WebEngineBrowser::isBusy() const {
     return m_loading;
+}
+
+qint64 WebEngineBrowser::renderProcessPid() const {
+    return m_page->renderProcessPid();
 }
 
 void WebEngineBrowser::evaluate(const QString& script, std::function<void(QString)> done) {

@@ -20,7 +20,9 @@
 //   bootstrap reports (frames of trusted pages only, "about:blank" frames
 //   included) and last for the top document; navigationFailed(url) when the
 //   top document fails to load; windowClosing() on window.close();
-//   documentMouseDown() when a mouse button is pressed in a trusted page.
+//   documentMouseDown() when a mouse button is pressed in a trusted page;
+//   renderProcessEnded(reason) when the page's renderer ended abnormally
+//   (a normal end, as when the browser goes, is not reported).
 
 #include "platform/Browser.h"
 #include "platform/Page.h"
@@ -78,6 +80,9 @@ public:
 
     // Runs a script and hands its result as text ("" for none or an error).
     void evaluate(const QString& script, std::function<void(QString)> done);
+
+    // The process id of the page's renderer; 0 while there is none.
+    qint64 renderProcessPid() const;
 
 private:
     friend class BrowserPage;
