@@ -101,7 +101,7 @@ private:
     void openFromTray();
     void showConsoleLayout();
     bool handleClose();
-    void settingsCommand(const QString& caption);
+    void settingsCommand(LoginView::SettingsCommand command);
     void showConsoleConfirmation(const QString& text, const QString& script);
     void dropSignInBrowsersWhenDone();
     // A file or the store could not be written: the agent is told in a message that stays.
