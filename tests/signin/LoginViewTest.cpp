@@ -336,25 +336,23 @@ TEST_F(LoginViewFocusTest, EnterInEitherBoxSignsIn) {
     }
 }
 
-TEST_F(LoginViewFocusTest, EscapeAndTheCloseBoxCancelASignIn) {
+TEST_F(LoginViewFocusTest, EscapeCancelsASignInAndTheProgramMayStillClose) {
     login.server = [](FakeBrowser&, const QUrl&) {}; // no answer ever
-    for (const bool byEscape : {true, false}) {
-        fill(QStringLiteral("agent"), QStringLiteral("pw"));
-        button->click();
-        timers.advance(700);
-        ASSERT_EQ(signIn->state(), SignIn::State::Requesting);
-        if (byEscape) {
-            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : view, Qt::Key_Escape);
-        } else {
-            EXPECT_FALSE(view->close()); // the window stays
-            EXPECT_TRUE(view->isVisible());
-        }
-        EXPECT_EQ(signIn->state(), SignIn::State::Idle) << byEscape;
-        EXPECT_TRUE(button->isEnabled());
-        EXPECT_TRUE(password->isVisible());
-        EXPECT_EQ(QApplication::focusWidget(), password);
-    }
-    // In Idle the close box closes as before.
+    fill(QStringLiteral("agent"), QStringLiteral("pw"));
+    button->click();
+    timers.advance(700);
+    ASSERT_EQ(signIn->state(), SignIn::State::Requesting);
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : view, Qt::Key_Escape);
+    EXPECT_EQ(signIn->state(), SignIn::State::Idle);
+    EXPECT_TRUE(button->isEnabled());
+    EXPECT_TRUE(password->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), password);
+
+    // Only the agent's close box cancels (tested on X); a close by the program
+    // itself (exit from the tray, upgrade) goes through during a sign-in.
+    button->click();
+    timers.advance(700);
+    ASSERT_EQ(signIn->state(), SignIn::State::Requesting);
     EXPECT_TRUE(view->close());
 }
 

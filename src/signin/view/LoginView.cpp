@@ -632,8 +632,10 @@ bool LoginView::eventFilter(QObject* watched, QEvent* event) {
             break;
         }
     }
-    if (event->type() == QEvent::Close && watched == window() && m_signIn && m_signIn->inProgress()) {
-        // The close box during a sign-in cancels it; the client goes on.
+    if (event->type() == QEvent::Close && event->spontaneous() && watched == window() && m_signIn &&
+        m_signIn->inProgress()) {
+        // The close box during a sign-in cancels it; the client goes on. Closes by
+        // the program itself (exit from the tray, upgrade) are not the agent's and pass.
         m_signIn->cancel();
         event->ignore();
         return true;
