@@ -578,8 +578,8 @@ void ClientApp::showConsoleConfirmation(const QString& text, const QString& scri
     m_consoleConfirmation->showConfirmation(text, script, m_window.frameGeometry(), m_window.isMinimized());
 }
 
-void ClientApp::settingsCommand(const QString& caption) {
-    if (caption == QLatin1String("配置初始化")) {
+void ClientApp::settingsCommand(LoginView::SettingsCommand command) {
+    if (command == LoginView::SettingsCommand::RestoreDefaults) {
         m_messages.confirm(QStringLiteral("您确定要还原默认配置吗?"),
                            [this](bool yes) { m_settings.confirmRestoreDefaults(yes); });
         return;

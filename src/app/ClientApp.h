@@ -106,7 +106,7 @@ private:
     void openFromTray();
     void showConsoleLayout();
     bool handleClose();
-    void settingsCommand(const QString& caption);
+    void settingsCommand(LoginView::SettingsCommand command);
     void showConsoleConfirmation(const QString& text, const QString& script);
     void dropSignInBrowsersWhenDone();
     // The console page survives its renderer: reload, or give up and offer a reload.

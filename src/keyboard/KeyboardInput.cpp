@@ -3,8 +3,10 @@
 namespace movari {
 
 void KeyboardInput::pressKey(const QString& caption) {
-    const bool letter = !caption.isEmpty() && caption.front().isLetter();
-    const QString typed = letter && m_upperCase ? caption.toUpper() : caption.toLower();
+    // A key types its character only, whatever blank its caption carries ("m ").
+    const QString key = caption.trimmed();
+    const bool letter = !key.isEmpty() && key.front().isLetter();
+    const QString typed = letter && m_upperCase ? key.toUpper() : key.toLower();
     if (m_target) {
         QString text = m_target->text();
         if (text == PasswordPlaceholder)

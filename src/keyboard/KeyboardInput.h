@@ -21,7 +21,7 @@ public:
 
     void setTarget(Target* target) { m_target = target; }
 
-    // A digit or letter key with its caption ("1", "a", "m ").
+    // A digit or letter key with its caption ("1", "a", "m "); blanks around the caption are not typed.
     void pressKey(const QString& caption);
     // "删除": the last character of Pwd and of the box.
     void deleteLast();

@@ -189,6 +189,10 @@ void SignIn::sendFirstStage(const SignInFields& fields) {
         return;
     }
     ++m_loginAttempts;
+    // Runs from the first request of a sign-in (retries do not restart it)
+    // until the console address arrives, whatever the server answers.
+    if (!m_signInTimeoutTimer->isActive())
+        m_signInTimeoutTimer->start(SignInTimeoutMs);
     m_loginLoad = LoadState::Loading;
     m_login->navigate(QUrl(firstStageAddress(fields), QUrl::StrictMode));
     m_firstStagePollTimer->start(FirstStagePollMs);
@@ -205,6 +209,8 @@ void SignIn::finishPress(const QString& account) {
 }
 
 void SignIn::backToIdle() {
+    ++m_pressGeneration; // pending waits of the press send nothing any more
+    m_firstStagePollTimer->stop();
     m_silentRetryTimer->stop();
     m_signInTimeoutTimer->stop();
     m_confirming = false;
@@ -295,7 +301,7 @@ void SignIn::handleFirstStageMarkup(const QString& html) {
             // confirmation a later sign-in must be watched and timed out again.
             if (!m_secondStagePollTimer->isActive())
                 m_secondStagePollTimer->start(SecondStagePollMs);
-            if (!m_adComplete && !m_signInTimeoutTimer->isActive())
+            if (!m_signInTimeoutTimer->isActive())
                 m_signInTimeoutTimer->start(SignInTimeoutMs);
             m_firstStageSeen = true;
             setState(State::Confirming);
@@ -306,7 +312,6 @@ void SignIn::handleFirstStageMarkup(const QString& html) {
             break;
         case 2:
             failWithTip(TipWrongPassword);
-            Q_EMIT passwordTabStopRestored();
             break;
         default:
             break; // stays "登陆中" until the retry presses again
@@ -366,7 +371,6 @@ bool SignIn::noticePageSettled() const {
 void SignIn::pollAdvertisement() {
     if (!m_ad || m_adLoad != LoadState::Complete || m_adReading)
         return;
-    m_adComplete = true;
     m_adReading = true;
     QPointer<SignIn> self(this);
     readNoticePage(0, [self] {
@@ -435,15 +439,31 @@ void SignIn::handleSecondStage(const QString& islogin) {
         failWithTip(islogin == QLatin1String("0")
                         ? QStringLiteral("账号异常,请联系") + m_config.webSite + QStringLiteral("官方客服解决;")
                         : TipAlreadySignedIn);
-        Q_EMIT passwordTabStopRestored();
     }
 }
 
 void SignIn::onSignInTimeout() {
-    if (m_adComplete)
+    // A loaded notice page says nothing about the sign-in itself: without the
+    // console address by now, the sign-in has failed.
+    if (!inProgress()) {
+        m_signInTimeoutTimer->stop();
         return;
+    }
     m_secondStagePollTimer->stop();
+    if (m_login)
+        m_login->stop();
     failWithTip(TipTimeout);
+}
+
+bool SignIn::cancel() {
+    if (!inProgress())
+        return false;
+    qCInfo(lcSignIn) << "sign-in cancelled by the agent";
+    m_secondStagePollTimer->stop();
+    if (m_login)
+        m_login->stop();
+    backToIdle();
+    return true;
 }
 
 void SignIn::onSilentRetry() {

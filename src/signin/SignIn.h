@@ -58,7 +58,7 @@ public:
 
     static constexpr int FirstStagePollMs = 500;    // first-stage poll
     static constexpr int SecondStagePollMs = 500;   // advertisement page, second stage, delayed notice
-    static constexpr int SignInTimeoutMs = 32000;   // time-out after first-stage success
+    static constexpr int SignInTimeoutMs = 32000;   // from the first request until the console address
     static constexpr int SilentRetryMs = 15000;     // silent retry
     static constexpr int AutoLoginDelayMs = 1000;   // auto-login press
     static constexpr int ConsoleReadyDelayMs = 200; // console-ready step
@@ -90,6 +90,13 @@ public:
     // is enabled; retries and auto-login press it regardless.
     enum class PressSource { Agent, Retry, AutoLogin };
     void press(PressSource source = PressSource::Agent);
+
+    // Ends a sign-in under way (Esc, the close box) and returns to Idle without
+    // a message. False when none runs: Idle, or the console already on its way.
+    bool cancel();
+    bool inProgress() const {
+        return m_state == State::Validating || m_state == State::Requesting || m_state == State::Confirming;
+    }
 
     // Auto-login (started by the saved accounts at load): one press after the auto-login delay.
     void startAutoLogin();
@@ -146,15 +153,14 @@ Q_SIGNALS:
     void pressStarted();
     // Both fields real: the login controls go away and "ID:" + account shows.
     void loginControlsHidden(const QString& accountLabel);
-    // Back to Idle: ResetLoginUI, login panel shown, the "ID:" label hidden.
+    // Back to Idle: the login controls come back usable (both boxes in the tab
+    // order), the login panel shows and the "ID:" label goes.
     void loginUiReset();
     // A message for the tip bar (shown if hidden).
     void tipShown(const QString& text);
     // The tip bar goes away when a sign-in starts with both fields filled.
     void tipBarHidden();
     void passwordFocusRequested();
-    // The password box goes back into the tab order.
-    void passwordTabStopRestored();
     // The console browser was sent to the console page.
     void consoleNavigated(const QString& address);
     void consoleReady();
@@ -229,7 +235,6 @@ private:
     bool m_signInSent = false;
     bool m_firstStageSeen = false;
     bool m_secondStagePollStarted = false;
-    bool m_adComplete = false;
     bool m_adReading = false;
     bool m_upgradeAsked = false;
     bool m_noticePending = true;

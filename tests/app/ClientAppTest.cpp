@@ -3,10 +3,13 @@
 #include "app/ClientApp.h"
 #include "core/Startup.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 
 #include <gtest/gtest.h>
 
@@ -61,6 +64,23 @@ TEST_F(ClientAppTest, RestoringTheDefaultsClearsTheAutoLoginAndAutoStartBoxes) {
     EXPECT_FALSE(app->form().autoStart);
     EXPECT_FALSE(app->signIn().autoLoginRunning());
     EXPECT_FALSE(app->settings().menu().autoLogin);
+}
+
+TEST_F(ClientAppTest, RestoreDefaultsEntryAsksBeforeRestoring) {
+    startWith("autoys:1,OnTop:0,ShowMessage:1,HOOKS:1,AutoHide:0,ckdx:1,kjqd:0,ms:2,\r\n");
+    auto* entry = app->window().findChild<QAction*>(QStringLiteral("restoreDefaultsAction"));
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->text(), QStringLiteral("配置初始化"));
+    entry->trigger();
+    QWidget* question = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == QLatin1String("clientQuestion") && w->isVisible())
+            question = w;
+    ASSERT_NE(question, nullptr);
+    EXPECT_EQ(question->findChild<QLabel*>(QStringLiteral("message"))->text(),
+              QStringLiteral("您确定要还原默认配置吗?"));
+    question->findChild<QPushButton*>(QStringLiteral("confirmButton"))->click();
+    EXPECT_TRUE(readBytes(QStringLiteral("\\peizhi.ini")).contains("ms:1,"));
 }
 
 TEST_F(ClientAppTest, ModeChosenOnTheLoginWindowIsSavedAndShown) {

@@ -105,6 +105,28 @@ TEST_F(ClientX11Test, CloseHidesToTheTrayAClickBringsItBackAndTheMenuEndsTheClie
     EXPECT_TRUE(client->shared().exitRequested);
 }
 
+TEST_F(ClientX11Test, CloseBoxDuringASignInCancelsItAndTheClientGoesOn) {
+    auto* account = client->window().findChild<QComboBox*>(QStringLiteral("accountBox"));
+    auto* password = client->window().findChild<QLineEdit*>(QStringLiteral("passwordBox"));
+    auto* button = client->window().findChild<QPushButton*>(QStringLiteral("signInButton"));
+    ASSERT_TRUE(account && password && button);
+    account->setEditText(QStringLiteral("slow")); // the demo server answers a minute later
+    password->setText(QStringLiteral("demo123"));
+    button->click();
+    ASSERT_TRUE(TrayX11Desktop::waitUntil([this] { return client->signIn().state() == SignIn::State::Requesting; }));
+
+    QList<int> ends;
+    QObject::connect(client.get(), &ClientApp::endRequested, [&ends](int code) { ends << code; });
+    // The window manager's close (Alt+F4 in openbox) is what the close box sends.
+    const QString window = QString::number(client->window().winId());
+    ASSERT_TRUE(TrayX11Desktop::xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), window,
+                                         QStringLiteral("key"), QStringLiteral("alt+F4")}));
+    EXPECT_TRUE(TrayX11Desktop::waitUntil([this] { return client->signIn().state() == SignIn::State::Idle; }));
+    EXPECT_TRUE(client->window().isVisible());
+    EXPECT_TRUE(button->isEnabled());
+    EXPECT_TRUE(ends.isEmpty());
+}
+
 // With "5分钟无动作切换离开" chosen and a leave time of one minute, more than
 // 70 s without input on the X server sends the away presence to the page (the
 // page confirms it back); moving the pointer brings the agent online again.

@@ -4,9 +4,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 
 #include <csignal>
+#include <cstring>
 #include <functional>
 #include <sys/resource.h>
 
@@ -96,6 +98,64 @@ TEST_F(CliCore, TextCommandsPrintOneLine) {
 TEST_F(CliCore, AccountsListNamesTheSections) {
     writeBytes("\\movari.ini", "[a1]\r\na1*mv%1=\r\n[b2]\r\nb2*mv%1=\r\n");
     EXPECT_EQ(run({"accounts", "list"}).out, QStringLiteral("a1,b2\n"));
+}
+
+TEST_F(CliCore, HelpGoesToStandardOutputAndExplainsTheEncodings) {
+    for (const char* flag : {"--help", "-h"}) {
+        const Result r = run({flag});
+        EXPECT_EQ(r.exitCode, 0) << flag;
+        EXPECT_TRUE(r.err.isEmpty()) << flag;
+        EXPECT_TRUE(r.out.startsWith(QStringLiteral("usage: movari-cli"))) << flag;
+        // One explaining line each for the two encodings.
+        for (const char* command : {"jiami TEXT KEY", "xorhex TEXT KEY"}) {
+            const QStringList lines = r.out.split('\n').filter(QString::fromLatin1(command));
+            ASSERT_EQ(lines.size(), 1) << command;
+            EXPECT_GT(lines[0].size(), qsizetype(strlen(command)) + 20) << command;
+        }
+    }
+}
+
+TEST_F(CliCore, BadInputGivesOneErrorLineAndNonZeroExit) {
+    const struct {
+        const char* name;
+        QStringList args; // after --home DIR
+        const char* error;
+    } cases[] = {
+        {"unknown setting read", {"settings", "get", "nope"}, "unknown setting nope"},
+        {"unknown setting written", {"settings", "set", "nope", "1"}, "unknown setting nope"},
+        {"not an IP address", {"ip", "example.org"}, "not an IP address: example.org"},
+        {"address out of range", {"ip", "1.0.0.300"}, "not an IP address: 1.0.0.300"},
+        {"request that does not parse", {"bridge", "{Tname:'x'"}, "does not parse"},
+        {"unknown command", {"frobnicate"}, "unknown command frobnicate"},
+    };
+    for (const auto& c : cases) {
+        const Result r = run(c.args);
+        EXPECT_NE(r.exitCode, 0) << c.name;
+        EXPECT_EQ(r.err.count('\n'), 1) << c.name << ": " << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(QString::fromLatin1(c.error))) << c.name << ": " << r.err.toStdString();
+        EXPECT_TRUE(r.out.isEmpty()) << c.name;
+    }
+
+    // A program directory that does not exist.
+    QProcess cli;
+    cli.start(QStringLiteral(MOVARI_CLI), {QStringLiteral("--home"), dir() + QStringLiteral("/missing"),
+                                           QStringLiteral("settings"), QStringLiteral("get"), QStringLiteral("ms")});
+    ASSERT_TRUE(cli.waitForFinished(20000));
+    EXPECT_NE(cli.exitCode(), 0);
+    const QString err = QString::fromUtf8(cli.readAllStandardError());
+    EXPECT_EQ(err.count('\n'), 1) << err.toStdString();
+    EXPECT_TRUE(err.contains(QStringLiteral("no program directory"))) << err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(dir() + QStringLiteral("/missing")));
+}
+
+TEST_F(CliCore, ReadOnlyCommandsCreateNoFiles) {
+    for (const QStringList& args : {QStringList{"accounts", "list"}, QStringList{"settings", "get", "ms"}}) {
+        const Result r = run(args);
+        EXPECT_EQ(r.exitCode, 0) << args.join(' ').toStdString();
+        EXPECT_EQ(r.out, QStringLiteral("\n")) << args.join(' ').toStdString();
+        EXPECT_TRUE(QDir(dir()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty())
+            << args.join(' ').toStdString();
+    }
 }
 
 } // namespace

@@ -34,16 +34,24 @@ protected:
 TEST_F(CliIpTest, PrintsOneLinePerAddressGiven) {
     writeDatabase(sampleDatabase());
     int code = -1;
-    EXPECT_EQ(QString::fromUtf8(
-                  run({QStringLiteral("1.0.0.1"), QStringLiteral("2.3.4.5"), QStringLiteral("1.2.3")}, {}, &code)),
-              QStringLiteral("1.0.0.1\t福建省\t电信\n2.3.4.5\tIANA\t未知\n1.2.3\t\t\n"));
+    EXPECT_EQ(QString::fromUtf8(run({QStringLiteral("1.0.0.1"), QStringLiteral("2.3.4.5")}, {}, &code)),
+              QStringLiteral("1.0.0.1\t福建省\t电信\n2.3.4.5\tIANA\t未知\n"));
     EXPECT_EQ(code, 0);
+    // One text that is no address spoils the whole command line: nothing is looked up.
+    EXPECT_EQ(run({QStringLiteral("1.0.0.1"), QStringLiteral("1.2.3")}, {}, &code), QByteArray());
+    EXPECT_EQ(code, 2);
 }
 
 TEST_F(CliIpTest, ReadsAddressesFromStandardInputWhenNoneAreGiven) {
     writeDatabase(sampleDatabase());
-    EXPECT_EQ(QString::fromUtf8(run({}, "1.9.9.9\r\n\n 1.0.0.300\n2.0.0.0")),
-              QStringLiteral("1.9.9.9\t福建省\t电信\n1.0.0.300\t福建省\t电信\n2.0.0.0\tIANA\t未知\n"));
+    int code = -1;
+    EXPECT_EQ(QString::fromUtf8(run({}, "1.9.9.9\r\n\n 2.0.0.0\n", &code)),
+              QStringLiteral("1.9.9.9\t福建省\t电信\n2.0.0.0\tIANA\t未知\n"));
+    EXPECT_EQ(code, 0);
+    // Lines that are no address are skipped, and the run ends non-zero.
+    EXPECT_EQ(QString::fromUtf8(run({}, "1.0.0.300\n1.9.9.9\nhost.example\n", &code)),
+              QStringLiteral("1.9.9.9\t福建省\t电信\n"));
+    EXPECT_EQ(code, 2);
 }
 
 TEST_F(CliIpTest, FailsWithoutADatabase) {

@@ -48,9 +48,12 @@ TEST_F(KeyboardTest, UpperCaseAndTheSpacedKey) {
     keyboard.findChild<QCheckBox*>("upperCase")->setChecked(true);
     click("key_a");
     click("key_1");
+    click("key_m"); // its caption is drawn as "m ", but it types the letter alone
     keyboard.findChild<QCheckBox*>("upperCase")->setChecked(false);
     click("key_m");
-    EXPECT_EQ(keyboard.input().pwd(), QStringLiteral("A1m "));
+    EXPECT_EQ(keyboard.input().pwd(), QStringLiteral("A1Mm"));
+    EXPECT_EQ(box.text(), QStringLiteral("A1Mm"));
+    EXPECT_EQ(keyboard.findChild<QPushButton*>("key_m")->text(), QStringLiteral("m "));
 }
 
 TEST_F(KeyboardTest, DeleteAndClear) {

@@ -8,6 +8,7 @@
 #include "signin/SignIn.h"
 #include "signin/view/LoginView.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -16,6 +17,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QTest>
 #include <QToolButton>
 
 using namespace movari;
@@ -206,6 +208,152 @@ TEST_F(LoginViewTest, KeyboardTypesIntoThePasswordBox) {
     EXPECT_EQ(child<QLineEdit>("passwordBox")->displayText(), QStringLiteral("**"));
     child<QToolButton>("keyboardButton")->click();
     EXPECT_FALSE(keyboard->isVisible());
+}
+
+// The login server as the window sees it, for one failure of the table.
+struct ServerAnswers {
+    bool firstFails = false;
+    QString firstMarkup;
+    QString secondIslogin = QStringLiteral("1");
+};
+
+QString firstStageAnswer(const char* islogin) {
+    return QStringLiteral("<html><body>{\"url\":\"http://w1.localhost:1/c?u=1\",\"uname\":\"a\",\"islogin\":\"%1\","
+                          "\"adtitle\":\"t\",\"adtxt\":\"x\",\"adurl\":\"u\"}</body></html>")
+        .arg(QString::fromLatin1(islogin));
+}
+
+class LoginViewFocusTest : public LoginViewTest {
+protected:
+    void SetUp() override {
+        LoginViewTest::SetUp();
+        signIn->attachBrowsers(&login, &ad, &console);
+        view->show();
+        view->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(view));
+        account = child<QComboBox>("accountBox");
+        password = child<QLineEdit>("passwordBox");
+        button = child<QPushButton>("signInButton");
+    }
+    void serve(const ServerAnswers& answers) {
+        login.server = [answers](FakeBrowser& b, const QUrl& url) {
+            if (url.path() == QLatin1String("/microsoft-lo.jsp")) {
+                if (answers.firstFails)
+                    b.fail();
+                else
+                    b.finish(answers.firstMarkup);
+            } else if (!answers.secondIslogin.isEmpty()) {
+                b.finish(QStringLiteral("<html></html>"), {{QStringLiteral("islogin"), answers.secondIslogin}});
+            }
+        };
+    }
+    void fill(const QString& accountText, const QString& passwordText) {
+        account->setEditText(accountText);
+        password->setText(passwordText);
+    }
+    bool accountHasFocus() const {
+        return QApplication::focusWidget() == account || QApplication::focusWidget() == account->lineEdit();
+    }
+    // The password box is reachable by click and by Tab, and typing goes into it.
+    void expectPasswordBoxReachable(const char* name) {
+        const QString accountBefore = account->currentText();
+        QTest::mouseClick(account->lineEdit(), Qt::LeftButton);
+        ASSERT_TRUE(accountHasFocus()) << name;
+        QTest::mouseClick(password, Qt::LeftButton);
+        EXPECT_EQ(QApplication::focusWidget(), password) << name;
+        password->clear();
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("pw9"));
+        EXPECT_EQ(password->text(), QStringLiteral("pw9")) << name;
+        EXPECT_EQ(account->currentText(), accountBefore) << name;
+
+        QTest::mouseClick(account->lineEdit(), Qt::LeftButton);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), password) << name;
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("x")); // Tab selected "pw9": "x" replaces it
+        EXPECT_EQ(password->text(), QStringLiteral("x")) << name;
+        EXPECT_EQ(account->currentText(), accountBefore) << name;
+    }
+
+    FakeBrowser login, ad, console;
+    QComboBox* account = nullptr;
+    QLineEdit* password = nullptr;
+    QPushButton* button = nullptr;
+};
+
+struct FailureRow {
+    const char* name;
+    const char* account;
+    const char* password;
+    ServerAnswers answers;
+};
+
+TEST_F(LoginViewFocusTest, EveryFailureLeavesThePasswordBoxReachable) {
+    const FailureRow rows[] = {
+        {"account empty", "", "pw", {}},
+        {"password empty", "agent", "", {}},
+        {"browser error page", "agent", "pw", {true, {}, {}}},
+        {"error page markup", "agent", "pw", {false, QStringLiteral("<html>无法显示</html>"), {}}},
+        {"local file error page", "agent", "pw", {false, QStringLiteral("<html>系统找不到指定的文件</html>"), {}}},
+        {"refused", "agent", "pw", {false, firstStageAnswer("0"), {}}},
+        {"wrong password", "agent", "pw", {false, firstStageAnswer("2"), {}}},
+        {"account anomaly", "agent", "pw", {false, firstStageAnswer("1"), QStringLiteral("0")}},
+        {"signed in elsewhere", "agent", "pw", {false, firstStageAnswer("1"), QStringLiteral("2")}},
+        {"unknown answer times out", "agent", "pw", {false, firstStageAnswer("3"), {}}},
+        {"confirmation times out", "agent", "pw", {false, firstStageAnswer("1"), QString()}},
+    };
+    for (const FailureRow& row : rows) {
+        serve(row.answers);
+        fill(QString::fromUtf8(row.account), QString::fromUtf8(row.password));
+        button->click();
+        timers.advance(40000);
+        ASSERT_EQ(signIn->state(), SignIn::State::Idle) << row.name;
+        EXPECT_TRUE(button->isEnabled()) << row.name;
+        EXPECT_TRUE(password->isVisible() && password->isEnabled()) << row.name;
+        EXPECT_EQ(password->focusPolicy(), Qt::StrongFocus) << row.name;
+        // The focus waits where the agent types next.
+        if (account->currentText().isEmpty())
+            EXPECT_TRUE(accountHasFocus()) << row.name;
+        else
+            EXPECT_EQ(QApplication::focusWidget(), password) << row.name;
+        expectPasswordBoxReachable(row.name);
+    }
+}
+
+TEST_F(LoginViewFocusTest, EnterInEitherBoxSignsIn) {
+    for (QWidget* box : {static_cast<QWidget*>(account), static_cast<QWidget*>(password)}) {
+        login.visited.clear();
+        serve({false, firstStageAnswer("2"), {}});
+        fill(QStringLiteral("agent"), QStringLiteral("pw"));
+        box->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        EXPECT_EQ(signIn->state(), SignIn::State::Validating) << box->objectName().toStdString();
+        EXPECT_FALSE(button->isEnabled());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return); // nothing while it runs
+        timers.advance(600);
+        EXPECT_EQ(login.visited.size(), 1);
+        timers.advance(1000);
+        EXPECT_EQ(signIn->state(), SignIn::State::Idle);
+    }
+}
+
+TEST_F(LoginViewFocusTest, EscapeCancelsASignInAndTheProgramMayStillClose) {
+    login.server = [](FakeBrowser&, const QUrl&) {}; // no answer ever
+    fill(QStringLiteral("agent"), QStringLiteral("pw"));
+    button->click();
+    timers.advance(700);
+    ASSERT_EQ(signIn->state(), SignIn::State::Requesting);
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : view, Qt::Key_Escape);
+    EXPECT_EQ(signIn->state(), SignIn::State::Idle);
+    EXPECT_TRUE(button->isEnabled());
+    EXPECT_TRUE(password->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), password);
+
+    // Only the agent's close box cancels (tested on X); a close by the program
+    // itself (exit from the tray, upgrade) goes through during a sign-in.
+    button->click();
+    timers.advance(700);
+    ASSERT_EQ(signIn->state(), SignIn::State::Requesting);
+    EXPECT_TRUE(view->close());
 }
 
 TEST(CapsLockTracker, LearnsFromKeys) {

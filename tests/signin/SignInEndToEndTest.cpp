@@ -184,12 +184,17 @@ TEST_P(SignInRefusalTest, TipShownAndWindowUsableAgain) {
     EXPECT_EQ(window->signIn().state(), SignIn::State::Idle);
     auto* button = window->window().findChild<QPushButton*>(QStringLiteral("signInButton"));
     EXPECT_TRUE(button->isEnabled());
-    EXPECT_TRUE(window->window().findChild<QLineEdit*>(QStringLiteral("passwordBox"))->isVisible());
+    auto* password = window->window().findChild<QLineEdit*>(QStringLiteral("passwordBox"));
+    EXPECT_TRUE(password->isVisible());
+    // Back in the tab order, and the focus waits in it for the password to be typed again.
+    EXPECT_EQ(password->focusPolicy(), Qt::StrongFocus);
+    EXPECT_EQ(window->window().focusWidget(), password);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Demo, SignInRefusalTest,
     ::testing::Values(RefusalCase{"WrongPassword", "demo", "nope", SignIn::TipWrongPassword},
+                      RefusalCase{"Refused", "refused", "demo123", SignIn::TipNetwork},
                       RefusalCase{"SignedInElsewhere", "busy", "demo123", SignIn::TipAlreadySignedIn},
                       RefusalCase{"Unreachable", "unreachable", "demo123", SignIn::TipServerFailed}),
     [](const ::testing::TestParamInfo<RefusalCase>& info) { return info.param.name; });

@@ -331,7 +331,13 @@ INSTANTIATE_TEST_SUITE_P(
                         s.adCompletes = false;
                         s.secondIslogin = QString(); // the confirmation never answers either
                     },
-                    SignIn::TipTimeout, 3}), // the retries at 15 s and 30 s run before the time-out
+                    SignIn::TipTimeout, 3}, // the retries at 15 s and 30 s run before the time-out
+        FailureCase{"ConfirmationSilentAfterTheNoticePageLoaded",
+                    [](SignInTest&, Scenario& s, SignInFields&) { s.secondIslogin = QString(); }, SignIn::TipTimeout,
+                    3},
+        FailureCase{"UnknownResultCode",
+                    [](SignInTest&, Scenario& s, SignInFields&) { s.firstMarkup = firstStageMarkup("3"); },
+                    SignIn::TipTimeout, 3}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
 
 // A hidden sign-in page whose renderer ends will never complete: the sign-in
@@ -451,13 +457,72 @@ TEST_F(SignInTest, UnknownResultWaitsForTheRetry) {
     EXPECT_EQ(signIn->loginAttempts(), 3);
 }
 
-TEST_F(SignInTest, AtMostTwentyNineRequestsPerRun) {
+TEST_F(SignInTest, UnknownResultTimesOutAtThirtyTwoSeconds) {
     Scenario s;
     s.firstMarkup = firstStageMarkup(QStringLiteral("3"));
     serve(s);
     signIn->press();
-    for (int i = 0; i < 40 && signIn->state() != SignIn::State::Idle; ++i)
+    timers.advance(600); // the request goes out
+    ASSERT_TRUE(signIn->signInTimeoutTimer().isActive());
+    timers.advance(SignIn::SignInTimeoutMs - 1);
+    EXPECT_NE(signIn->state(), SignIn::State::Idle); // the retries do not restart the time-out
+    timers.advance(1);
+    expectIdleWithTip(SignIn::TipTimeout);
+    EXPECT_FALSE(signIn->firstStagePollTimer().isActive());
+}
+
+TEST_F(SignInTest, CancelReturnsToIdleAndSendsNothingMore) {
+    const struct {
+        const char* name;
+        int afterMs;        // time from the press to the cancel
+        SignIn::State at;   // where the sign-in is then
+        int requestsBefore; // requests sent by then
+    } cases[] = {{"waiting to send", 300, SignIn::State::Validating, 0},
+                 {"request without answer", 700, SignIn::State::Requesting, 1},
+                 {"confirmation without answer", 1200, SignIn::State::Confirming, 1}};
+    for (const auto& c : cases) {
+        Scenario s;
+        s.secondIslogin = QString();
+        serve(s);
+        if (c.at == SignIn::State::Requesting)
+            login.server = [](FakeBrowser&, const QUrl&) {}; // the load never ends
+        const int before = firstStageRequests();
+        const int stopsBefore = login.stops;
+        tips.clear();
+        signIn->press();
+        timers.advance(c.afterMs);
+        ASSERT_EQ(signIn->state(), c.at) << c.name;
+        EXPECT_TRUE(signIn->cancel()) << c.name;
+        EXPECT_EQ(signIn->state(), SignIn::State::Idle) << c.name;
+        EXPECT_TRUE(signIn->buttonEnabled()) << c.name;
+        EXPECT_TRUE(tips.isEmpty()) << c.name;
+        EXPECT_GT(login.stops, stopsBefore) << c.name;
+        timers.advance(60000);
+        EXPECT_EQ(firstStageRequests() - before, c.requestsBefore) << c.name;
+        EXPECT_EQ(signIn->state(), SignIn::State::Idle) << c.name;
+        EXPECT_TRUE(tips.isEmpty()) << c.name;
+    }
+    EXPECT_FALSE(signIn->cancel()); // nothing under way
+}
+
+TEST_F(SignInTest, CancelLeavesALoadingConsoleAlone) {
+    signIn->press();
+    timers.advance(1600);
+    ASSERT_EQ(signIn->state(), SignIn::State::LoadingConsole);
+    EXPECT_FALSE(signIn->cancel());
+    EXPECT_EQ(signIn->state(), SignIn::State::LoadingConsole);
+}
+
+TEST_F(SignInTest, AtMostTwentyNineRequestsPerRun) {
+    Scenario s;
+    s.firstMarkup = firstStageMarkup(QStringLiteral("3"));
+    serve(s);
+    // Unknown answers time out; the agent presses again each time.
+    for (int i = 0; i < 40 && !tips.contains(SignIn::TipAttemptLimit); ++i) {
+        if (signIn->state() == SignIn::State::Idle)
+            signIn->press();
         timers.advance(SignIn::SilentRetryMs);
+    }
     EXPECT_EQ(firstStageRequests(), 29);
     expectIdleWithTip(SignIn::TipAttemptLimit);
 

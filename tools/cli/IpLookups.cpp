@@ -90,9 +90,36 @@ template <typename LineRead> void readLines(std::FILE* in, LineRead lineRead) {
         lineRead(last);
 }
 
+// The database knows IPv4 addresses only: four decimal numbers 0..255 joined by dots.
+bool isIpv4Address(QStringView text) {
+    const auto parts = text.split(u'.');
+    if (parts.size() != 4)
+        return false;
+    for (QStringView part : parts) {
+        if (part.isEmpty() || part.size() > 3)
+            return false;
+        for (QChar c : part)
+            if (c < u'0' || c > u'9')
+                return false;
+        if (part.toInt() > 255)
+            return false;
+    }
+    return true;
+}
+
+void reportNotAnAddress(QStringView text) {
+    std::fprintf(stderr, "movari-cli: not an IP address: %s\n", text.toUtf8().constData());
+}
+
 } // namespace
 
 int lookUpAddresses(const QString& home, const QStringList& addresses, std::FILE* in, std::FILE* out) {
+    for (const QString& address : addresses) {
+        if (!isIpv4Address(address)) {
+            reportNotAnAddress(address);
+            return 2;
+        }
+    }
     const QString database = movari::programFile(home, QStringLiteral("\\mvp.dat"));
     if (!QFile::exists(database)) {
         std::fprintf(stderr, "movari-cli: no IP database at %s\n", database.toUtf8().constData());
@@ -114,9 +141,16 @@ int lookUpAddresses(const QString& home, const QStringList& addresses, std::FILE
             lookUp(address);
         return 0;
     }
+    // Lines that are no address are reported and skipped; the run then ends with 2.
+    int exitCode = 0;
     readLines(in, [&](QStringView line) {
+        if (!isIpv4Address(line)) {
+            reportNotAnAddress(line);
+            exitCode = 2;
+            return;
+        }
         // The line stays in the reader's text while it is looked up.
         lookUp(QString::fromRawData(line.data(), line.size()));
     });
-    return 0;
+    return exitCode;
 }

@@ -48,6 +48,9 @@ int runBridge(const CliContext& ctx) {
     }
     if (rest.size() != 1)
         return cliUsageError(QStringLiteral("bridge needs exactly one REQUEST"));
+    // A request the page could send gets an answer; one that does not parse would get none, silently.
+    if (!rest.first().startsWith(QLatin1Char('-')) && !movari::JsonReader::parse(rest.first()))
+        return cliUsageError(QStringLiteral("the request does not parse as an object literal: %1").arg(rest.first()));
 
     movari::RecordingPage page;
     // Servers as named in the program directory's service.ini.
@@ -93,6 +96,9 @@ int runBridge(const CliContext& ctx) {
     return exitCode;
 }
 
-CommandRegistration reg("bridge", "bridge [--context TEXT] [--file PATH] REQUEST", runBridge);
+CommandRegistration reg("bridge",
+                        "bridge [--context TEXT] [--file PATH] REQUEST   run one page request ({Tname:...}) on the "
+                        "database and print what the page receives",
+                        runBridge);
 
 } // namespace

@@ -8,14 +8,26 @@
 #include "core/Startup.h"
 #include "core/TextCodecs.h"
 
+#include <QFileInfo>
+
 namespace {
 
 using namespace movari;
+
+// The eight keys of the settings file. Keys are found by substring search, so an
+// unknown key would read or overwrite part of another one.
+const QStringList SettingKeys = {"autoys", "OnTop", "ShowMessage", "HOOKS", "AutoHide", "ckdx", "kjqd", "ms"};
+
+int unknownSetting(const QString& key) {
+    return cliUsageError(QStringLiteral("unknown setting %1 (one of %2)").arg(key, SettingKeys.join(' ')));
+}
 
 int settingsCommand(const CliContext& ctx) {
     const QString verb = ctx.args.value(0);
     SettingsFile file = SettingsFile::inProgramDirectory(ctx.home);
     if (verb == QLatin1String("get") && ctx.args.size() == 2) {
+        if (!SettingKeys.contains(ctx.args[1]))
+            return unknownSetting(ctx.args[1]);
         // A missing file reads as empty values; one that is there but cannot be read is an error.
         bool ok = false;
         const QString line = file.joinedText(&ok);
@@ -25,11 +37,8 @@ int settingsCommand(const CliContext& ctx) {
         return 0;
     }
     if (verb == QLatin1String("set") && ctx.args.size() == 3) {
-        // Keys are found by substring search, so an unknown key would overwrite
-        // part of another one: only the eight keys of the file are written.
-        static const QStringList keys = {"autoys", "OnTop", "ShowMessage", "HOOKS", "AutoHide", "ckdx", "kjqd", "ms"};
-        if (!keys.contains(ctx.args[1]))
-            return cliUsageError(QStringLiteral("unknown setting %1 (one of %2)").arg(ctx.args[1], keys.join(' ')));
+        if (!SettingKeys.contains(ctx.args[1]))
+            return unknownSetting(ctx.args[1]);
         if (ctx.args[2].size() != 1)
             return cliUsageError(QStringLiteral("a setting's value is exactly one character"));
         QString created;
@@ -54,6 +63,12 @@ int accountsCommand(const CliContext& ctx) {
     if (ctx.args != QStringList{QStringLiteral("list")})
         return cliUsageError(QStringLiteral("usage: accounts list"));
     SavedAccounts accounts(ctx.home);
+    // A read-only command: a missing file means no accounts, and is not created
+    // (the client's own reader would create it empty).
+    if (!QFileInfo::exists(accounts.accountsPath())) {
+        cliPrintLine(QString());
+        return 0;
+    }
     const IniListing listing = accounts.readListing(accounts.accountsPath());
     if (listing.lineCount < 0)
         return cliFileError(listing.errorText);
@@ -80,16 +95,21 @@ int keyed(const CliContext& ctx, const char* name, QString (*fn)(const QString&,
     return 0;
 }
 
-const CommandRegistration settingsReg("settings", "settings get KEY | settings set KEY VALUE | settings reset",
+const CommandRegistration settingsReg("settings",
+                                      "settings get KEY | settings set KEY VALUE | settings reset   read or change "
+                                      "peizhi.ini (keys: autoys OnTop ShowMessage HOOKS AutoHide ckdx kjqd ms)",
                                       settingsCommand);
-const CommandRegistration accountsReg("accounts", "accounts list", accountsCommand);
-const CommandRegistration scrambleReg("scramble", "scramble TEXT",
+const CommandRegistration accountsReg("accounts", "accounts list   the saved accounts of movari.ini, comma-separated",
+                                      accountsCommand);
+const CommandRegistration scrambleReg("scramble", "scramble TEXT   encode a password as the saved accounts keep it",
                                       [](const CliContext& c) { return oneText(c, "scramble", ScramblePwd); });
-const CommandRegistration unscrambleReg("unscramble", "unscramble TEXT",
+const CommandRegistration unscrambleReg("unscramble", "unscramble TEXT   decode a password kept by the saved accounts",
                                         [](const CliContext& c) { return oneText(c, "unscramble", UnscramblePwd); });
-const CommandRegistration jiamiReg("jiami", "jiami TEXT KEY",
-                                   [](const CliContext& c) { return keyed(c, "jiami", ly_jiami); });
-const CommandRegistration xorhexReg("xorhex", "xorhex TEXT KEY",
-                                    [](const CliContext& c) { return keyed(c, "xorhex", XorHex); });
+const CommandRegistration
+    jiamiReg("jiami", "jiami TEXT KEY   the password as sign-in sends it: each GBK code XOR KEY (0..255), in hex",
+             [](const CliContext& c) { return keyed(c, "jiami", ly_jiami); });
+const CommandRegistration
+    xorhexReg("xorhex", "xorhex TEXT KEY   a value as the relay server gets it: the same XOR-and-hex rule as jiami",
+              [](const CliContext& c) { return keyed(c, "xorhex", XorHex); });
 
 } // namespace

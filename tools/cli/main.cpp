@@ -3,6 +3,7 @@
 #include "core/ProgramDirectory.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QLoggingCategory>
 
 #include <cstdio>
@@ -20,11 +21,13 @@ std::map<QString, Entry>& registry() {
     return commands;
 }
 
-int printUsage() {
-    std::fputs("usage: movari-cli [--home DIR] COMMAND ...\n", stderr);
+void printUsage(std::FILE* to) {
+    std::fputs("usage: movari-cli [--home DIR] COMMAND ...\n"
+               "Support access to a MOVARI program directory (DIR, else $MOVARI_HOME, else the program's own).\n"
+               "Commands:\n",
+               to);
     for (const auto& [name, entry] : registry())
-        std::fprintf(stderr, "  %s\n", entry.usage.toLocal8Bit().constData());
-    return 2;
+        std::fprintf(to, "  %s\n", entry.usage.toUtf8().constData());
 }
 
 } // namespace
@@ -68,16 +71,25 @@ int main(int argc, char** argv) {
             break;
         }
     }
+    if (args.value(0) == QLatin1String("--help") || args.value(0) == QLatin1String("-h") ||
+        args.value(0) == QLatin1String("help")) {
+        printUsage(stdout);
+        return 0;
+    }
+    if (args.isEmpty()) {
+        printUsage(stderr);
+        return 2;
+    }
     if (home.isEmpty())
         home = movari::programDirectory();
-    if (args.isEmpty())
-        return printUsage();
+    if (!QFileInfo(home).isDir())
+        return cliUsageError(QStringLiteral("no program directory at %1").arg(home));
 
     // Two-word commands ("settings get") are registered under their first word
     // and read the rest themselves.
     const auto it = registry().find(args.first());
     if (it == registry().end())
-        return printUsage();
+        return cliUsageError(QStringLiteral("unknown command %1 (movari-cli --help lists them)").arg(args.first()));
     CliContext ctx{home, args.mid(1)};
     return it->second.handler(ctx);
 }

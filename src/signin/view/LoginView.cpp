@@ -6,6 +6,7 @@
 #include "signin/view/LoginIcons.h"
 #include "signin/view/SignInAnimation.h"
 
+#include <QAbstractItemView>
 #include <QActionGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -69,6 +70,7 @@ LoginView::LoginView(LoginFormModel& form, double dpi, QWidget* parent) : QWidge
     m_account->setStyleSheet(QStringLiteral("QComboBox { border: none; background: transparent; }"));
     m_account->setGeometry(twips(1440, 1365, 2720, 330));
     m_account->lineEdit()->installEventFilter(this);
+    m_account->installEventFilter(this); // keys reach the combo box first: it is its line's focus proxy
     connect(m_account->lineEdit(), &QLineEdit::textEdited, this, &LoginView::onAccountEdited);
     connect(m_account, &QComboBox::activated, this, [this](int index) {
         m_form.selected = index;
@@ -159,6 +161,8 @@ LoginView::LoginView(LoginFormModel& form, double dpi, QWidget* parent) : QWidge
         if (m_signIn)
             m_signIn->press();
     });
+    // The view takes the focus while the boxes are disabled during a sign-in, so that Esc reaches it.
+    setFocusPolicy(Qt::ClickFocus);
 
     m_settings = new QToolButton(this);
     m_settings->setObjectName(QStringLiteral("settingsButton"));
@@ -170,10 +174,21 @@ LoginView::LoginView(LoginFormModel& form, double dpi, QWidget* parent) : QWidge
     m_settings->setFocusPolicy(Qt::NoFocus);
     auto* settingsMenu = new QMenu(this);
     settingsMenu->setObjectName(QStringLiteral("settingsMenu"));
-    for (const QString& caption : {QStringLiteral("配置初始化"), QStringLiteral("清空所有记录"),
-                                   QStringLiteral("在线升级"), QStringLiteral("清理缓存")}) {
-        connect(settingsMenu->addAction(caption), &QAction::triggered, this,
-                [this, caption] { Q_EMIT settingsCommand(caption); });
+    const struct {
+        const char* name;
+        QString caption;
+        SettingsCommand command;
+    } settingsEntries[] = {
+        {"restoreDefaultsAction", QStringLiteral("配置初始化"), SettingsCommand::RestoreDefaults},
+        {"clearAllRecordsAction", QStringLiteral("清空所有记录"), SettingsCommand::ClearAllRecords},
+        {"onlineUpgradeAction", QStringLiteral("在线升级"), SettingsCommand::OnlineUpgrade},
+        {"clearCacheAction", QStringLiteral("清理缓存"), SettingsCommand::ClearCache},
+    };
+    for (const auto& entry : settingsEntries) {
+        QAction* action = settingsMenu->addAction(entry.caption);
+        action->setObjectName(QString::fromLatin1(entry.name));
+        connect(action, &QAction::triggered, this,
+                [this, command = entry.command] { Q_EMIT settingsCommand(command); });
     }
     connect(m_settings, &QToolButton::clicked, this,
             [this, settingsMenu] { settingsMenu->popup(m_settings->mapToGlobal(QPoint(0, 0))); });
@@ -307,6 +322,7 @@ void LoginView::bindSignIn(SignIn* signIn) {
         m_loginButton->setText(QStringLiteral("登陆中"));
         m_keyboard->hide();
         m_password->setFocusPolicy(Qt::NoFocus);
+        setFocus();
     });
     connect(signIn, &SignIn::loginControlsHidden, this, [this](const QString& label) {
         m_panel->hide();
@@ -317,17 +333,15 @@ void LoginView::bindSignIn(SignIn* signIn) {
     connect(signIn, &SignIn::tipBarHidden, this, &LoginView::hideTipBar);
     connect(signIn, &SignIn::tipShown, this, &LoginView::showTipBar);
     connect(signIn, &SignIn::loginUiReset, this, [this] {
-        m_account->setEnabled(true);
-        m_password->setEnabled(true);
         resetLoginUI();
         m_panel->show();
         m_idLabel->hide();
+        restoreInput();
     });
     connect(signIn, &SignIn::passwordFocusRequested, this, [this] {
         m_password->setFocusPolicy(Qt::StrongFocus);
         m_password->setFocus();
     });
-    connect(signIn, &SignIn::passwordTabStopRestored, this, [this] { m_password->setFocusPolicy(Qt::StrongFocus); });
     connect(signIn, &SignIn::consoleReady, this, [this] {
         m_capsLockWatch.stop();
         m_capsWarning->hide();
@@ -441,7 +455,7 @@ void LoginView::onAutoLoginToggled(bool on) {
     const QString job = m_jobNumber->currentText();
     const QString password = m_password->text();
     const bool real = !account.isEmpty() && account != LoginFormModel::AccountPlaceholder && !job.isEmpty() &&
-                      job != QLatin1String("请输入工号") && !password.isEmpty() &&
+                      job != SignIn::JobNumberPlaceholder && !password.isEmpty() &&
                       password != LoginFormModel::PasswordPlaceholder;
     if (!real) {
         m_autoLogin->setChecked(false);
@@ -545,6 +559,44 @@ void LoginView::resetLoginUI() {
     m_settings->show();
 }
 
+void LoginView::restoreInput() {
+    m_account->setEnabled(true);
+    m_password->setEnabled(true);
+    m_password->setFocusPolicy(Qt::StrongFocus);
+    setTabOrder(m_account, m_password);
+    if (m_account->currentText().isEmpty()) {
+        m_account->setFocus();
+    } else {
+        m_password->setFocus();
+        m_password->selectAll();
+    }
+}
+
+void LoginView::pressSignInButton() {
+    // Only while the button can be pressed: during a sign-in it is disabled and Enter does nothing.
+    if (m_loginButton->isEnabled() && m_loginButton->isVisible())
+        m_loginButton->click();
+}
+
+void LoginView::showEvent(QShowEvent* event) {
+    // The window that holds the view now, for its close box (installed once however often it shows).
+    window()->installEventFilter(this);
+    QWidget::showEvent(event);
+}
+
+void LoginView::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && m_signIn && m_signIn->cancel()) {
+        event->accept();
+        return;
+    }
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && event->modifiers() == Qt::NoModifier) {
+        pressSignInButton();
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
 void LoginView::updateCapsWarning() {
     m_capsWarning->setVisible(m_capsWarningState.tick(m_caps.isOn()));
 }
@@ -580,8 +632,24 @@ bool LoginView::eventFilter(QObject* watched, QEvent* event) {
             break;
         }
     }
-    if (event->type() == QEvent::KeyPress && (watched == m_password || watched == m_account->lineEdit())) {
+    if (event->type() == QEvent::Close && event->spontaneous() && watched == window() && m_signIn &&
+        m_signIn->inProgress()) {
+        // The close box during a sign-in cancels it; the client goes on. Closes by
+        // the program itself (exit from the tray, upgrade) are not the agent's and pass.
+        m_signIn->cancel();
+        event->ignore();
+        return true;
+    }
+    if (event->type() == QEvent::KeyPress &&
+        (watched == m_password || watched == m_account || watched == m_account->lineEdit())) {
         auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+            !(key->modifiers() & ~Qt::KeypadModifier) && !m_account->view()->isVisible()) {
+            pressSignInButton();
+            return true;
+        }
+        if (watched == m_account)
+            return QWidget::eventFilter(watched, event);
         int lockBit = -1;
         if (QGuiApplication::platformName() == QLatin1String("xcb") && key->key() != Qt::Key_CapsLock)
             lockBit = (key->nativeModifiers() & 0x2) ? 1 : 0; // X11 LockMask

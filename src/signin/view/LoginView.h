@@ -35,6 +35,10 @@ public:
     static constexpr int HeightTwips = 3495;
     static constexpr int TipBarTwips = 600;
 
+    // Entries of the settings menu, in menu order.
+    enum class SettingsCommand { RestoreDefaults, ClearAllRecords, OnlineUpgrade, ClearCache };
+    Q_ENUM(SettingsCommand)
+
     LoginView(LoginFormModel& form, double dpi, QWidget* parent = nullptr);
     ~LoginView() override;
 
@@ -75,8 +79,8 @@ public:
 Q_SIGNALS:
     // The window must grow or shrink by the tip bar (600 twips).
     void tipBarToggled(bool shown);
-    // Entries of the settings menu ("配置初始化", "清空所有记录", "在线升级", "清理缓存").
-    void settingsCommand(const QString& caption);
+    // An entry of the settings menu was chosen.
+    void settingsCommand(movari::LoginView::SettingsCommand command);
     // "简洁模式" (1) or "工作台模式" (2) chosen in the mode menu.
     void modeChosen(int mode);
     // "自动登录" changed by the agent (the tray entry "打开自动登录" follows).
@@ -90,6 +94,8 @@ Q_SIGNALS:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -106,6 +112,9 @@ private:
     void updateCapsWarning();
     void setGrey(QWidget* box, bool grey);
     void setLoginControlsVisible(bool visible);
+    // Back from a sign-in: both boxes usable and in the tab order, the focus where the agent types next.
+    void restoreInput();
+    void pressSignInButton();
 
     LoginFormModel& m_form;
     double m_dpi;
