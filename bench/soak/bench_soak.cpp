@@ -49,6 +49,8 @@
 
 #include <unistd.h>
 
+#include <csignal>
+
 #include <algorithm>
 #include <cstdio>
 #include <map>
@@ -266,6 +268,35 @@ bool runDay(movari::ClientApp& client, const QString& dir, QTextStream& out) {
     return true;
 }
 
+// After the day: the console's renderer is killed MOVARI_SOAK_KILLS times
+// (default 20); each time the client loads the console again and the next kill
+// waits for it. PSS before the first kill and after the last tells whether a
+// reload leaves anything behind.
+bool runRendererKills(movari::ClientApp& client, QTextStream& out) {
+    const int kills = envInt("MOVARI_SOAK_KILLS", 20);
+    if (kills <= 0)
+        return true;
+    movari::WebEngineBrowser& browser = *client.consoleBrowser();
+    // The client gives up after a few ends in five minutes; here every end is reloaded.
+    client.consoleRecovery().setReloadLimit(kills + 1);
+    pause(SettleMs);
+    out << "before_kills_kib=" << movari::bench::treeMemory(int(getpid())).totalKiB << "\n";
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 1; i <= kills; ++i) {
+        const qint64 pid = browser.renderProcessPid();
+        if (pid <= 0 || ::kill(pid_t(pid), SIGKILL) != 0)
+            return fail("renderer kill", i);
+        if (!waitFor([&] { return browser.renderProcessPid() > 0 && browser.renderProcessPid() != pid; }, 30000) ||
+            !waitForConsolePage(browser))
+            return fail("console reload after a renderer kill", i);
+    }
+    out << "kill_reload_ms=" << double(clock.elapsed()) / kills << "\n";
+    pause(SettleMs);
+    out << "after_kills_kib=" << movari::bench::treeMemory(int(getpid())).totalKiB << "\nkills=" << kills << "\n";
+    return true;
+}
+
 int dayChild() {
     // The page's script heap is read exactly (without this the engine rounds it
     // to coarse steps). With MOVARI_SOAK_GC set, the page's garbage is collected
@@ -295,6 +326,8 @@ int dayChild() {
     if (!waitFor([&] { return !client.signInBrowsersAlive(); }, 30000))
         return 1;
     if (!runDay(client, dir, out))
+        return 1;
+    if (!runRendererKills(client, out))
         return 1;
     out.flush();
     // The measurement is taken; the process ends here without tearing the client down.
@@ -404,6 +437,11 @@ void BM_WorkingDay(benchmark::State& state) {
     state.counters["end_MiB"] = end.totalKiB / 1024.0;
     state.counters["end_per_first"] = end.totalKiB / first.totalKiB;
     state.counters["KiB_per_1k_req"] = growthPer1000(first, end, &Sample::totalKiB);
+    if (day.values.count(QStringLiteral("kills"))) {
+        state.counters["kills"] = day.values.at(QStringLiteral("kills"));
+        state.counters["after_kills_per_before"] =
+            day.values.at(QStringLiteral("after_kills_kib")) / day.values.at(QStringLiteral("before_kills_kib"));
+    }
     state.counters["cycle_ms"] =
         (day.values.at(QStringLiteral("hide_show_ms")) + day.values.at(QStringLiteral("mode_ms")) +
          day.values.at(QStringLiteral("request_ms"))) /
@@ -460,6 +498,15 @@ void printDay(const Day& day) {
         << " requests " << QString::number(requests / cycles, 'f', 0) << "); requests "
         << (end.requests ? QString::number(requests / end.requests * 1000.0, 'f', 0) : QStringLiteral("-"))
         << " ms per 1,000; whole run " << QString::number(day.dayMs / 1000.0, 'f', 0) << " s\n";
+    if (day.values.count(QStringLiteral("kills")))
+        out << "\nRenderer kills after the day: " << day.values.at(QStringLiteral("kills")) << ", PSS "
+            << mib(day.values.at(QStringLiteral("before_kills_kib"))) << " -> "
+            << mib(day.values.at(QStringLiteral("after_kills_kib"))) << " MiB (ratio "
+            << QString::number(day.values.at(QStringLiteral("after_kills_kib")) /
+                                   day.values.at(QStringLiteral("before_kills_kib")),
+                               'f', 3)
+            << "), " << QString::number(day.values.at(QStringLiteral("kill_reload_ms")), 'f', 0)
+            << " ms per kill and reload\n";
 }
 
 } // namespace
