@@ -20,7 +20,7 @@
 #include "core/Settings.h"
 #include "core/SharedState.h"
 #include "platform/IdleSource.h"
-#include "signin/QtTimerSource.h"
+#include "platform/QtTimerSource.h"
 #include "signin/SignIn.h"
 #include "signin/view/LoginView.h"
 #include "signin/view/WidgetMessagePresenter.h"

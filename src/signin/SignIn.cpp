@@ -143,6 +143,7 @@ void SignIn::press(PressSource source) {
     const SignInFields fields = m_form.readFields();
     if (accountIsReal(fields.account) && passwordIsReal(fields.password) && m_ad) {
         m_adLoad = LoadState::Loading;
+        m_noticeRead = false;
         m_ad->navigate(QUrl(m_config.loginServer + QStringLiteral("/ad.jsp")));
     }
     m_encPwd = ly_jiami(fields.password, m_config.passwordKey);
@@ -369,7 +370,8 @@ bool SignIn::noticePageSettled() const {
 }
 
 void SignIn::pollAdvertisement() {
-    if (!m_ad || m_adLoad != LoadState::Complete || m_adReading)
+    // The notice page is read once per load, not on every poll tick.
+    if (!m_ad || m_adLoad != LoadState::Complete || m_adReading || m_noticeRead)
         return;
     m_adReading = true;
     QPointer<SignIn> self(this);

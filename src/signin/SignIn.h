@@ -3,10 +3,10 @@
 #include "signin/AccountKeeper.h"
 #include "signin/ConsoleEntry.h"
 #include "signin/FirstStageAnswer.h"
-#include "signin/ManagedTimer.h"
+#include "platform/ManagedTimer.h"
 #include "signin/MessagePresenter.h"
 #include "signin/SignInForm.h"
-#include "signin/TimerSource.h"
+#include "platform/TimerSource.h"
 
 #include <QObject>
 #include <QPointer>

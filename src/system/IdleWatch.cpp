@@ -2,7 +2,7 @@
 
 #include "core/SharedState.h"
 #include "platform/IdleSource.h"
-#include "signin/TimerSource.h"
+#include "platform/TimerSource.h"
 #include "system/Presence.h"
 #include "system/SystemLog.h"
 

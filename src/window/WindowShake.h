@@ -1,6 +1,6 @@
 #pragma once
 
-#include "signin/TimerSource.h"
+#include "platform/TimerSource.h"
 
 #include <QPoint>
 

@@ -2,6 +2,7 @@
 // signed in to the demo service, hidden to the tray by the close button,
 // brought back by a click on the icon, ended from the tray menu.
 
+#include "DemoClient.h"
 #include "TempHome.h"
 #include "TrayX11Desktop.h"
 
@@ -35,10 +36,7 @@ protected:
         ASSERT_TRUE(TrayX11Desktop::waitUntil([] { return TrayHostWatch::currentHost() != 0; }));
         service = std::make_unique<demo::DemoService>(ServiceConfig::defaults());
         ASSERT_NE(service->listen(0), 0);
-        QFile ini(path(QStringLiteral("\\service.ini")));
-        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-        ini.write(QStringLiteral("[service]\nLoginServer=%1\nWebSite=%1\n").arg(service->baseUrl()).toUtf8());
-        ini.close();
+        ASSERT_TRUE(democlient::pointAtDemoService(path(QStringLiteral("\\service.ini")), service->baseUrl()));
         client = std::make_unique<ClientApp>(dir(), ServiceConfig::load(dir()));
         client->start();
         ASSERT_TRUE(TrayX11Desktop::waitUntil([this] { return client->browsersReady(); }, 20000));
@@ -51,13 +49,7 @@ protected:
     }
 
     void signIn() {
-        auto* account = client->window().findChild<QComboBox*>(QStringLiteral("accountBox"));
-        auto* password = client->window().findChild<QLineEdit*>(QStringLiteral("passwordBox"));
-        auto* button = client->window().findChild<QPushButton*>(QStringLiteral("signInButton"));
-        ASSERT_TRUE(account && password && button);
-        account->setEditText(QStringLiteral("demo"));
-        password->setText(QStringLiteral("demo123"));
-        button->click();
+        ASSERT_TRUE(democlient::typeAndPress(*client, QStringLiteral("demo"), QStringLiteral("demo123")));
         ASSERT_TRUE(TrayX11Desktop::waitUntil(
             [this] { return client->signIn().state() == SignIn::State::Ready && client->window().isVisible(); },
             60000));
@@ -106,13 +98,8 @@ TEST_F(ClientX11Test, CloseHidesToTheTrayAClickBringsItBackAndTheMenuEndsTheClie
 }
 
 TEST_F(ClientX11Test, CloseBoxDuringASignInCancelsItAndTheClientGoesOn) {
-    auto* account = client->window().findChild<QComboBox*>(QStringLiteral("accountBox"));
-    auto* password = client->window().findChild<QLineEdit*>(QStringLiteral("passwordBox"));
-    auto* button = client->window().findChild<QPushButton*>(QStringLiteral("signInButton"));
-    ASSERT_TRUE(account && password && button);
-    account->setEditText(QStringLiteral("slow")); // the demo server answers a minute later
-    password->setText(QStringLiteral("demo123"));
-    button->click();
+    // The demo server answers "slow" a minute later.
+    ASSERT_TRUE(democlient::typeAndPress(*client, QStringLiteral("slow"), QStringLiteral("demo123")));
     ASSERT_TRUE(TrayX11Desktop::waitUntil([this] { return client->signIn().state() == SignIn::State::Requesting; }));
 
     QList<int> ends;
@@ -123,6 +110,8 @@ TEST_F(ClientX11Test, CloseBoxDuringASignInCancelsItAndTheClientGoesOn) {
                                          QStringLiteral("key"), QStringLiteral("alt+F4")}));
     EXPECT_TRUE(TrayX11Desktop::waitUntil([this] { return client->signIn().state() == SignIn::State::Idle; }));
     EXPECT_TRUE(client->window().isVisible());
+    auto* button = client->window().findChild<QPushButton*>(QStringLiteral("signInButton"));
+    ASSERT_NE(button, nullptr);
     EXPECT_TRUE(button->isEnabled());
     EXPECT_TRUE(ends.isEmpty());
 }

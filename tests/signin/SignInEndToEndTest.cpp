@@ -1,3 +1,4 @@
+#include "DemoClient.h"
 #include "TempHome.h"
 
 #include "app/ClientApp.h"
@@ -40,10 +41,7 @@ protected:
         service = std::make_unique<demo::DemoService>(ServiceConfig::defaults());
         const quint16 port = service->listen(0);
         ASSERT_NE(port, 0);
-        QFile ini(path(QStringLiteral("\\service.ini")));
-        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-        ini.write(QStringLiteral("[service]\nLoginServer=%1\nWebSite=%1\n").arg(service->baseUrl()).toUtf8());
-        ini.close();
+        ASSERT_TRUE(democlient::pointAtDemoService(path(QStringLiteral("\\service.ini")), service->baseUrl()));
         config = ServiceConfig::load(dir());
     }
     void TearDown() override {
@@ -59,13 +57,7 @@ protected:
     }
 
     void typeAndPress(const QString& account, const QString& password) {
-        auto* box = window->window().findChild<QComboBox*>(QStringLiteral("accountBox"));
-        auto* pwd = window->window().findChild<QLineEdit*>(QStringLiteral("passwordBox"));
-        auto* button = window->window().findChild<QPushButton*>(QStringLiteral("signInButton"));
-        ASSERT_TRUE(box && pwd && button);
-        box->setEditText(account);
-        pwd->setText(password);
-        button->click();
+        ASSERT_TRUE(democlient::typeAndPress(*window, account, password));
     }
 
     std::unique_ptr<demo::DemoService> service;

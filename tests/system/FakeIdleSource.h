@@ -1,6 +1,6 @@
 #pragma once
 
-#include "../signin/FakeTimerSource.h"
+#include "FakeTimerSource.h"
 #include "platform/IdleSource.h"
 
 // Idle time on the fake clock: the time since the last input() call, or

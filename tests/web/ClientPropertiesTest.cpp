@@ -3,6 +3,7 @@
 
 #include "WebTestSupport.h"
 
+#include "DemoClient.h"
 #include "TempHome.h"
 
 #include "app/ClientApp.h"
@@ -33,13 +34,9 @@ protected:
         TempHome::SetUp();
         m_service = std::make_unique<demo::DemoService>(ServiceConfig::defaults());
         ASSERT_NE(m_service->listen(0), 0);
-        QFile ini(path(QStringLiteral("\\service.ini")));
-        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
         // A short busy time, so that a held write lock fails a write within the test.
-        ini.write(QStringLiteral("[service]\nLoginServer=%1\nWebSite=%1\nStoreBusyMs=200\n")
-                      .arg(m_service->baseUrl())
-                      .toUtf8());
-        ini.close();
+        ASSERT_TRUE(democlient::pointAtDemoService(path(QStringLiteral("\\service.ini")), m_service->baseUrl(),
+                                                   QStringLiteral("StoreBusyMs=200\n")));
         m_window = std::make_unique<ClientApp>(dir(), ServiceConfig::load(dir()));
         m_window->start();
         ASSERT_TRUE(waitFor([this] { return m_window->browsersReady(); }, 10000));
@@ -51,13 +48,7 @@ protected:
     }
 
     void signInAndWaitForConsole() {
-        auto* box = m_window->window().findChild<QComboBox*>(QStringLiteral("accountBox"));
-        auto* pwd = m_window->window().findChild<QLineEdit*>(QStringLiteral("passwordBox"));
-        auto* button = m_window->window().findChild<QPushButton*>(QStringLiteral("signInButton"));
-        ASSERT_TRUE(box && pwd && button);
-        box->setEditText(QStringLiteral("demo"));
-        pwd->setText(QStringLiteral("demo123"));
-        button->click();
+        ASSERT_TRUE(democlient::typeAndPress(*m_window, QStringLiteral("demo"), QStringLiteral("demo123")));
         ASSERT_TRUE(waitFor([this] { return m_window->signIn().state() == SignIn::State::Ready; }));
     }
     QString js(const QString& script) { return evaluate(*m_window->consoleBrowser(), script); }

@@ -4,6 +4,7 @@
 
 #include "WebTestSupport.h"
 
+#include "DemoClient.h"
 #include "TempHome.h"
 
 #include "app/ClientApp.h"
@@ -35,21 +36,12 @@ protected:
         TempHome::SetUp();
         m_service = std::make_unique<demo::DemoService>(ServiceConfig::defaults());
         ASSERT_NE(m_service->listen(0), 0);
-        QFile ini(path(QStringLiteral("\\service.ini")));
-        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-        ini.write(QStringLiteral("[service]\nLoginServer=%1\nWebSite=%1\n").arg(m_service->baseUrl()).toUtf8());
-        ini.close();
+        ASSERT_TRUE(democlient::pointAtDemoService(path(QStringLiteral("\\service.ini")), m_service->baseUrl()));
         m_client = std::make_unique<ClientApp>(dir(), ServiceConfig::load(dir()));
         m_client->start();
         ASSERT_TRUE(waitFor([this] { return m_client->browsersReady(); }, 10000));
 
-        auto* box = m_client->window().findChild<QComboBox*>(QStringLiteral("accountBox"));
-        auto* pwd = m_client->window().findChild<QLineEdit*>(QStringLiteral("passwordBox"));
-        auto* button = m_client->window().findChild<QPushButton*>(QStringLiteral("signInButton"));
-        ASSERT_TRUE(box && pwd && button);
-        box->setEditText(QStringLiteral("demo"));
-        pwd->setText(QStringLiteral("demo123"));
-        button->click();
+        ASSERT_TRUE(democlient::typeAndPress(*m_client, QStringLiteral("demo"), QStringLiteral("demo123")));
         ASSERT_TRUE(waitFor([this] { return m_client->signIn().state() == SignIn::State::Ready; }));
     }
     void TearDown() override {

@@ -1,4 +1,4 @@
-#include "signin/QtTimerSource.h"
+#include "platform/QtTimerSource.h"
 
 #include <QTimer>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "signin/ManagedTimer.h"
+#include "platform/ManagedTimer.h"
 
 #include <QtGlobal>
 
