@@ -130,9 +130,13 @@ bool switchMode(movari::WebEngineBrowser& browser, const QString& mode) {
 
 // Requests first .. first + count - 1 of the day, sent at once; the page counts
 // the callbacks. Even numbers add a visitor, odd ones read a page of visitors.
+// The sender is defined once per document and each batch is a short call: the
+// engine keeps the source of every script it runs, and a long script per batch
+// would be the bench's own growth, not the client's.
 QString batchScript(int first, int count) {
-    return QStringLiteral(R"JS(
-(function (first, count) {
+    return QStringLiteral("(window.__soakBatch || (window.__soakBatch = %1))(%2, %3)")
+        .arg(QStringLiteral(R"JS(
+function (first, count) {
     var s = window.session || { userid: 'demo', iid: 0 };
     var cities = ['广州', '深圳', '上海', '北京', '杭州', '成都'];
     function two(n) { return (n < 10 ? '0' : '') + n; }
@@ -160,10 +164,8 @@ QString batchScript(int first, int count) {
                                           WbEle: '', Jcontrl: JSON.stringify({ JPra: '1', JFun: callback, JQt: '' }) }));
     }
     return String(count);
-})(%1, %2)
-)JS")
-        .arg(first)
-        .arg(count);
+})JS"),
+             QString::number(first), QString::number(count));
 }
 
 bool sendRequests(movari::WebEngineBrowser& browser, int first, int count) {

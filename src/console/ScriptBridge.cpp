@@ -168,11 +168,19 @@ void ScriptBridge::runLastMessage(const QString& rest) {
         if (Database* db = localDatabase())
             answer = RecordTargets::lastMessage(*db, fields);
     }
-    m_page.setElementValue(QStringLiteral("VbData"), answer);
+    PageAnswer data;
+    data.writeElement = true;
+    data.elementId = QStringLiteral("VbData");
+    data.elementValue = answer;
     if (kind == QLatin1String("VBWxChats"))
-        m_page.runScript(BridgeReply::asScriptCall(QStringLiteral("AddLastChats")));
+        data.function = QStringLiteral("AddLastChats");
     else if (kind == QLatin1String("VBFkChats"))
-        m_page.runScript(BridgeReply::asScriptCall(QStringLiteral("FkLastChats")));
+        data.function = QStringLiteral("FkLastChats");
+    if (m_page.deliverAnswer(data))
+        return;
+    m_page.setElementValue(data.elementId, data.elementValue);
+    if (!data.function.isEmpty())
+        m_page.runScript(BridgeReply::asScriptCall(data.function));
 }
 
 void ScriptBridge::answerReachability(const Request& request) {

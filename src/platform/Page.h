@@ -7,6 +7,17 @@
 
 namespace movari {
 
+// A bridge answer as data: an optional element write, then an optional call of
+// a page function, named by a dotted name, with one text argument or none.
+struct PageAnswer {
+    bool writeElement = false;
+    QString elementId;
+    QString elementValue;
+    QString function;
+    bool hasArgument = false;
+    QString argument;
+};
+
 // The console page as the logic sees it. Every call is guarded by the
 // implementation: a missing document, element or property, or a script error,
 // is ignored, and a value read stays empty. Reads are asynchronous: the
@@ -40,6 +51,14 @@ public:
     // Writes window.<object>.<name>; numbers are written as numbers when the
     // text is a small integer, as the page compares them with ==.
     virtual void setProperty(const QString& object, const QString& name, const QString& value) = 0;
+
+    // Hands a bridge answer to the page as data, in order with the answers
+    // before it, without compiling any script text. False when this page
+    // cannot; the caller then writes the element and runs the call as script.
+    virtual bool deliverAnswer(const PageAnswer& answer) {
+        Q_UNUSED(answer);
+        return false;
+    }
 };
 
 } // namespace movari

@@ -206,6 +206,62 @@ TEST_F(BrowserContract, EachRequestKeepsTheContextOfItsOwnCall) {
     EXPECT_EQ(rows, QStringLiteral("<p>first</p><p>second</p>"));
 }
 
+// Answers reach the page as data (no script text per answer): the element
+// write, then the named function, whatever the texts hold, in the order sent.
+TEST_F(BrowserContract, AnswersArriveAsDataInOrderWithTheirExactTexts) {
+    ASSERT_TRUE(loadConsole());
+    js(QStringLiteral(R"JS(
+        window.__got = [];
+        window.desk = { name: 'desk', take: function (a) { window.__got.push(this.name + ':' + a); } };
+        window.plain = function (a) { window.__got.push('plain:' + a + '|' + document.getElementById('VbData').value); };
+        window.noArgs = function () { window.__got.push('none:' + arguments.length); };
+        ''
+    )JS"));
+    ASSERT_TRUE(jsBecomes(QStringLiteral("typeof window.noArgs"), QStringLiteral("function")));
+    const QString awkward = QStringLiteral("a'b\"c\\d\ne\u2028f</script>g");
+    struct Case {
+        PageAnswer answer;
+        QString expected;
+    };
+    const Case cases[] = {
+        {{true, QStringLiteral("VbData"), awkward, QStringLiteral("plain"), true, awkward},
+         QStringLiteral("plain:") + awkward + QLatin1Char('|') + awkward},
+        {{false, {}, {}, QStringLiteral("desk.take"), true, QStringLiteral("x")}, QStringLiteral("desk:x")},
+        {{false, {}, {}, QStringLiteral("noArgs"), false, {}}, QStringLiteral("none:0")},
+    };
+    for (int round = 0; round < 3; ++round)
+        for (const Case& c : cases)
+            ASSERT_TRUE(m_browser->deliverAnswer(c.answer));
+    ASSERT_TRUE(jsBecomes(QStringLiteral("String(window.__got.length)"), QStringLiteral("9")));
+    for (int i = 0; i < 9; ++i)
+        EXPECT_EQ(js(QStringLiteral("window.__got[%1]").arg(i)), cases[i % 3].expected) << i;
+
+    // A missing function or one that throws stops nothing after it.
+    js(QStringLiteral("window.boom = function () { throw new Error('page fault'); }; ''"));
+    ASSERT_TRUE(m_browser->deliverAnswer({false, {}, {}, QStringLiteral("nowhere.at.all"), true, QStringLiteral("1")}));
+    ASSERT_TRUE(m_browser->deliverAnswer({false, {}, {}, QStringLiteral("boom"), false, {}}));
+    ASSERT_TRUE(m_browser->deliverAnswer({false, {}, {}, QStringLiteral("desk.take"), true, QStringLiteral("after")}));
+    EXPECT_TRUE(jsBecomes(QStringLiteral("window.__got[window.__got.length - 1]"), QStringLiteral("desk:after")));
+
+    // A page of another host has no channel: the caller is told to use scripts.
+    m_browser->navigate(QUrl(QStringLiteral("http://other.localhost:%1/ad1.jsp?id=1").arg(m_service->port())));
+    ASSERT_TRUE(waitFor([&] { return !m_browser->isBusy(); }));
+    EXPECT_FALSE(m_browser->deliverAnswer({true, QStringLiteral("VbData"), QStringLiteral("v"), {}, false, {}}));
+}
+
+// A callback that is script text rather than a function name still runs as before.
+TEST_F(BrowserContract, ScriptCallbacksStillRun) {
+    ASSERT_TRUE(loadConsole());
+    js(QStringLiteral(R"JS(
+        window.__seen = '';
+        movarivb.VBMache(JSON.stringify({Tname: 'VBWxMyFg', Act: 'selall', WbData: '1', WbEle: 'VbData',
+            JData: JSON.stringify({Wxuserid: 'u9', n: 'gh_t', Iid: '5'}),
+            Jcontrl: JSON.stringify({JPra: '0', JFun: "window.__seen = 'ran:' + document.getElementById('VbData').value.length", JQt: ''})}));
+        ''
+    )JS"));
+    EXPECT_TRUE(waitFor([this] { return js(QStringLiteral("window.__seen")).startsWith(QLatin1String("ran:")); }));
+}
+
 TEST_F(BrowserContract, PagesOfOtherHostsGetNoClientObject) {
     ASSERT_TRUE(loadConsole());
     const QString other = QStringLiteral("http://other.localhost:%1/ad1.jsp?id=1").arg(m_service->port());

@@ -30,10 +30,39 @@ const char* const BootstrapTemplate = R"JS(
     new QWebChannel(transport, function (channel) {
         host = channel.objects.movarihost;
         remote = channel.objects.movarivb || null;
+        if (host.answerReady) {
+            host.answerReady.connect(applyAnswer);
+            host.answersListening();
+        }
         var tasks = pending;
         pending = [];
         tasks.forEach(function (task) { try { task(); } catch (e) {} });
     });
+
+    // A bridge answer handed over as data: the element write, then the call
+    // of the named page function. An error in that function is the page's and
+    // is reported like any other.
+    function applyAnswer(id, value, write, name, argument, hasArgument) {
+        if (write) {
+            try {
+                var element = document.getElementById(id);
+                if (element) element.value = value;
+            } catch (e) {}
+        }
+        if (!name)
+            return;
+        var parts = String(name).split('.');
+        var owner = window, target;
+        try {
+            target = (parts[0] in window) ? window[parts[0]] : (0, eval)(parts[0]);
+            for (var i = 1; i < parts.length; ++i) {
+                owner = target;
+                target = target[parts[i]];
+            }
+        } catch (e) { return; }
+        if (typeof target === 'function')
+            target.apply(owner, hasArgument ? [argument] : []);
+    }
 
     function myData() {
         try {

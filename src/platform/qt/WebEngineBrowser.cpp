@@ -72,6 +72,13 @@ public:
     explicit FrameReporter(WebEngineBrowser* owner) : QObject(owner), m_owner(owner) {}
     Q_INVOKABLE void frameLoaded(const QString& url) { m_owner->reportFrameLoaded(url); }
     Q_INVOKABLE void mouseDown() { m_owner->reportMouseDown(); }
+    // The document has connected to answerReady.
+    Q_INVOKABLE void answersListening() { m_owner->m_answersListening = true; }
+
+Q_SIGNALS:
+    // A bridge answer for the bootstrap to apply (see Page::deliverAnswer).
+    void answerReady(const QString& elementId, const QString& elementValue, bool writeElement,
+                     const QString& function, const QString& argument, bool hasArgument);
 
 protected:
     // deleteLater is reachable from page script through the channel: refused.
@@ -114,6 +121,8 @@ WebEngineBrowser::WebEngineBrowser(QWidget* parent) : Browser(parent) {
         switch (info.status()) {
         case QWebEngineLoadingInfo::LoadStartedStatus:
             m_loading = true;
+            // The next document says itself when it listens for answers.
+            m_answersListening = false;
             break;
         case QWebEngineLoadingInfo::LoadSucceededStatus:
             m_loading = false;
@@ -140,6 +149,7 @@ WebEngineBrowser::WebEngineBrowser(QWidget* parent) : Browser(parent) {
                 // channel goes with it and is attached afresh for the next
                 // trusted page, so that the new renderer gets its transport.
                 m_loading = false;
+                m_answersListening = false;
                 if (m_channelAttached) {
                     m_page->setWebChannel(nullptr);
                     m_channelAttached = false;
@@ -196,6 +206,8 @@ void WebEngineBrowser::updateChannelFor(const QUrl& url) {
         return;
     m_page->setWebChannel(trusted ? m_channel : nullptr, QWebEngineScript::MainWorld);
     m_channelAttached = trusted;
+    if (!trusted)
+        m_answersListening = false;
 }
 
 void WebEngineBrowser::reportFrameLoaded(const QString& url) {
@@ -244,6 +256,14 @@ void WebEngineBrowser::readDocumentHtml(std::function<void(QString)> done) {
 
 void WebEngineBrowser::runScript(const QString& script) {
     m_page->runJavaScript(script, QWebEngineScript::MainWorld);
+}
+
+bool WebEngineBrowser::deliverAnswer(const PageAnswer& answer) {
+    if (!m_answersListening || !m_channelAttached)
+        return false;
+    Q_EMIT m_reporter->answerReady(answer.elementId, answer.elementValue, answer.writeElement, answer.function,
+                                   answer.argument, answer.hasArgument);
+    return true;
 }
 
 void WebEngineBrowser::setElementValue(const QString& id, const QString& value) {

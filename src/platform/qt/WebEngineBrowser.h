@@ -77,6 +77,7 @@ public:
     void readElementProperty(const QString& id, const QString& property, std::function<void(QString)> done) override;
     void readProperty(const QString& object, const QString& name, std::function<void(QString)> done) override;
     void setProperty(const QString& object, const QString& name, const QString& value) override;
+    bool deliverAnswer(const PageAnswer& answer) override;
 
     // Runs a script and hands its result as text ("" for none or an error).
     void evaluate(const QString& script, std::function<void(QString)> done);
@@ -99,6 +100,7 @@ private:
     std::function<bool(const QUrl&)> m_trust;
     bool m_loading = false;
     bool m_channelAttached = false;
+    bool m_answersListening = false;
 };
 
 } // namespace movari
