@@ -213,7 +213,8 @@ void reportSample(QTextStream& out, movari::WebEngineBrowser& browser, const QSt
     if (qEnvironmentVariableIsSet("MOVARI_BENCH_DETAIL"))
         for (int pid : movari::bench::processTree(int(getpid())))
             QTextStream(stderr) << "  cycle " << cycle << " process " << pid << " " << movari::bench::processRole(pid)
-                                << " " << movari::bench::pssKiB(pid) << " KiB\n";
+                                << " " << movari::bench::pssKiB(pid) << " KiB, private dirty "
+                                << movari::bench::rollupKiB(pid, QStringLiteral("Private_Dirty")) << " KiB\n";
 }
 
 bool runDay(movari::ClientApp& client, const QString& dir, QTextStream& out) {
