@@ -16,10 +16,15 @@
 #include "platform/qt/WebEngineBrowser.h"
 #include "platform/x11/X11IdleSource.h"
 #include "signin/SignInLog.h"
+#include "system/FileDownload.h"
 #include "system/SleepWatch.h"
+#include "system/SystemLog.h"
+#include "system/view/CacheCleanPopup.h"
 #include "window/view/ConsoleUnavailablePanel.h"
 
 #include <QCoreApplication>
+#include <QDesktopServices>
+#include <QWebEngineProfile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMessageBox>
@@ -103,14 +108,9 @@ ClientApp::ClientApp(QString programDir, ServiceConfig config, QObject* parent)
     connectWindowRules();
     connectTray();
 
-    connect(&m_signIn, &SignIn::upgradeAccepted, this, [this] {
-        const QString updater = programFile(m_dir, QStringLiteral("\\update.exe"));
-        if (QFileInfo::exists(updater))
-            QProcess::startDetached(updater, {});
-        m_shared.mayEnd = true;
-        m_window.close();
-        m_shared.quitting = true;
-    });
+    connect(&m_signIn, &SignIn::upgradeAccepted, this,
+            [this] { startUpgrade(m_signIn.noticePage().upgradeUrl); });
+    connectMaintenance();
     connect(&m_signIn, &SignIn::consoleReady, this, [this] {
         if (m_session)
             m_session->readDisplayName();
@@ -210,6 +210,10 @@ void ClientApp::load() {
     const bool autoLogin = m_accounts.loadAccounts(m_form);
     if (!m_accounts.lastError().isEmpty())
         qCWarning(lcSignIn) << "saved accounts:" << m_accounts.lastError();
+    // A saved-accounts file that cannot be read is shown in a warning box with the reader's error.
+    if (!m_accounts.loadError().isEmpty())
+        m_messages.showTimedMessage(m_accounts.loadError(), m_accounts.loadErrorTitle(),
+                                    MessagePresenter::Icon::Exclamation, 0);
     m_form.jobNumber = QStringLiteral("mv");
     m_loginView.syncFromForm();
     m_settings.menu().autoLogin = m_form.autoLoginMenu;
@@ -392,6 +396,7 @@ PageAreas ClientApp::pageAreas() {
     areas.alerts = &m_alerts;
     areas.presence = &m_presenceArea;
     areas.window = &m_windowRules;
+    areas.system = &m_maintenanceArea;
     return areas;
 }
 
@@ -584,7 +589,111 @@ void ClientApp::settingsCommand(LoginView::SettingsCommand command) {
                            [this](bool yes) { m_settings.confirmRestoreDefaults(yes); });
         return;
     }
-    m_messages.showTimedMessage(NotYetAvailable, QStringLiteral("提示"), MessagePresenter::Icon::Information, 5000);
+    switch (command) {
+    case LoginView::SettingsCommand::ClearAllRecords:
+        clearAllRecords();
+        return;
+    case LoginView::SettingsCommand::OnlineUpgrade:
+        checkForUpgrade();
+        return;
+    case LoginView::SettingsCommand::ClearCache:
+        cleanBrowserCache();
+        return;
+    case LoginView::SettingsCommand::RestoreDefaults:
+        return;
+    }
+}
+
+void ClientApp::setUpgradeStarters(std::function<bool(const QString&)> startProgram,
+                                   std::function<bool(const QString&)> openAddress) {
+    m_startProgram = std::move(startProgram);
+    m_openAddress = std::move(openAddress);
+}
+
+void ClientApp::connectMaintenance() {
+    m_startProgram = [](const QString& program) { return QProcess::startDetached(program, {}); };
+    m_openAddress = [this](const QString& address) {
+        if (m_desktop)
+            return m_desktop->openUrl(address);
+        const QUrl url(address);
+        const QString scheme = url.scheme().toLower();
+        return (scheme == QLatin1String("http") || scheme == QLatin1String("https")) && QDesktopServices::openUrl(url);
+    };
+    MaintenancePageArea::Outlets outlets;
+    outlets.download = [this](const QString& address, const QString& localFile) {
+        FileDownload download(m_dir);
+        return download.download(address, localFile);
+    };
+    outlets.fillChosenAccount = [this] {
+        m_accounts.fillFormFromFullList(m_form, m_form.selected);
+        m_loginView.syncFromForm();
+    };
+    m_maintenanceArea.setOutlets(std::move(outlets));
+}
+
+void ClientApp::clearAllRecords() {
+    m_messages.confirm(QStringLiteral("您确定要清空历史记录吗?"), [this](bool yes) {
+        if (!yes)
+            return;
+        const bool cleared = m_accounts.clearAccounts(m_form);
+        m_settings.menu().autoLogin = false;
+        m_loginView.syncFromForm();
+        m_loginView.showPlaceholders();
+        if (!cleared)
+            reportSaveFailure(m_accounts.lastError());
+    });
+}
+
+void ClientApp::checkForUpgrade() {
+    if (!m_upgradeCheck) {
+        m_upgradeCheck = std::make_unique<UpgradeCheck>(signInConfig(m_dir, m_config).ownVersion, m_timers);
+        connect(m_upgradeCheck.get(), &UpgradeCheck::newerVersion, this,
+                [this](const QString&, const QString& address) {
+                    m_messages.confirm(UpgradeCheck::UpgradeQuestion, [this, address](bool yes) {
+                        if (yes)
+                            startUpgrade(address);
+                    });
+                });
+        connect(m_upgradeCheck.get(), &UpgradeCheck::upToDate, this, [this](const QString& version) {
+            m_loginView.showTipBar(UpgradeCheck::upToDateText(version));
+        });
+        connect(m_upgradeCheck.get(), &UpgradeCheck::failed, this,
+                [this] { m_loginView.showTipBar(SignIn::TipServerFailed); });
+    }
+    // A hidden browser of its own, so that a sign-in under way keeps its notice page.
+    if (!m_versionBrowser)
+        m_versionBrowser = std::make_unique<WebEngineBrowser>(nullptr);
+    m_upgradeCheck->start(m_versionBrowser.get(), m_config.loginServer);
+}
+
+void ClientApp::startUpgrade(const QString& upgradeAddress) {
+    UpgradeStart::run(m_dir, m_config.updater, upgradeAddress, m_startProgram, m_openAddress);
+    m_shared.mayEnd = true;
+    m_window.close();
+    m_shared.quitting = true;
+}
+
+void ClientApp::cleanBrowserCache() {
+    if (!m_cachePopup) {
+        m_cachePopup = std::make_unique<CacheCleanPopup>(m_dpi);
+        m_cacheCountdown = std::make_unique<CacheCleanCountdown>(m_timers);
+        connect(m_cacheCountdown.get(), &CacheCleanCountdown::textChanged, m_cachePopup.get(),
+                &CacheCleanPopup::setText);
+        connect(m_cacheCountdown.get(), &CacheCleanCountdown::finished, m_cachePopup.get(),
+                &CacheCleanPopup::showDone);
+        connect(m_cachePopup.get(), &CacheCleanPopup::closed, m_cacheCountdown.get(), &CacheCleanCountdown::stop);
+        connect(m_cachePopup.get(), &CacheCleanPopup::startRequested, this, [this] {
+            m_cachePopup->showCountdown();
+            m_cacheCountdown->start();
+            // The engine's disk cache of every browser of the client; cookies and stored logins stay.
+            QWebEngineProfile* profile = WebEngineBrowser::sharedProfile();
+            profile->clearHttpCache();
+            profile->clearAllVisitedLinks();
+            qCInfo(lcSystem) << "browser cache cleaning started";
+        });
+    }
+    m_cacheCountdown->stop();
+    m_cachePopup->ask(m_window.frameGeometry());
 }
 
 bool ClientApp::handleClose() {
