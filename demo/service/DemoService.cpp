@@ -186,6 +186,12 @@ void DemoService::addRoutes() {
         count(request);
         return errorReportPage(request);
     });
+    // A small file for the page's downloads.
+    m_server.route("/download/<arg>", [this](const QString& name, const QHttpServerRequest& request) {
+        count(request);
+        return QHttpServerResponse(QByteArrayLiteral("text/plain; charset=utf-8"),
+                                   QStringLiteral("演示下载 %1\n").arg(name).toUtf8());
+    });
     m_server.route("/demo/ad", [this](const QHttpServerRequest& request) {
         count(request);
         AdMode mode;
