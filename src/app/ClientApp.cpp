@@ -20,6 +20,7 @@
 #include "system/SleepWatch.h"
 #include "system/SystemLog.h"
 #include "system/view/CacheCleanPopup.h"
+#include "system/view/FeedbackWindow.h"
 #include "window/view/ConsoleUnavailablePanel.h"
 
 #include <QCoreApplication>
@@ -37,8 +38,6 @@
 namespace movari {
 
 namespace {
-
-const QString NotYetAvailable = QStringLiteral("此功能将在后续版本提供");
 
 double screenDpi() {
     const QScreen* screen = QGuiApplication::primaryScreen();
@@ -291,9 +290,7 @@ TrayMenuHandlers ClientApp::trayMenuHandlers() {
             m_consoleBrowser->runScript(QStringLiteral("cmessage(%1)").arg(mode));
     };
     h.openWindow = [this] { openFromTray(); };
-    h.feedback = [this] {
-        m_messages.showTimedMessage(NotYetAvailable, QStringLiteral("提示"), MessagePresenter::Icon::Information, 5000);
-    };
+    h.feedback = [this] { feedbackFromTray(); };
     h.exit = [this] { exitFromTray(); };
     return h;
 }
@@ -624,11 +621,49 @@ void ClientApp::connectMaintenance() {
         FileDownload download(m_dir);
         return download.download(address, localFile);
     };
+    outlets.reportProblem = [this](const QString& kind, const QString& file, const QString& line,
+                                   const QString& description) { openProblemReport(kind, file, line, description); };
     outlets.fillChosenAccount = [this] {
         m_accounts.fillFormFromFullList(m_form, m_form.selected);
         m_loginView.syncFromForm();
     };
     m_maintenanceArea.setOutlets(std::move(outlets));
+}
+
+void ClientApp::feedbackFromTray() {
+    if (!m_signIn.isConsoleReady()) {
+        m_messages.showTimedMessage(QStringLiteral("没有登录，无法提交"), QStringLiteral("movari"),
+                                    MessagePresenter::Icon::Information, 0);
+        return;
+    }
+    openProblemReport(ProblemReport::AgentReport, QString(), QString(), QString());
+}
+
+void ClientApp::openProblemReport(const QString& kind, const QString& file, const QString& line,
+                                  const QString& description) {
+    if (!m_feedbackWindow) {
+        m_feedbackWindow = std::make_unique<FeedbackWindow>(m_dpi);
+        connect(m_feedbackWindow.get(), &FeedbackWindow::submitRequested, this,
+                [this](const ProblemReport& report) { m_reportPage.submit(report); });
+        connect(m_feedbackWindow.get(), &FeedbackWindow::continueRequested, this,
+                [this] { openProblemReport(ProblemReport::AgentReport, QString(), QString(), QString()); });
+        connect(&m_reportPage, &ProblemReportPage::submitted, m_feedbackWindow.get(), &FeedbackWindow::showSent);
+        connect(&m_reportPage, &ProblemReportPage::failed, m_feedbackWindow.get(), &FeedbackWindow::showSendFailed);
+    }
+    // Over the main window, unless it is slid up out of sight or minimised.
+    const QRect main = m_window.frameGeometry();
+    if (!m_window.isMinimized() && main.top() >= -px(10))
+        m_feedbackWindow->placeOver(main);
+    m_feedbackWindow->show();
+    m_feedbackWindow->raise();
+    if (!m_reportBrowser)
+        m_reportBrowser = std::make_unique<WebEngineBrowser>(nullptr);
+    m_reportPage.open(m_reportBrowser.get(), m_config.loginServer);
+    const QString account = m_loginView.fields().account;
+    if (kind == ProblemReport::AgentReport)
+        m_feedbackWindow->prepareAgentReport(account);
+    else if (kind == ProblemReport::ScriptError)
+        m_feedbackWindow->prepareScriptError(account, file, line, description);
 }
 
 void ClientApp::clearAllRecords() {

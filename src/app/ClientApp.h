@@ -26,6 +26,7 @@
 #include "signin/view/WidgetMessagePresenter.h"
 #include "system/Connectivity.h"
 #include "system/IdleWatch.h"
+#include "system/Feedback.h"
 #include "system/Maintenance.h"
 #include "system/MaintenancePageArea.h"
 #include "system/Presence.h"
@@ -46,6 +47,7 @@ namespace movari {
 
 class BridgeServices;
 class CacheCleanPopup;
+class FeedbackWindow;
 class ConfirmationPopup;
 class ConsoleClientObject;
 class ConsoleSession;
@@ -91,6 +93,8 @@ public:
     // Maintenance: the running version check and the cache-cleaning pop-up (null until first used).
     UpgradeCheck* upgradeCheck() const { return m_upgradeCheck.get(); }
     CacheCleanPopup* cacheCleanPopup() const { return m_cachePopup.get(); }
+    // The problem-report window (null until first opened).
+    FeedbackWindow* feedbackWindow() const { return m_feedbackWindow.get(); }
     // Starts an accepted upgrade (the updater, else the address in the desktop's browser) and ends the client.
     // startProgram and openAddress replace the process start and the desktop in tests.
     void setUpgradeStarters(std::function<bool(const QString&)> startProgram,
@@ -131,6 +135,9 @@ private:
     void checkForUpgrade();
     void startUpgrade(const QString& upgradeAddress);
     void cleanBrowserCache();
+    // "问题反馈" from the tray menu, and the page's send_error: opens the report window for the kind.
+    void feedbackFromTray();
+    void openProblemReport(const QString& kind, const QString& file, const QString& line, const QString& description);
 
     QString m_dir;
     ServiceConfig m_config;
@@ -194,6 +201,10 @@ private:
     std::unique_ptr<WebEngineBrowser> m_versionBrowser; // the notice page of "在线升级"
     std::unique_ptr<CacheCleanCountdown> m_cacheCountdown;
     std::unique_ptr<CacheCleanPopup> m_cachePopup;
+    // Problem reports: the window, the error page in its hidden browser.
+    ProblemReportPage m_reportPage;
+    std::unique_ptr<WebEngineBrowser> m_reportBrowser;
+    std::unique_ptr<FeedbackWindow> m_feedbackWindow;
 };
 
 } // namespace movari

@@ -5,6 +5,7 @@
 #include "platform/RecordingPage.h"
 #include "standins/StandinServer.h"
 #include "system/DownloadTarget.h"
+#include "system/Feedback.h"
 #include "system/FileDownload.h"
 #include "system/Maintenance.h"
 
@@ -258,6 +259,39 @@ TEST(CacheCleanCountdownTest, ShowsSixtyFirstAndOneLastThenTheCompletion) {
     timers.advance(10000);
     EXPECT_EQ(texts.size(), shown);
     EXPECT_EQ(texts.last(), QStringLiteral("约：58秒后完成,Windows可能有弹窗"));
+}
+
+// A report sent while the error page loads goes once it has loaded; one whose
+// page never loads is reported as failed, never as sent.
+TEST(ProblemReportPageTest, SendsOnceLoadedAndFailsWhenThePageDoesNotLoad) {
+    ProblemReport report;
+    report.kind = ProblemReport::AgentReport;
+    report.account = QStringLiteral("demo");
+    report.description = QStringLiteral("it's broken</script>");
+    for (const bool loads : {true, false}) {
+        NoticeBrowser browser;
+        ProblemReportPage page;
+        QSignalSpy sent(&page, &ProblemReportPage::submitted);
+        QSignalSpy failed(&page, &ProblemReportPage::failed);
+        page.open(&browser, QStringLiteral("http://login.test"));
+        ASSERT_EQ(browser.navigated.size(), 1);
+        EXPECT_EQ(browser.navigated.first(), QUrl(QStringLiteral("http://login.test/save_error.jsp")));
+        page.submit(report);
+        EXPECT_EQ(sent.count() + failed.count(), 0) << "nothing decided while the page loads";
+        if (loads)
+            browser.complete();
+        else
+            Q_EMIT browser.navigationFailed(browser.url());
+        EXPECT_EQ(sent.count(), loads ? 1 : 0);
+        EXPECT_EQ(failed.count(), loads ? 0 : 1);
+        EXPECT_EQ(browser.rec.events.size(), loads ? 1 : 0);
+        if (loads) {
+            EXPECT_EQ(browser.rec.events.first().value, ProblemReportPage::submitScript(report));
+            // The description goes as a script literal that cannot end the script.
+            EXPECT_FALSE(browser.rec.events.first().value.contains(QStringLiteral("</script>")));
+            EXPECT_TRUE(browser.rec.events.first().value.contains(QStringLiteral("'sumit'")));
+        }
+    }
 }
 
 } // namespace
