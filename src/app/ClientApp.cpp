@@ -15,6 +15,7 @@
 #include "platform/qt/QtDesktop.h"
 #include "platform/qt/WebEngineBrowser.h"
 #include "platform/x11/X11IdleSource.h"
+#include "remote/NetworkProxy.h"
 #include "signin/SignInLog.h"
 #include "system/FileDownload.h"
 #include "system/SleepWatch.h"
@@ -94,6 +95,9 @@ ClientApp::ClientApp(QString programDir, ServiceConfig config, QObject* parent)
           [this](const QString& text) { m_messages.confirm(text, {}); },
       }),
       m_presenceArea(m_presence, m_connectivity) {
+    // The client's connections and the browser engine follow the proxy rules; the
+    // engine reads them when the first browser is created (createBrowsers).
+    NetworkProxy::install(ProxyRules::resolve(m_config.proxy, QProcessEnvironment::systemEnvironment()));
     m_launcher.attach(nullptr, &m_signIn);
     m_window.setDpi(m_dpi);
     m_window.setController(&m_windowRules);

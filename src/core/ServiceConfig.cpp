@@ -53,6 +53,7 @@ ServiceConfig ServiceConfig::load(const QString& dir) {
     text("DatabasePassword", c.databasePassword);
     text("IpPlaceholder", c.ipPlaceholder);
     text("Updater", c.updater);
+    text("Proxy", c.proxy);
     bool ok = false;
     const int busyMs = ini.value(QStringLiteral("StoreBusyMs")).toString().toInt(&ok);
     if (ok && busyMs >= 0 && busyMs <= MaxStoreBusyMs)
