@@ -170,16 +170,19 @@ private:
 void NetworkProxy::install(const ProxyRules& rules) {
     QNetworkProxyFactory::setApplicationProxyFactory(new RulesFactory(rules));
     const QString switches = rules.chromiumSwitches();
-    // Proxy switches already in the flags (an earlier install) make way for these.
-    QStringList flags;
-    for (const QString& flag : QString::fromLocal8Bit(qgetenv("QTWEBENGINE_CHROMIUM_FLAGS")).split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-        if (!flag.startsWith(QLatin1String("--proxy-server")) && !flag.startsWith(QLatin1String("--proxy-bypass-list")) &&
-            flag != QLatin1String("--no-proxy-server"))
-            flags << flag;
-    }
-    if (!switches.isEmpty())
+    // Proxy switches already in the flags (an earlier install) make way for
+    // these; without rules of our own the flags stay as they are.
+    if (!switches.isEmpty()) {
+        QStringList flags;
+        const QString current = QString::fromLocal8Bit(qgetenv("QTWEBENGINE_CHROMIUM_FLAGS"));
+        for (const QString& flag : current.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            if (!flag.startsWith(QLatin1String("--proxy-server")) &&
+                !flag.startsWith(QLatin1String("--proxy-bypass-list")) && flag != QLatin1String("--no-proxy-server"))
+                flags << flag;
+        }
         flags << switches;
-    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.join(QLatin1Char(' ')).toLocal8Bit());
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.join(QLatin1Char(' ')).toLocal8Bit());
+    }
     if (rules.direct)
         qCInfo(lcRemote) << "proxy: none (service.ini)";
     else if (rules.explicitly)

@@ -178,8 +178,9 @@ TEST_F(ClientAppTest, AcceptedUpgradeStartsTheUpdaterOrOpensTheAddressAndEnds) {
         QSignalSpy ended(app.get(), &ClientApp::endRequested);
         Q_EMIT app->signIn().upgradeAccepted();
         EXPECT_EQ(started.size(), withUpdater ? 1 : 0);
-        if (withUpdater)
+        if (withUpdater) {
             EXPECT_EQ(QFileInfo(started.first()).fileName(), QStringLiteral("update"));
+        }
         EXPECT_EQ(opened.size(), 0) << "no address was published, none is opened";
         EXPECT_EQ(ended.count(), 1) << withUpdater;
     }
