@@ -186,6 +186,17 @@ void DemoService::addRoutes() {
         count(request);
         return errorReportPage(request);
     });
+    // A small file for the page's downloads.
+    m_server.route("/download/<arg>", [this](const QString& name, const QHttpServerRequest& request) {
+        count(request);
+        return QHttpServerResponse(QByteArrayLiteral("text/plain; charset=utf-8"),
+                                   QStringLiteral("演示下载 %1\n").arg(name).toUtf8());
+    });
+    m_server.route("/demo/error_reports", [this](const QHttpServerRequest& request) {
+        count(request);
+        return QHttpServerResponse(QByteArrayLiteral("application/json; charset=utf-8"),
+                                   QJsonDocument(m_errorReports).toJson(QJsonDocument::Indented));
+    });
     m_server.route("/demo/ad", [this](const QHttpServerRequest& request) {
         count(request);
         AdMode mode;
@@ -332,9 +343,18 @@ QHttpServerResponse DemoService::consoleFile(const QString& name) {
 
 QHttpServerResponse DemoService::errorReportPage(const QHttpServerRequest& request) {
     if (request.method() == QHttpServerRequest::Method::Post) {
-        const QUrlQuery form(QString::fromUtf8(request.body()));
-        QTextStream(stderr) << "problem report: type=" << form.queryItemValue(QStringLiteral("error_type"))
-                            << " file=" << form.queryItemValue(QStringLiteral("error_file")) << "\n";
+        // A form body: "+" stands for a blank, the rest is percent-encoded UTF-8.
+        QByteArray body = request.body();
+        body.replace('+', ' ');
+        const QUrlQuery form(QString::fromUtf8(body));
+        QJsonObject report;
+        for (const char* name : {"account", "error_type", "error_file", "error_line", "error_miaoshu", "lianxi"}) {
+            const QString key = QString::fromLatin1(name);
+            report.insert(key, form.queryItemValue(key, QUrl::FullyDecoded));
+        }
+        m_errorReports.append(report);
+        QTextStream(stderr) << "problem report: type=" << report.value(QStringLiteral("error_type")).toString()
+                            << " file=" << report.value(QStringLiteral("error_file")).toString() << "\n";
         return htmlResponse(page(QStringLiteral("问题反馈"), QStringLiteral("<p id=\"result\">提交成功</p>")));
     }
     const QString body = QStringLiteral(

@@ -6,6 +6,7 @@
 
 #include <QHash>
 #include <QHttpServer>
+#include <QJsonArray>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -65,6 +66,10 @@ public:
     // Number of requests per path (for tests).
     int requestCount(const QString& path) const { return m_counts.value(path); }
 
+    // The problem reports posted to "/save_error.jsp", oldest first, each an
+    // object of the form's fields; also listed at "/demo/error_reports".
+    QJsonArray errorReports() const { return m_errorReports; }
+
 private:
     struct Session {
         DemoAccount account;
@@ -91,6 +96,7 @@ private:
     AdMode m_adMode = AdMode::Normal;
     QHash<QString, Session> m_sessions; // by session token
     QHash<QString, int> m_counts;
+    QJsonArray m_errorReports;
     // An answer that is sent later, and the connection it goes to: the client
     // may have gone away by then, and the connection with it.
     struct HeldAnswer {

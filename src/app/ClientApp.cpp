@@ -15,11 +15,18 @@
 #include "platform/qt/QtDesktop.h"
 #include "platform/qt/WebEngineBrowser.h"
 #include "platform/x11/X11IdleSource.h"
+#include "remote/NetworkProxy.h"
 #include "signin/SignInLog.h"
+#include "system/FileDownload.h"
 #include "system/SleepWatch.h"
+#include "system/SystemLog.h"
+#include "system/view/CacheCleanPopup.h"
+#include "system/view/FeedbackWindow.h"
 #include "window/view/ConsoleUnavailablePanel.h"
 
 #include <QCoreApplication>
+#include <QDesktopServices>
+#include <QWebEngineProfile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMessageBox>
@@ -32,8 +39,6 @@
 namespace movari {
 
 namespace {
-
-const QString NotYetAvailable = QStringLiteral("此功能将在后续版本提供");
 
 double screenDpi() {
     const QScreen* screen = QGuiApplication::primaryScreen();
@@ -90,6 +95,9 @@ ClientApp::ClientApp(QString programDir, ServiceConfig config, QObject* parent)
           [this](const QString& text) { m_messages.confirm(text, {}); },
       }),
       m_presenceArea(m_presence, m_connectivity) {
+    // The client's connections and the browser engine follow the proxy rules; the
+    // engine reads them when the first browser is created (createBrowsers).
+    NetworkProxy::install(ProxyRules::resolve(m_config.proxy, QProcessEnvironment::systemEnvironment()));
     m_launcher.attach(nullptr, &m_signIn);
     m_window.setDpi(m_dpi);
     m_window.setController(&m_windowRules);
@@ -103,14 +111,9 @@ ClientApp::ClientApp(QString programDir, ServiceConfig config, QObject* parent)
     connectWindowRules();
     connectTray();
 
-    connect(&m_signIn, &SignIn::upgradeAccepted, this, [this] {
-        const QString updater = programFile(m_dir, QStringLiteral("\\update.exe"));
-        if (QFileInfo::exists(updater))
-            QProcess::startDetached(updater, {});
-        m_shared.mayEnd = true;
-        m_window.close();
-        m_shared.quitting = true;
-    });
+    connect(&m_signIn, &SignIn::upgradeAccepted, this,
+            [this] { startUpgrade(m_signIn.noticePage().upgradeUrl); });
+    connectMaintenance();
     connect(&m_signIn, &SignIn::consoleReady, this, [this] {
         if (m_session)
             m_session->readDisplayName();
@@ -210,6 +213,10 @@ void ClientApp::load() {
     const bool autoLogin = m_accounts.loadAccounts(m_form);
     if (!m_accounts.lastError().isEmpty())
         qCWarning(lcSignIn) << "saved accounts:" << m_accounts.lastError();
+    // A saved-accounts file that cannot be read is shown in a warning box with the reader's error.
+    if (!m_accounts.loadError().isEmpty())
+        m_messages.showTimedMessage(m_accounts.loadError(), m_accounts.loadErrorTitle(),
+                                    MessagePresenter::Icon::Exclamation, 0);
     m_form.jobNumber = QStringLiteral("mv");
     m_loginView.syncFromForm();
     m_settings.menu().autoLogin = m_form.autoLoginMenu;
@@ -287,9 +294,7 @@ TrayMenuHandlers ClientApp::trayMenuHandlers() {
             m_consoleBrowser->runScript(QStringLiteral("cmessage(%1)").arg(mode));
     };
     h.openWindow = [this] { openFromTray(); };
-    h.feedback = [this] {
-        m_messages.showTimedMessage(NotYetAvailable, QStringLiteral("提示"), MessagePresenter::Icon::Information, 5000);
-    };
+    h.feedback = [this] { feedbackFromTray(); };
     h.exit = [this] { exitFromTray(); };
     return h;
 }
@@ -392,6 +397,7 @@ PageAreas ClientApp::pageAreas() {
     areas.alerts = &m_alerts;
     areas.presence = &m_presenceArea;
     areas.window = &m_windowRules;
+    areas.system = &m_maintenanceArea;
     return areas;
 }
 
@@ -584,7 +590,149 @@ void ClientApp::settingsCommand(LoginView::SettingsCommand command) {
                            [this](bool yes) { m_settings.confirmRestoreDefaults(yes); });
         return;
     }
-    m_messages.showTimedMessage(NotYetAvailable, QStringLiteral("提示"), MessagePresenter::Icon::Information, 5000);
+    switch (command) {
+    case LoginView::SettingsCommand::ClearAllRecords:
+        clearAllRecords();
+        return;
+    case LoginView::SettingsCommand::OnlineUpgrade:
+        checkForUpgrade();
+        return;
+    case LoginView::SettingsCommand::ClearCache:
+        cleanBrowserCache();
+        return;
+    case LoginView::SettingsCommand::RestoreDefaults:
+        return;
+    }
+}
+
+void ClientApp::setUpgradeStarters(std::function<bool(const QString&)> startProgram,
+                                   std::function<bool(const QString&)> openAddress) {
+    m_startProgram = std::move(startProgram);
+    m_openAddress = std::move(openAddress);
+}
+
+void ClientApp::connectMaintenance() {
+    m_startProgram = [](const QString& program) { return QProcess::startDetached(program, {}); };
+    m_openAddress = [this](const QString& address) {
+        if (m_desktop)
+            return m_desktop->openUrl(address);
+        const QUrl url(address);
+        const QString scheme = url.scheme().toLower();
+        return (scheme == QLatin1String("http") || scheme == QLatin1String("https")) && QDesktopServices::openUrl(url);
+    };
+    MaintenancePageArea::Outlets outlets;
+    outlets.download = [this](const QString& address, const QString& localFile) {
+        FileDownload download(m_dir);
+        return download.download(address, localFile);
+    };
+    outlets.reportProblem = [this](const QString& kind, const QString& file, const QString& line,
+                                   const QString& description) { openProblemReport(kind, file, line, description); };
+    outlets.fillChosenAccount = [this] {
+        m_accounts.fillFormFromFullList(m_form, m_form.selected);
+        m_loginView.syncFromForm();
+    };
+    m_maintenanceArea.setOutlets(std::move(outlets));
+}
+
+void ClientApp::feedbackFromTray() {
+    if (!m_signIn.isConsoleReady()) {
+        m_messages.showTimedMessage(QStringLiteral("没有登录，无法提交"), QStringLiteral("movari"),
+                                    MessagePresenter::Icon::Information, 0);
+        return;
+    }
+    openProblemReport(ProblemReport::AgentReport, QString(), QString(), QString());
+}
+
+void ClientApp::openProblemReport(const QString& kind, const QString& file, const QString& line,
+                                  const QString& description) {
+    if (!m_feedbackWindow) {
+        m_feedbackWindow = std::make_unique<FeedbackWindow>(m_dpi);
+        connect(m_feedbackWindow.get(), &FeedbackWindow::submitRequested, this,
+                [this](const ProblemReport& report) { m_reportPage.submit(report); });
+        connect(m_feedbackWindow.get(), &FeedbackWindow::continueRequested, this,
+                [this] { openProblemReport(ProblemReport::AgentReport, QString(), QString(), QString()); });
+        connect(&m_reportPage, &ProblemReportPage::submitted, m_feedbackWindow.get(), &FeedbackWindow::showSent);
+        connect(&m_reportPage, &ProblemReportPage::failed, m_feedbackWindow.get(), &FeedbackWindow::showSendFailed);
+    }
+    // Over the main window, unless it is slid up out of sight or minimised.
+    const QRect main = m_window.frameGeometry();
+    if (!m_window.isMinimized() && main.top() >= -px(10))
+        m_feedbackWindow->placeOver(main);
+    m_feedbackWindow->show();
+    m_feedbackWindow->raise();
+    if (!m_reportBrowser)
+        m_reportBrowser = std::make_unique<WebEngineBrowser>(nullptr);
+    m_reportPage.open(m_reportBrowser.get(), m_config.loginServer);
+    const QString account = m_loginView.fields().account;
+    if (kind == ProblemReport::AgentReport)
+        m_feedbackWindow->prepareAgentReport(account);
+    else if (kind == ProblemReport::ScriptError)
+        m_feedbackWindow->prepareScriptError(account, file, line, description);
+}
+
+void ClientApp::clearAllRecords() {
+    m_messages.confirm(QStringLiteral("您确定要清空历史记录吗?"), [this](bool yes) {
+        if (!yes)
+            return;
+        const bool cleared = m_accounts.clearAccounts(m_form);
+        m_settings.menu().autoLogin = false;
+        m_loginView.syncFromForm();
+        m_loginView.showPlaceholders();
+        if (!cleared)
+            reportSaveFailure(m_accounts.lastError());
+    });
+}
+
+void ClientApp::checkForUpgrade() {
+    if (!m_upgradeCheck) {
+        m_upgradeCheck = std::make_unique<UpgradeCheck>(signInConfig(m_dir, m_config).ownVersion, m_timers);
+        connect(m_upgradeCheck.get(), &UpgradeCheck::newerVersion, this,
+                [this](const QString&, const QString& address) {
+                    m_messages.confirm(UpgradeCheck::UpgradeQuestion, [this, address](bool yes) {
+                        if (yes)
+                            startUpgrade(address);
+                    });
+                });
+        connect(m_upgradeCheck.get(), &UpgradeCheck::upToDate, this, [this](const QString& version) {
+            m_loginView.showTipBar(UpgradeCheck::upToDateText(version));
+        });
+        connect(m_upgradeCheck.get(), &UpgradeCheck::failed, this,
+                [this] { m_loginView.showTipBar(SignIn::TipServerFailed); });
+    }
+    // A hidden browser of its own, so that a sign-in under way keeps its notice page.
+    if (!m_versionBrowser)
+        m_versionBrowser = std::make_unique<WebEngineBrowser>(nullptr);
+    m_upgradeCheck->start(m_versionBrowser.get(), m_config.loginServer);
+}
+
+void ClientApp::startUpgrade(const QString& upgradeAddress) {
+    UpgradeStart::run(m_dir, m_config.updater, upgradeAddress, m_startProgram, m_openAddress);
+    m_shared.mayEnd = true;
+    m_window.close();
+    m_shared.quitting = true;
+}
+
+void ClientApp::cleanBrowserCache() {
+    if (!m_cachePopup) {
+        m_cachePopup = std::make_unique<CacheCleanPopup>(m_dpi);
+        m_cacheCountdown = std::make_unique<CacheCleanCountdown>(m_timers);
+        connect(m_cacheCountdown.get(), &CacheCleanCountdown::textChanged, m_cachePopup.get(),
+                &CacheCleanPopup::setText);
+        connect(m_cacheCountdown.get(), &CacheCleanCountdown::finished, m_cachePopup.get(),
+                &CacheCleanPopup::showDone);
+        connect(m_cachePopup.get(), &CacheCleanPopup::closed, m_cacheCountdown.get(), &CacheCleanCountdown::stop);
+        connect(m_cachePopup.get(), &CacheCleanPopup::startRequested, this, [this] {
+            m_cachePopup->showCountdown();
+            m_cacheCountdown->start();
+            // The engine's disk cache of every browser of the client; cookies and stored logins stay.
+            QWebEngineProfile* profile = WebEngineBrowser::sharedProfile();
+            profile->clearHttpCache();
+            profile->clearAllVisitedLinks();
+            qCInfo(lcSystem) << "browser cache cleaning started";
+        });
+    }
+    m_cacheCountdown->stop();
+    m_cachePopup->ask(m_window.frameGeometry());
 }
 
 bool ClientApp::handleClose() {

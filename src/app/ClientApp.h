@@ -26,6 +26,9 @@
 #include "signin/view/WidgetMessagePresenter.h"
 #include "system/Connectivity.h"
 #include "system/IdleWatch.h"
+#include "system/Feedback.h"
+#include "system/Maintenance.h"
+#include "system/MaintenancePageArea.h"
 #include "system/Presence.h"
 #include "system/PresencePageArea.h"
 #include "system/TrayIconModel.h"
@@ -43,6 +46,8 @@
 namespace movari {
 
 class BridgeServices;
+class CacheCleanPopup;
+class FeedbackWindow;
 class ConfirmationPopup;
 class ConsoleClientObject;
 class ConsoleSession;
@@ -85,6 +90,15 @@ public:
     bool signInBrowsersAlive() const { return m_loginBrowser || m_noticeBrowser; }
     // The rule that decides whether the console is loaded again after its renderer ended.
     ConsoleRecovery& consoleRecovery() { return m_recovery; }
+    // Maintenance: the running version check and the cache-cleaning pop-up (null until first used).
+    UpgradeCheck* upgradeCheck() const { return m_upgradeCheck.get(); }
+    CacheCleanPopup* cacheCleanPopup() const { return m_cachePopup.get(); }
+    // The problem-report window (null until first opened).
+    FeedbackWindow* feedbackWindow() const { return m_feedbackWindow.get(); }
+    // Starts an accepted upgrade (the updater, else the address in the desktop's browser) and ends the client.
+    // startProgram and openAddress replace the process start and the desktop in tests.
+    void setUpgradeStarters(std::function<bool(const QString&)> startProgram,
+                            std::function<bool(const QString&)> openAddress);
 
 Q_SIGNALS:
     // The console layout is shown (the console page has loaded).
@@ -115,6 +129,15 @@ private:
     void reportSaveFailure(const QString& message);
     int px(int twips) const;
     PageAreas pageAreas();
+    // The login window's maintenance commands and the page's downloads and account list.
+    void connectMaintenance();
+    void clearAllRecords();
+    void checkForUpgrade();
+    void startUpgrade(const QString& upgradeAddress);
+    void cleanBrowserCache();
+    // "问题反馈" from the tray menu, and the page's send_error: opens the report window for the kind.
+    void feedbackFromTray();
+    void openProblemReport(const QString& kind, const QString& file, const QString& line, const QString& description);
 
     QString m_dir;
     ServiceConfig m_config;
@@ -169,6 +192,19 @@ private:
     ConsoleUnavailablePanel* m_unavailablePanel = nullptr; // owned by the console area
     ConsoleRecovery m_recovery;
     std::unique_ptr<SleepWatch> m_sleepWatch;
+
+    // Maintenance commands, downloads and the page's account list.
+    MaintenancePageArea m_maintenanceArea;
+    std::function<bool(const QString&)> m_startProgram;
+    std::function<bool(const QString&)> m_openAddress;
+    std::unique_ptr<UpgradeCheck> m_upgradeCheck;
+    std::unique_ptr<WebEngineBrowser> m_versionBrowser; // the notice page of "在线升级"
+    std::unique_ptr<CacheCleanCountdown> m_cacheCountdown;
+    std::unique_ptr<CacheCleanPopup> m_cachePopup;
+    // Problem reports: the window, the error page in its hidden browser.
+    ProblemReportPage m_reportPage;
+    std::unique_ptr<WebEngineBrowser> m_reportBrowser;
+    std::unique_ptr<FeedbackWindow> m_feedbackWindow;
 };
 
 } // namespace movari

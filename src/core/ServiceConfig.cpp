@@ -20,6 +20,7 @@ ServiceConfig ServiceConfig::defaults() {
     c.tokenCode = QStringLiteral("20160");
     c.databasePassword = QStringLiteral("movari");
     c.ipPlaceholder = QStringLiteral(" CZ88.NET");
+    c.updater = QStringLiteral("update");
     return c;
 }
 
@@ -51,6 +52,8 @@ ServiceConfig ServiceConfig::load(const QString& dir) {
     text("TokenCode", c.tokenCode);
     text("DatabasePassword", c.databasePassword);
     text("IpPlaceholder", c.ipPlaceholder);
+    text("Updater", c.updater);
+    text("Proxy", c.proxy);
     bool ok = false;
     const int busyMs = ini.value(QStringLiteral("StoreBusyMs")).toString().toInt(&ok);
     if (ok && busyMs >= 0 && busyMs <= MaxStoreBusyMs)

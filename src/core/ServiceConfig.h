@@ -24,6 +24,8 @@ struct ServiceConfig {
     QString databasePassword; // DatabasePassword
     QString ipPlaceholder;    // IpPlaceholder: the IP database publisher's placeholder text
     int storeBusyMs = 5000;   // StoreBusyMs: how long a write waits for another connection's lock
+    QString proxy;            // Proxy: "direct", a proxy address, or "" for the environment's and desktop's
+    QString updater;          // Updater: the upgrade program (a name in the program directory, or a full path)
 
     static ServiceConfig defaults();
     // Reads "<dir>/service.ini"; values that are missing or out of range keep the default.

@@ -7,6 +7,11 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QSignalSpy>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -90,6 +95,95 @@ TEST_F(ClientAppTest, ModeChosenOnTheLoginWindowIsSavedAndShown) {
     EXPECT_TRUE(app->settings().menu().workbench);
     app->settings().chooseConcise();
     EXPECT_TRUE(readBytes(QStringLiteral("\\peizhi.ini")).contains("ms:1,"));
+}
+
+QWidget* visibleTopLevel(const char* name) {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == QLatin1String(name) && w->isVisible())
+            return w;
+    return nullptr;
+}
+
+TEST_F(ClientAppTest, ClearAllRecordsAsksThenRemovesBothFilesAndEmptiesTheForm) {
+    writeBytes(QStringLiteral("\\movari.ini"), "[a1]\r\na1*mv%1=abc\r\n[b2]\r\nb2*mv%1=\r\n");
+    writeBytes(QStringLiteral("\\jilu.ini"), "10a1+mv%abc\r\n");
+    startWith("autoys:1,OnTop:0,ShowMessage:1,HOOKS:1,AutoHide:0,ckdx:1,kjqd:0,ms:1,\r\n");
+    auto* account = child<QComboBox>("accountBox");
+    ASSERT_TRUE(account);
+    ASSERT_EQ(account->count(), 2);
+    auto* entry = app->window().findChild<QAction*>(QStringLiteral("clearAllRecordsAction"));
+    ASSERT_NE(entry, nullptr);
+
+    // "关闭" keeps everything.
+    entry->trigger();
+    QWidget* question = visibleTopLevel("clientQuestion");
+    ASSERT_NE(question, nullptr);
+    EXPECT_EQ(question->findChild<QLabel*>(QStringLiteral("message"))->text(),
+              QStringLiteral("您确定要清空历史记录吗?"));
+    question->findChild<QPushButton*>(QStringLiteral("declineButton"))->click();
+    EXPECT_TRUE(exists(QStringLiteral("\\movari.ini")));
+    EXPECT_EQ(account->count(), 2);
+
+    entry->trigger();
+    question = visibleTopLevel("clientQuestion");
+    ASSERT_NE(question, nullptr);
+    question->findChild<QPushButton*>(QStringLiteral("confirmButton"))->click();
+    EXPECT_FALSE(exists(QStringLiteral("\\movari.ini")));
+    EXPECT_FALSE(exists(QStringLiteral("\\jilu.ini")));
+    EXPECT_EQ(account->count(), 0);
+    // Both boxes are empty and show their grey placeholders.
+    EXPECT_TRUE(account->currentText().isEmpty());
+    EXPECT_TRUE(child<QLineEdit>("passwordBox")->text().isEmpty());
+    EXPECT_TRUE(app->form().accountGrey);
+    EXPECT_TRUE(app->form().passwordGrey);
+    EXPECT_FALSE(app->form().rememberPassword);
+    EXPECT_FALSE(app->settings().menu().autoLogin);
+}
+
+TEST_F(ClientAppTest, UnreadableAccountsFileShowsTheReadErrorBox) {
+    // A folder where the file should be cannot be read as a file.
+    ASSERT_TRUE(QDir(dir()).mkdir(QStringLiteral("movari.ini")));
+    startWith("autoys:1,OnTop:0,ShowMessage:1,HOOKS:1,AutoHide:0,ckdx:1,kjqd:0,ms:1,\r\n");
+    QMessageBox* box = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* b = qobject_cast<QMessageBox*>(w); b && b->isVisible() && b->objectName() == QLatin1String("timedMessage"))
+            box = b;
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->windowTitle(), QStringLiteral(".Ini Error in Procedure 'LoadIniFile'"));
+    EXPECT_TRUE(box->text().startsWith(QStringLiteral("Error "))) << box->text().toStdString();
+    EXPECT_TRUE(box->text().endsWith(QStringLiteral(" from disk."))) << box->text().toStdString();
+    EXPECT_EQ(box->icon(), QMessageBox::Warning);
+    box->close();
+}
+
+// The sign-in's upgrade prompt and "在线升级" start the upgrade the same way:
+// the updater when it exists, otherwise the address in the desktop's browser; the client then ends.
+TEST_F(ClientAppTest, AcceptedUpgradeStartsTheUpdaterOrOpensTheAddressAndEnds) {
+    for (const bool withUpdater : {false, true}) {
+        if (withUpdater) {
+            writeBytes(QStringLiteral("\\update"), "#!/bin/sh\n");
+            QFile::setPermissions(path(QStringLiteral("\\update")), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        }
+        startWith("autoys:1,OnTop:0,ShowMessage:1,HOOKS:1,AutoHide:0,ckdx:1,kjqd:0,ms:1,\r\n");
+        QStringList started, opened;
+        app->setUpgradeStarters(
+            [&](const QString& p) {
+                started << p;
+                return true;
+            },
+            [&](const QString& a) {
+                opened << a;
+                return true;
+            });
+        QSignalSpy ended(app.get(), &ClientApp::endRequested);
+        Q_EMIT app->signIn().upgradeAccepted();
+        EXPECT_EQ(started.size(), withUpdater ? 1 : 0);
+        if (withUpdater) {
+            EXPECT_EQ(QFileInfo(started.first()).fileName(), QStringLiteral("update"));
+        }
+        EXPECT_EQ(opened.size(), 0) << "no address was published, none is opened";
+        EXPECT_EQ(ended.count(), 1) << withUpdater;
+    }
 }
 
 TEST(ConsoleWindowView, ConsoleLayoutKeepsOnTopOnlyWhenAsked) {

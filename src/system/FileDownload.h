@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+
+namespace movari {
+
+// Downloads an http(s) address into the downloads folder of the program
+// directory (DownloadTarget), waiting for the answer while window events run,
+// as the page's call expects its true/false at once. An existing file is never
+// replaced: the download takes the next free name. Nothing is left behind on
+// failure.
+class FileDownload {
+public:
+    static constexpr int DefaultTimeoutMs = 60000;
+
+    explicit FileDownload(QString programDir, int timeoutMs = DefaultTimeoutMs);
+
+    // True when the file was written; savedPath() then says where.
+    bool download(const QString& address, const QString& requestedName);
+    const QString& savedPath() const { return m_savedPath; }
+    const QString& lastError() const { return m_lastError; }
+
+private:
+    QString m_dir;
+    int m_timeoutMs;
+    QString m_savedPath;
+    QString m_lastError;
+};
+
+} // namespace movari

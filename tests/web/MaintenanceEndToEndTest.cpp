@@ -1,0 +1,146 @@
+// The maintenance commands and the page's downloads with the real client and
+// engine against the demo service.
+
+#include "WebTestSupport.h"
+
+#include "DemoClient.h"
+#include "TempHome.h"
+
+#include "app/ClientApp.h"
+#include "platform/qt/WebEngineBrowser.h"
+#include "service/DemoService.h"
+#include "system/DownloadTarget.h"
+#include "system/view/CacheCleanPopup.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+using namespace movari;
+using movari::webtest::evaluate;
+using movari::webtest::waitFor;
+
+namespace {
+
+class MaintenanceEndToEnd : public TempHome {
+protected:
+    void SetUp() override {
+        TempHome::SetUp();
+        m_service = std::make_unique<demo::DemoService>(ServiceConfig::defaults());
+        ASSERT_NE(m_service->listen(0), 0);
+        ASSERT_TRUE(democlient::pointAtDemoService(path(QStringLiteral("\\service.ini")), m_service->baseUrl()));
+        m_client = std::make_unique<ClientApp>(dir(), ServiceConfig::load(dir()));
+        m_client->setUpgradeStarters(
+            [this](const QString& p) {
+                m_started << p;
+                return true;
+            },
+            [this](const QString& a) {
+                m_opened << a;
+                return true;
+            });
+        m_client->start();
+        ASSERT_TRUE(waitFor([this] { return m_client->browsersReady(); }, 10000));
+    }
+    void TearDown() override {
+        m_client.reset();
+        m_service.reset();
+        TempHome::TearDown();
+    }
+    void trigger(const char* action) {
+        auto* entry = m_client->window().findChild<QAction*>(QString::fromLatin1(action));
+        ASSERT_NE(entry, nullptr) << action;
+        entry->trigger();
+    }
+    static QWidget* question() {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == QLatin1String("clientQuestion") && w->isVisible())
+                return w;
+        return nullptr;
+    }
+    QString js(const QString& script) { return evaluate(*m_client->consoleBrowser(), script); }
+
+    std::unique_ptr<demo::DemoService> m_service;
+    std::unique_ptr<ClientApp> m_client;
+    QStringList m_started;
+    QStringList m_opened;
+};
+
+TEST_F(MaintenanceEndToEnd, OnlineUpgradeAtTheCurrentVersionSaysSoInTheTipBar) {
+    trigger("onlineUpgradeAction");
+    ASSERT_TRUE(waitFor([this] { return m_client->loginView().tipBarShown(); }, 30000));
+    auto* tip = m_client->window().findChild<QLabel*>(QStringLiteral("tipText"));
+    ASSERT_NE(tip, nullptr);
+    EXPECT_EQ(tip->text(), QStringLiteral("您当前已经是最新版本！版本号 v2.5.9"));
+    EXPECT_EQ(question(), nullptr);
+    EXPECT_FALSE(m_client->upgradeCheck()->running());
+}
+
+TEST_F(MaintenanceEndToEnd, CacheCleaningAsksFirstAndThenCountsDown) {
+    trigger("clearCacheAction");
+    CacheCleanPopup* popup = m_client->cacheCleanPopup();
+    ASSERT_NE(popup, nullptr);
+    ASSERT_TRUE(popup->isVisible());
+    EXPECT_EQ(popup->text(), QStringLiteral("软件报错先清理缓存可解决95%问题"));
+    EXPECT_EQ(popup->startButton()->text(), QStringLiteral("开始"));
+    popup->startButton()->click();
+    EXPECT_EQ(popup->text(), QStringLiteral("系统定了60秒的清理时间...准备中"));
+    EXPECT_EQ(popup->secondLine(), QStringLiteral("弹窗清理消失，可随时"));
+    EXPECT_FALSE(popup->startButton()->isVisible());
+    EXPECT_EQ(popup->closeButton()->text(), QStringLiteral("结束"));
+    ASSERT_TRUE(waitFor([popup] { return popup->text().startsWith(QStringLiteral("约：60秒")); }, 5000));
+    popup->closeButton()->click();
+    EXPECT_FALSE(popup->isVisible());
+}
+
+TEST_F(MaintenanceEndToEnd, PageDownloadsLandInTheDownloadsFolderOnly) {
+    ASSERT_TRUE(democlient::typeAndPress(*m_client, QStringLiteral("demo"), QStringLiteral("demo123")));
+    ASSERT_TRUE(waitFor([this] { return m_client->signIn().state() == SignIn::State::Ready; }));
+    const QString base = m_service->baseUrl();
+    const struct {
+        const char* label;
+        QString address;
+        QString name;
+        QString expected;
+    } cases[] = {
+        {"plain name", base + QStringLiteral("/download/a.txt"), QStringLiteral("a.txt"), QStringLiteral("true")},
+        {"same name again", base + QStringLiteral("/download/a.txt"), QStringLiteral("a.txt"), QStringLiteral("true")},
+        {"climbing out", base + QStringLiteral("/download/b.txt"), QStringLiteral("..\\\\b.txt"), QStringLiteral("false")},
+        {"absolute", base + QStringLiteral("/download/c.txt"), dir() + QStringLiteral("/c.txt"), QStringLiteral("false")},
+    };
+    for (const auto& c : cases) {
+        js(QStringLiteral("window.__dl = ''; movarivb.DownloadFile('%1', '%2').then(function (v) { window.__dl = String(v); });")
+               .arg(c.address, c.name));
+        ASSERT_TRUE(waitFor([this] { return !js(QStringLiteral("window.__dl")).isEmpty(); }, 30000)) << c.label;
+        EXPECT_EQ(js(QStringLiteral("window.__dl")), c.expected) << c.label;
+    }
+    const QDir folder(DownloadTarget::folder(dir()));
+    EXPECT_EQ(folder.entryList(QDir::Files, QDir::Name), (QStringList{QStringLiteral("a (1).txt"), QStringLiteral("a.txt")}));
+    QFile a(folder.filePath(QStringLiteral("a.txt")));
+    ASSERT_TRUE(a.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(a.readAll()), QStringLiteral("演示下载 a.txt\n"));
+    EXPECT_FALSE(QFile::exists(path(QStringLiteral("\\b.txt"))));
+    EXPECT_FALSE(QFile::exists(path(QStringLiteral("\\c.txt"))));
+}
+
+// Last: accepting the upgrade ends the client (and its event loop).
+TEST_F(MaintenanceEndToEnd, OnlineUpgradeOffersTheNewerVersionAndOpensItsAddress) {
+    m_service->setAdMode(demo::DemoService::AdMode::Upgrade);
+    QSignalSpy ended(m_client.get(), &ClientApp::endRequested);
+    trigger("onlineUpgradeAction");
+    ASSERT_TRUE(waitFor([] { return question() != nullptr; }, 30000));
+    EXPECT_EQ(question()->findChild<QLabel*>(QStringLiteral("message"))->text(), QStringLiteral("有最新版本,是否升级？"));
+    question()->findChild<QPushButton*>(QStringLiteral("confirmButton"))->click();
+    // No updater in the program directory: the notice page's address goes to the desktop's browser.
+    EXPECT_TRUE(m_started.isEmpty());
+    EXPECT_EQ(m_opened, QStringList{m_service->baseUrl() + QStringLiteral("/download/movari-setup.exe")});
+    EXPECT_EQ(ended.count(), 1);
+}
+
+} // namespace
