@@ -14,6 +14,7 @@
 #include "platform/WorkingSet.h"
 #include "platform/qt/QtDesktop.h"
 #include "platform/qt/WebEngineBrowser.h"
+#include "platform/x11/X11GlobalShortcut.h"
 #include "platform/x11/X11IdleSource.h"
 #include "signin/SignInLog.h"
 #include "system/SleepWatch.h"
@@ -102,6 +103,7 @@ ClientApp::ClientApp(QString programDir, ServiceConfig config, QObject* parent)
     connectPresence();
     connectWindowRules();
     connectTray();
+    connectHotKey();
 
     connect(&m_signIn, &SignIn::upgradeAccepted, this, [this] {
         const QString updater = programFile(m_dir, QStringLiteral("\\update.exe"));
@@ -255,6 +257,9 @@ void ClientApp::connectPresence() {
     feedback.alertModeChecked = [this](int mode) { m_trayMenuState.setAlertMode(mode); };
     feedback.hotKey = [this](int key, const QString&, const QString&) {
         m_trayMenuState.setHotKeyNumber(QString::number(key));
+        m_trayMenu.refresh();
+        if (m_hotKey)
+            m_hotKey->choose(key);
     };
     m_consoleFeedback.setOutlets(std::move(feedback));
 }
@@ -347,6 +352,29 @@ void ClientApp::connectTray() {
         else
             m_trayModel.showPresence();
     });
+}
+
+void ClientApp::connectHotKey() {
+    if (X11GlobalShortcut::available())
+        m_shortcut = std::make_unique<X11GlobalShortcut>();
+    else
+        m_shortcut = std::make_unique<NoGlobalShortcut>();
+    HotKey::Outlets out;
+    out.windowVisible = [this] { return m_window.isVisible(); };
+    out.hiddenWhileMaximised = [this] { return m_windowRules.maximisedMark(); };
+    out.showMaximised = [this] { m_windowRules.showMaximisedFromHotKey(); };
+    out.show = [this] { m_windowRules.showFromHotKey(); };
+    out.hide = [this] { m_windowRules.hideFromHotKey(); };
+    out.showNetworkFailure = [this] {
+        m_trayModel.setIcon(TrayPicture::NetworkFailure, TrayIconModel::NetworkFailureTip);
+    };
+    out.quietAlerts = [this] {
+        m_windowRules.quietAlertsAfterHotKey();
+        if (m_consoleBrowser && m_shared.consoleReady)
+            m_consoleBrowser->runScript(QStringLiteral("mvclient.clear_sound()"));
+    };
+    m_hotKey = std::make_unique<HotKey>(*m_shortcut, m_shared, [this] { return m_settings.menu().hotKey; },
+                                        std::move(out));
 }
 
 void ClientApp::openFromTray() {
@@ -461,6 +489,7 @@ void ClientApp::createBrowsers() {
     connect(&m_signIn, &SignIn::pressStarted, session, [session] { session->setSignInSent(true); });
     connect(m_consoleBrowser.get(), &Browser::windowClosing, this, [this] {
         Startup::pageClosedWindow(m_shared);
+        m_hotKey->release();
         m_idleWatch.stop();
         m_trayIcon.remove();
         Q_EMIT endRequested(0);
@@ -602,7 +631,8 @@ bool ClientApp::handleClose() {
         return false;
     case Startup::UnloadPlan::Outcome::EndProcessNow:
     case Startup::UnloadPlan::Outcome::Quit:
-        // The tray icon is gone before the process ends, on every path.
+        // The tray icon and the hot key are gone before the process ends, on every path.
+        m_hotKey->release();
         m_idleWatch.stop();
         m_trayIcon.remove();
         Q_EMIT endRequested(plan.exitCode);

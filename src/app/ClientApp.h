@@ -25,6 +25,7 @@
 #include "signin/view/LoginView.h"
 #include "signin/view/WidgetMessagePresenter.h"
 #include "system/Connectivity.h"
+#include "system/HotKey.h"
 #include "system/IdleWatch.h"
 #include "system/Presence.h"
 #include "system/PresencePageArea.h"
@@ -48,6 +49,7 @@ class ConsoleClientObject;
 class ConsoleSession;
 class ConsoleUnavailablePanel;
 class Desktop;
+class GlobalShortcut;
 class ScriptBridge;
 class SleepWatch;
 class WebEngineBrowser;
@@ -85,6 +87,7 @@ public:
     bool signInBrowsersAlive() const { return m_loginBrowser || m_noticeBrowser; }
     // The rule that decides whether the console is loaded again after its renderer ended.
     ConsoleRecovery& consoleRecovery() { return m_recovery; }
+    HotKey& hotKey() { return *m_hotKey; }
 
 Q_SIGNALS:
     // The console layout is shown (the console page has loaded).
@@ -115,6 +118,8 @@ private:
     void reportSaveFailure(const QString& message);
     int px(int twips) const;
     PageAreas pageAreas();
+    // The desktop-wide function key that hides and shows the console window.
+    void connectHotKey();
 
     QString m_dir;
     ServiceConfig m_config;
@@ -154,6 +159,10 @@ private:
     AlertCenter m_alerts;
     PresencePageArea m_presenceArea;
     ConsoleFeedback m_consoleFeedback;
+
+    // The hot key: the desktop's key grab, and what the key does.
+    std::unique_ptr<GlobalShortcut> m_shortcut;
+    std::unique_ptr<HotKey> m_hotKey;
 
     // Created by createBrowsers(). The browsers come first: everything after
     // them talks to them and goes before them.
