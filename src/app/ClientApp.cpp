@@ -21,6 +21,7 @@
 #include "window/view/ConsoleUnavailablePanel.h"
 
 #include <QCoreApplication>
+#include <QDesktopServices>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMessageBox>
@@ -90,7 +91,8 @@ ClientApp::ClientApp(QString programDir, ServiceConfig config, QObject* parent)
           [this](const QString& text, const QString& script) { showConsoleConfirmation(text, script); },
           [this](const QString& text) { m_messages.confirm(text, {}); },
       }),
-      m_presenceArea(m_presence, m_connectivity) {
+      m_presenceArea(m_presence, m_connectivity),
+      m_systemArea(m_dir, [](const QUrl& address) { return QDesktopServices::openUrl(address); }) {
     m_launcher.attach(nullptr, &m_signIn);
     m_window.setDpi(m_dpi);
     m_window.setController(&m_windowRules);
@@ -104,6 +106,7 @@ ClientApp::ClientApp(QString programDir, ServiceConfig config, QObject* parent)
     connectWindowRules();
     connectTray();
     connectHotKey();
+    connectAutoStart();
 
     connect(&m_signIn, &SignIn::upgradeAccepted, this, [this] {
         const QString updater = programFile(m_dir, QStringLiteral("\\update.exe"));
@@ -215,6 +218,8 @@ void ClientApp::load() {
     m_form.jobNumber = QStringLiteral("mv");
     m_loginView.syncFromForm();
     m_settings.menu().autoLogin = m_form.autoLoginMenu;
+    // The auto-start box follows the autostart entry.
+    m_autoStart->syncAtStart();
     if (autoLogin) {
         m_loginView.hideLoginControls();
         m_signIn.startAutoLogin();
@@ -377,6 +382,23 @@ void ClientApp::connectHotKey() {
                                         std::move(out));
 }
 
+void ClientApp::connectAutoStart() {
+    AutoStart::Outlets out;
+    // Setting the box runs its handler (autoStartChanged below).
+    out.setBox = [this](bool on) { m_loginView.setAutoStartChecked(on); };
+    out.setTrayCheck = [this](bool on) { m_settings.menu().autoStart = on; };
+    out.storeSetting = [this] {
+        if (!m_settings.setValue(Settings::AutoStartKey, QStringLiteral("1")))
+            reportSaveFailure(m_settings.file().lastError());
+    };
+    m_autoStart = std::make_unique<AutoStart>(AutoStart::defaultEntryPath(), QCoreApplication::applicationFilePath(),
+                                              m_dir, std::move(out));
+    connect(&m_loginView, &LoginView::autoStartChanged, this, [this](bool on) { m_autoStart->boxChanged(on); });
+    // The tray entry "开机自动启动" flips the box.
+    connect(&m_settings, &Settings::autoStartFlipRequested, this,
+            [this] { m_loginView.setAutoStartChecked(!m_form.autoStart); });
+}
+
 void ClientApp::openFromTray() {
     m_idleWatch.resume();
     // Before the console is reached the login window is what there is to show.
@@ -420,6 +442,7 @@ PageAreas ClientApp::pageAreas() {
     areas.alerts = &m_alerts;
     areas.presence = &m_presenceArea;
     areas.window = &m_windowRules;
+    areas.system = &m_systemArea;
     return areas;
 }
 

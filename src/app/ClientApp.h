@@ -24,11 +24,13 @@
 #include "signin/SignIn.h"
 #include "signin/view/LoginView.h"
 #include "signin/view/WidgetMessagePresenter.h"
+#include "system/AutoStart.h"
 #include "system/Connectivity.h"
 #include "system/HotKey.h"
 #include "system/IdleWatch.h"
 #include "system/Presence.h"
 #include "system/PresencePageArea.h"
+#include "system/SystemPageArea.h"
 #include "system/TrayIconModel.h"
 #include "system/TrayMenuState.h"
 #include "system/view/TrayIcon.h"
@@ -88,6 +90,7 @@ public:
     // The rule that decides whether the console is loaded again after its renderer ended.
     ConsoleRecovery& consoleRecovery() { return m_recovery; }
     HotKey& hotKey() { return *m_hotKey; }
+    AutoStart& autoStart() { return *m_autoStart; }
 
 Q_SIGNALS:
     // The console layout is shown (the console page has loaded).
@@ -120,6 +123,8 @@ private:
     PageAreas pageAreas();
     // The desktop-wide function key that hides and shows the console window.
     void connectHotKey();
+    // Start with the session: the login window's box, the tray entry and the autostart entry.
+    void connectAutoStart();
 
     QString m_dir;
     ServiceConfig m_config;
@@ -163,6 +168,9 @@ private:
     // The hot key: the desktop's key grab, and what the key does.
     std::unique_ptr<GlobalShortcut> m_shortcut;
     std::unique_ptr<HotKey> m_hotKey;
+    // Start with the session, and the page's desktop services (outside browser, its own values).
+    std::unique_ptr<AutoStart> m_autoStart;
+    SystemPageArea m_systemArea;
 
     // Created by createBrowsers(). The browsers come first: everything after
     // them talks to them and goes before them.
