@@ -7,6 +7,8 @@
 #include "console/PageAreas.h"
 #include "console/ScriptBridge.h"
 #include "console/TrustedOrigins.h"
+#include "console/view/SecondaryWindow.h"
+#include "console/view/SecondaryWindowSet.h"
 #include "core/DisplayScale.h"
 #include "core/ProgramDirectory.h"
 #include "core/SettingsFile.h"
@@ -443,6 +445,7 @@ PageAreas ClientApp::pageAreas() {
     areas.presence = &m_presenceArea;
     areas.window = &m_windowRules;
     areas.system = &m_systemArea;
+    areas.windows = m_secondaryWindows.get();
     return areas;
 }
 
@@ -472,6 +475,22 @@ void ClientApp::createBrowsers() {
     m_session = std::make_unique<ConsoleSession>(*m_consoleBrowser, m_shared, &m_consoleFeedback,
                                                  TrustedOrigins::fromConfig(m_config));
     m_launcher.attach(m_session.get(), &m_signIn);
+    SecondaryWindowSet::Outlets secondary;
+    secondary.mainWindowTwips = [this] {
+        const QRect frame = m_window.frameGeometry();
+        return QRect(pixelsToTwips(frame.left(), m_dpi), pixelsToTwips(frame.top(), m_dpi),
+                     pixelsToTwips(frame.width(), m_dpi), pixelsToTwips(frame.height(), m_dpi));
+    };
+    secondary.trust = m_session->trustPolicy();
+    secondary.runInConsole = [this](const QString& script) {
+        if (m_consoleBrowser)
+            m_consoleBrowser->runScript(script);
+    };
+    // The browser window's own pop-up belongs to the alerts area; until it is
+    // built, its question is the console's confirmation.
+    secondary.confirm = [this](const QString& text, const QString& script) { m_alerts.confirm(text, script); };
+    secondary.openOutside = [this](const QString& address) { m_systemArea.openInDefaultBrowser(address); };
+    m_secondaryWindows = std::make_unique<SecondaryWindowSet>(m_dpi, std::move(secondary));
     Page* page = &m_consoleBrowser->page();
     WebEngineBrowser* browser = m_consoleBrowser.get();
     m_windowRules.setPage([page](const QString& object, const QString& name,

@@ -53,6 +53,7 @@ class ConsoleUnavailablePanel;
 class Desktop;
 class GlobalShortcut;
 class ScriptBridge;
+class SecondaryWindowSet;
 class SleepWatch;
 class WebEngineBrowser;
 struct PageAreas;
@@ -90,6 +91,7 @@ public:
     // The rule that decides whether the console is loaded again after its renderer ended.
     ConsoleRecovery& consoleRecovery() { return m_recovery; }
     HotKey& hotKey() { return *m_hotKey; }
+    SecondaryWindowSet* secondaryWindows() const { return m_secondaryWindows.get(); }
     AutoStart& autoStart() { return *m_autoStart; }
 
 Q_SIGNALS:
@@ -181,6 +183,8 @@ private:
     std::unique_ptr<BridgeServices> m_bridgeServices;
     std::unique_ptr<ScriptBridge> m_bridge; // waits for its workers when it goes, before the services
     std::unique_ptr<ConsoleSession> m_session;
+    // The console page's secondary browser windows (before the client object that reaches them).
+    std::unique_ptr<SecondaryWindowSet> m_secondaryWindows;
     std::unique_ptr<ConsoleClientObject> m_clientObject;
     std::unique_ptr<ConfirmationPopup> m_consoleConfirmation;
     ConsoleUnavailablePanel* m_unavailablePanel = nullptr; // owned by the console area
