@@ -482,6 +482,7 @@ void ClientApp::createBrowsers() {
                      pixelsToTwips(frame.width(), m_dpi), pixelsToTwips(frame.height(), m_dpi));
     };
     secondary.trust = m_session->trustPolicy();
+    secondary.consoleAddress = [this] { return m_consoleBrowser ? m_consoleBrowser->url() : QUrl(); };
     secondary.runInConsole = [this](const QString& script) {
         if (m_consoleBrowser)
             m_consoleBrowser->runScript(script);

@@ -85,6 +85,12 @@ TEST_F(SecondaryWindowTest, PagesRunScriptsInTheConsoleAndClosingScriptsRunInThe
     evaluate(scripted->browser(), QStringLiteral("movarivb.QtFrmJs('WbFrm', \"note('to WbFrm')\"); 1"));
     EXPECT_TRUE(waitFor([browserWindow] { return notes(browserWindow->browser()).contains(QStringLiteral("to WbFrm")); }));
 
+    // A page opens the third window with an address relative to its own.
+    evaluate(scripted->browser(),
+             QStringLiteral("movarivb.Showwebdiaoyong3('三', '', '', '', 'window.html?w=webdiaoyong3', ''); 1"));
+    ASSERT_TRUE(ready(SecondaryKind::ThirdScripted));
+    EXPECT_EQ(windows->window(SecondaryKind::ThirdScripted)->browser().url(), QUrl(page(QStringLiteral("webdiaoyong3"))));
+
     // The page closes its own window: the kept script runs in the browser window's page.
     evaluate(scripted->browser(), QStringLiteral("movarivb.closeX(); 1"));
     EXPECT_TRUE(waitFor([this] { return windows->window(SecondaryKind::Scripted) == nullptr; }));

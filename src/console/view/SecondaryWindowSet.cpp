@@ -33,8 +33,11 @@ SecondaryWindow& SecondaryWindowSet::freshWindow(SecondaryKind kind) {
     return *slot;
 }
 
-bool SecondaryWindowSet::navigate(SecondaryWindow& window, const QString& address) {
-    const QUrl url(address.trimmed());
+bool SecondaryWindowSet::navigate(SecondaryWindow& window, const QString& address, const QUrl& openerAddress) {
+    // An address relative to the opening page is taken as its page would take it.
+    QUrl url(address.trimmed());
+    if (url.isRelative() && openerAddress.isValid() && !openerAddress.isRelative())
+        url = openerAddress.resolved(url);
     const QString scheme = url.scheme().toLower();
     // Web pages only: a page's text naming a file or a script is not loaded.
     if (!(scheme == QLatin1String("http") || scheme == QLatin1String("https") ||
@@ -64,7 +67,7 @@ void SecondaryWindowSet::openFromMain(SecondaryKind kind, const QString& caption
         w.setGeometryTwips(*rect);
         lastGiven = rect->size();
     }
-    navigate(w, address);
+    navigate(w, address, m_out.consoleAddress ? m_out.consoleAddress() : QUrl());
     if (closingScript)
         m_firstScript[index(kind)] = *closingScript;
     w.setTopmost(kind != SecondaryKind::Browser);
@@ -104,7 +107,7 @@ void SecondaryWindowSet::showOnTop(const QString& address) {
         if (screen)
             w.move(screen->availableGeometry().center() - w.rect().center());
     }
-    navigate(w, address);
+    navigate(w, address, m_out.consoleAddress ? m_out.consoleAddress() : QUrl());
     w.setTopmost(true);
     w.show();
     w.raise();
@@ -130,6 +133,7 @@ void SecondaryWindowSet::openFrom(SecondaryKind from, SecondaryKind target, cons
     if (!opener || !SecondaryWindowRules::mayOpen(from, target))
         return;
     const QRect openerRect = opener->geometryTwips();
+    const QUrl openerAddress = opener->browser().url();
     const std::optional<QRect> rect =
         SecondaryWindowRules::placement(place, openerRect, from == SecondaryKind::ThirdScripted);
     if (!rect) {
@@ -140,7 +144,7 @@ void SecondaryWindowSet::openFrom(SecondaryKind from, SecondaryKind target, cons
     SecondaryWindow& w = freshWindow(target);
     w.setWindowTitle(caption);
     w.setGeometryTwips(*rect);
-    navigate(w, address);
+    navigate(w, address, openerAddress);
     if (SecondaryWindowRules::keepsAsSecondScript(from, target))
         m_secondScript[index(target)] = closingScript;
     else

@@ -30,6 +30,8 @@ public:
         // Which page addresses get movarivb (the console's rule).
         std::function<bool(const QUrl&)> trust;
         std::function<void(const QString&)> runInConsole;
+        // The console page's address: relative addresses from the console are taken relative to it.
+        std::function<QUrl()> consoleAddress;
         // The browser window's confirmation pop-up: text and the script run on "是".
         std::function<void(const QString&, const QString&)> confirm;
         // An address for the desktop's browser (the system area checks it).
@@ -74,7 +76,7 @@ private:
                       const QString& address, const QString* closingScript);
     // The window, created when missing; a minimised one is closed and made anew.
     SecondaryWindow& freshWindow(SecondaryKind kind);
-    bool navigate(SecondaryWindow& window, const QString& address);
+    bool navigate(SecondaryWindow& window, const QString& address, const QUrl& openerAddress);
     void windowClosing(SecondaryKind kind);
 
     double m_dpi;
