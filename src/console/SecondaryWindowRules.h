@@ -32,8 +32,6 @@ public:
     static std::optional<SecondaryKind> kindForPageName(const QString& name);
     static QString designCaption(SecondaryKind kind);
     static QSize designSizeTwips(SecondaryKind kind);
-    // The page-invoked windows stay above other windows when opened from the main window.
-    static bool centredAtFirstShow(SecondaryKind kind) { return kind == SecondaryKind::Scripted; }
 
     // A size or offset text: its number, whenEmpty for an empty text, nothing when it is not a number.
     static std::optional<int> number(const QString& text, int whenEmpty);

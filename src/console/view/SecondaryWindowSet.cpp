@@ -170,12 +170,6 @@ void SecondaryWindowSet::closeWindow(SecondaryKind kind) {
         w->close();
 }
 
-void SecondaryWindowSet::closeAll() {
-    for (const QPointer<SecondaryWindow>& w : m_windows)
-        if (w)
-            w->close();
-}
-
 void SecondaryWindowSet::windowClosing(SecondaryKind kind) {
     // The kept scripts run in the other windows' pages, where those still exist.
     const QString first = m_firstScript[index(kind)];

@@ -64,9 +64,6 @@ public:
     void openOutside(const QString& address) override;
     void closeWindow(SecondaryKind kind) override;
 
-    // Closes every window (their closing scripts run), at exit.
-    void closeAll();
-
 Q_SIGNALS:
     void windowOpened(movari::SecondaryKind kind);
 
