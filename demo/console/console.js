@@ -348,3 +348,25 @@ start();
 var waitForClient = setInterval(function () {
     if (mvclient.client === 1 || client()) { start(); clearInterval(waitForClient); }
 }, 500);
+
+// ---- Secondary windows and the client's stored values ----------------------------
+// Each secondary window shows window.html; its closing script leaves a note in
+// the window named to receive it. secondaryNote is what their pages call here.
+function secondaryNote(text) { log('新窗口：' + text); }
+function secondaryPage(name) { return location.origin + '/console/window.html?w=' + name; }
+$('openWbFrm').addEventListener('click', function () {
+    callClient('ShowWbFrm', 'WbFrm', '', '', '', secondaryPage('WbFrm'));
+});
+$('openWebdiaoyong').addEventListener('click', function () {
+    callClient('Showwebdiaoyong', 'webdiaoyong', '', '', '', secondaryPage('webdiaoyong'),
+               "note('webdiaoyong 已关闭')");
+});
+$('openWebdiaoyong3').addEventListener('click', function () {
+    callClient('Showwebdiaoyong3', 'webdiaoyong3', '', '7000', '5000', secondaryPage('webdiaoyong3'),
+               "note('webdiaoyong3 已关闭')");
+});
+$('hideSecondary').addEventListener('click', function () { callClient('closeX'); });
+$('valueWrite').addEventListener('click', function () { callClient('wreg', $('valueName').value, $('valueText').value); });
+$('valueRead').addEventListener('click', function () {
+    callClient('rreg', $('valueName').value).then(function (v) { $('valueShown').textContent = '“' + (v || '') + '”'; });
+});

@@ -7,6 +7,8 @@
 #include "console/PageAreas.h"
 #include "console/ScriptBridge.h"
 #include "console/TrustedOrigins.h"
+#include "console/view/SecondaryWindow.h"
+#include "console/view/SecondaryWindowSet.h"
 #include "core/DisplayScale.h"
 #include "core/ProgramDirectory.h"
 #include "core/SettingsFile.h"
@@ -14,6 +16,7 @@
 #include "platform/WorkingSet.h"
 #include "platform/qt/QtDesktop.h"
 #include "platform/qt/WebEngineBrowser.h"
+#include "platform/x11/X11GlobalShortcut.h"
 #include "platform/x11/X11IdleSource.h"
 #include "remote/NetworkProxy.h"
 #include "signin/SignInLog.h"
@@ -94,10 +97,12 @@ ClientApp::ClientApp(QString programDir, ServiceConfig config, QObject* parent)
           [this](const QString& text, const QString& script) { showConsoleConfirmation(text, script); },
           [this](const QString& text) { m_messages.confirm(text, {}); },
       }),
-      m_presenceArea(m_presence, m_connectivity) {
+      m_presenceArea(m_presence, m_connectivity),
+      m_systemArea(m_dir, [](const QUrl& address) { return QDesktopServices::openUrl(address); }) {
     // The client's connections and the browser engine follow the proxy rules; the
     // engine reads them when the first browser is created (createBrowsers).
     NetworkProxy::install(ProxyRules::resolve(m_config.proxy, QProcessEnvironment::systemEnvironment()));
+    m_systemArea.setMaintenance(&m_maintenanceArea);
     m_launcher.attach(nullptr, &m_signIn);
     m_window.setDpi(m_dpi);
     m_window.setController(&m_windowRules);
@@ -110,6 +115,8 @@ ClientApp::ClientApp(QString programDir, ServiceConfig config, QObject* parent)
     connectPresence();
     connectWindowRules();
     connectTray();
+    connectHotKey();
+    connectAutoStart();
 
     connect(&m_signIn, &SignIn::upgradeAccepted, this,
             [this] { startUpgrade(m_signIn.noticePage().upgradeUrl); });
@@ -220,6 +227,8 @@ void ClientApp::load() {
     m_form.jobNumber = QStringLiteral("mv");
     m_loginView.syncFromForm();
     m_settings.menu().autoLogin = m_form.autoLoginMenu;
+    // The auto-start box follows the autostart entry.
+    m_autoStart->syncAtStart();
     if (autoLogin) {
         m_loginView.hideLoginControls();
         m_signIn.startAutoLogin();
@@ -262,6 +271,9 @@ void ClientApp::connectPresence() {
     feedback.alertModeChecked = [this](int mode) { m_trayMenuState.setAlertMode(mode); };
     feedback.hotKey = [this](int key, const QString&, const QString&) {
         m_trayMenuState.setHotKeyNumber(QString::number(key));
+        m_trayMenu.refresh();
+        if (m_hotKey)
+            m_hotKey->choose(key);
     };
     m_consoleFeedback.setOutlets(std::move(feedback));
 }
@@ -354,6 +366,46 @@ void ClientApp::connectTray() {
     });
 }
 
+void ClientApp::connectHotKey() {
+    if (X11GlobalShortcut::available())
+        m_shortcut = std::make_unique<X11GlobalShortcut>();
+    else
+        m_shortcut = std::make_unique<NoGlobalShortcut>();
+    HotKey::Outlets out;
+    out.windowVisible = [this] { return m_window.isVisible(); };
+    out.hiddenWhileMaximised = [this] { return m_windowRules.maximisedMark(); };
+    out.showMaximised = [this] { m_windowRules.showMaximisedFromHotKey(); };
+    out.show = [this] { m_windowRules.showFromHotKey(); };
+    out.hide = [this] { m_windowRules.hideFromHotKey(); };
+    out.showNetworkFailure = [this] {
+        m_trayModel.setIcon(TrayPicture::NetworkFailure, TrayIconModel::NetworkFailureTip);
+    };
+    out.quietAlerts = [this] {
+        m_windowRules.quietAlertsAfterHotKey();
+        if (m_consoleBrowser && m_shared.consoleReady)
+            m_consoleBrowser->runScript(QStringLiteral("mvclient.clear_sound()"));
+    };
+    m_hotKey = std::make_unique<HotKey>(*m_shortcut, m_shared, [this] { return m_settings.menu().hotKey; },
+                                        std::move(out));
+}
+
+void ClientApp::connectAutoStart() {
+    AutoStart::Outlets out;
+    // Setting the box runs its handler (autoStartChanged below).
+    out.setBox = [this](bool on) { m_loginView.setAutoStartChecked(on); };
+    out.setTrayCheck = [this](bool on) { m_settings.menu().autoStart = on; };
+    out.storeSetting = [this] {
+        if (!m_settings.setValue(Settings::AutoStartKey, QStringLiteral("1")))
+            reportSaveFailure(m_settings.file().lastError());
+    };
+    m_autoStart = std::make_unique<AutoStart>(AutoStart::defaultEntryPath(), QCoreApplication::applicationFilePath(),
+                                              m_dir, std::move(out));
+    connect(&m_loginView, &LoginView::autoStartChanged, this, [this](bool on) { m_autoStart->boxChanged(on); });
+    // The tray entry "开机自动启动" flips the box.
+    connect(&m_settings, &Settings::autoStartFlipRequested, this,
+            [this] { m_loginView.setAutoStartChecked(!m_form.autoStart); });
+}
+
 void ClientApp::openFromTray() {
     m_idleWatch.resume();
     // Before the console is reached the login window is what there is to show.
@@ -397,7 +449,8 @@ PageAreas ClientApp::pageAreas() {
     areas.alerts = &m_alerts;
     areas.presence = &m_presenceArea;
     areas.window = &m_windowRules;
-    areas.system = &m_maintenanceArea;
+    areas.system = &m_systemArea;
+    areas.windows = m_secondaryWindows.get();
     return areas;
 }
 
@@ -427,6 +480,23 @@ void ClientApp::createBrowsers() {
     m_session = std::make_unique<ConsoleSession>(*m_consoleBrowser, m_shared, &m_consoleFeedback,
                                                  TrustedOrigins::fromConfig(m_config));
     m_launcher.attach(m_session.get(), &m_signIn);
+    SecondaryWindowSet::Outlets secondary;
+    secondary.mainWindowTwips = [this] {
+        const QRect frame = m_window.frameGeometry();
+        return QRect(pixelsToTwips(frame.left(), m_dpi), pixelsToTwips(frame.top(), m_dpi),
+                     pixelsToTwips(frame.width(), m_dpi), pixelsToTwips(frame.height(), m_dpi));
+    };
+    secondary.trust = m_session->trustPolicy();
+    secondary.consoleAddress = [this] { return m_consoleBrowser ? m_consoleBrowser->url() : QUrl(); };
+    secondary.runInConsole = [this](const QString& script) {
+        if (m_consoleBrowser)
+            m_consoleBrowser->runScript(script);
+    };
+    // The browser window's own pop-up belongs to the alerts area; until it is
+    // built, its question is the console's confirmation.
+    secondary.confirm = [this](const QString& text, const QString& script) { m_alerts.confirm(text, script); };
+    secondary.openOutside = [this](const QString& address) { m_systemArea.openInDefaultBrowser(address); };
+    m_secondaryWindows = std::make_unique<SecondaryWindowSet>(m_dpi, std::move(secondary));
     Page* page = &m_consoleBrowser->page();
     WebEngineBrowser* browser = m_consoleBrowser.get();
     m_windowRules.setPage([page](const QString& object, const QString& name,
@@ -467,6 +537,7 @@ void ClientApp::createBrowsers() {
     connect(&m_signIn, &SignIn::pressStarted, session, [session] { session->setSignInSent(true); });
     connect(m_consoleBrowser.get(), &Browser::windowClosing, this, [this] {
         Startup::pageClosedWindow(m_shared);
+        m_hotKey->release();
         m_idleWatch.stop();
         m_trayIcon.remove();
         Q_EMIT endRequested(0);
@@ -750,7 +821,8 @@ bool ClientApp::handleClose() {
         return false;
     case Startup::UnloadPlan::Outcome::EndProcessNow:
     case Startup::UnloadPlan::Outcome::Quit:
-        // The tray icon is gone before the process ends, on every path.
+        // The tray icon and the hot key are gone before the process ends, on every path.
+        m_hotKey->release();
         m_idleWatch.stop();
         m_trayIcon.remove();
         Q_EMIT endRequested(plan.exitCode);

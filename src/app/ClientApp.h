@@ -24,13 +24,16 @@
 #include "signin/SignIn.h"
 #include "signin/view/LoginView.h"
 #include "signin/view/WidgetMessagePresenter.h"
+#include "system/AutoStart.h"
 #include "system/Connectivity.h"
+#include "system/HotKey.h"
 #include "system/IdleWatch.h"
 #include "system/Feedback.h"
 #include "system/Maintenance.h"
 #include "system/MaintenancePageArea.h"
 #include "system/Presence.h"
 #include "system/PresencePageArea.h"
+#include "system/SystemPageArea.h"
 #include "system/TrayIconModel.h"
 #include "system/TrayMenuState.h"
 #include "system/view/TrayIcon.h"
@@ -53,7 +56,9 @@ class ConsoleClientObject;
 class ConsoleSession;
 class ConsoleUnavailablePanel;
 class Desktop;
+class GlobalShortcut;
 class ScriptBridge;
+class SecondaryWindowSet;
 class SleepWatch;
 class WebEngineBrowser;
 struct PageAreas;
@@ -99,6 +104,9 @@ public:
     // startProgram and openAddress replace the process start and the desktop in tests.
     void setUpgradeStarters(std::function<bool(const QString&)> startProgram,
                             std::function<bool(const QString&)> openAddress);
+    HotKey& hotKey() { return *m_hotKey; }
+    SecondaryWindowSet* secondaryWindows() const { return m_secondaryWindows.get(); }
+    AutoStart& autoStart() { return *m_autoStart; }
 
 Q_SIGNALS:
     // The console layout is shown (the console page has loaded).
@@ -138,6 +146,10 @@ private:
     // "问题反馈" from the tray menu, and the page's send_error: opens the report window for the kind.
     void feedbackFromTray();
     void openProblemReport(const QString& kind, const QString& file, const QString& line, const QString& description);
+    // The desktop-wide function key that hides and shows the console window.
+    void connectHotKey();
+    // Start with the session: the login window's box, the tray entry and the autostart entry.
+    void connectAutoStart();
 
     QString m_dir;
     ServiceConfig m_config;
@@ -178,6 +190,13 @@ private:
     PresencePageArea m_presenceArea;
     ConsoleFeedback m_consoleFeedback;
 
+    // The hot key: the desktop's key grab, and what the key does.
+    std::unique_ptr<GlobalShortcut> m_shortcut;
+    std::unique_ptr<HotKey> m_hotKey;
+    // Start with the session, and the page's desktop services (outside browser, its own values).
+    std::unique_ptr<AutoStart> m_autoStart;
+    SystemPageArea m_systemArea;
+
     // Created by createBrowsers(). The browsers come first: everything after
     // them talks to them and goes before them.
     std::unique_ptr<WebEngineBrowser> m_loginBrowser;
@@ -187,6 +206,8 @@ private:
     std::unique_ptr<BridgeServices> m_bridgeServices;
     std::unique_ptr<ScriptBridge> m_bridge; // waits for its workers when it goes, before the services
     std::unique_ptr<ConsoleSession> m_session;
+    // The console page's secondary browser windows (before the client object that reaches them).
+    std::unique_ptr<SecondaryWindowSet> m_secondaryWindows;
     std::unique_ptr<ConsoleClientObject> m_clientObject;
     std::unique_ptr<ConfirmationPopup> m_consoleConfirmation;
     ConsoleUnavailablePanel* m_unavailablePanel = nullptr; // owned by the console area

@@ -253,6 +253,39 @@ void ConsoleWindowController::showFromTray() {
     m_surface.show();
 }
 
+void ConsoleWindowController::showFromHotKey() {
+    if (edgeHideOn()) {
+        setTaskbarButton(false);
+        if (m_surface.geometry().top() - m_surface.screenRect().top() < SlidUpForHotKeyTwips)
+            m_dock.startWatch();
+    } else {
+        setTaskbarButton(true);
+    }
+    if (m_surface.isMaximised())
+        m_surface.showMaximised();
+    else
+        m_surface.showNormal();
+    m_surface.show();
+}
+
+void ConsoleWindowController::showMaximisedFromHotKey() {
+    if (edgeHideOn())
+        setTaskbarButton(false);
+    m_surface.showMaximised();
+    m_surface.show();
+}
+
+void ConsoleWindowController::hideFromHotKey() {
+    m_surface.hide();
+}
+
+void ConsoleWindowController::quietAlertsAfterHotKey() {
+    Q_EMIT alertsDismissRequested();
+    stopAlertFlashing();
+    Q_EMIT trayStatusRefreshRequested();
+    Q_EMIT tipTimerStopRequested();
+}
+
 void ConsoleWindowController::setTaskbarButton(bool on, bool showAgain) {
     if (m_surface.hasTaskbarButton() != on) {
         m_surface.hide();

@@ -55,6 +55,8 @@ public:
     static constexpr int RevealedTopTwips = -5;
     static constexpr int SlidUpForActivationTwips = -3;
     static constexpr int SlidUpForRevealTwips = -6;
+    // A window shown by the hot key higher than this is slid up: the edge watch restarts.
+    static constexpr int SlidUpForHotKeyTwips = -8;
 
     ConsoleWindowController(WindowSurface& surface, TimerSource& timers, Settings& settings, const SharedState& shared,
                             QObject* parent = nullptr);
@@ -94,6 +96,12 @@ public:
     void bringToFront();
     // The window part of opening the window from the tray menu.
     void showFromTray();
+    // The hot key's parts: back as it was (maximised or normal), back
+    // maximised, hidden; and what follows either (alerts dismissed and stopped).
+    void showFromHotKey();
+    void showMaximisedFromHotKey();
+    void hideFromHotKey();
+    void quietAlertsAfterHotKey();
     // Gives or removes the taskbar button; the window is hidden when it
     // changes and shown again only with showAgain.
     void setTaskbarButton(bool on, bool showAgain = false);

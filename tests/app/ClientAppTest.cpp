@@ -71,6 +71,48 @@ TEST_F(ClientAppTest, RestoringTheDefaultsClearsTheAutoLoginAndAutoStartBoxes) {
     EXPECT_FALSE(app->settings().menu().autoLogin);
 }
 
+TEST_F(ClientAppTest, AutoStartBoxAndTrayEntryFollowTheAutostartEntry) {
+    const QString entry = path(QStringLiteral("xdg-config/autostart/movari.desktop"));
+    ASSERT_EQ(app, nullptr);
+    startWith("autoys:1,OnTop:0,ShowMessage:1,HOOKS:1,AutoHide:0,ckdx:1,kjqd:0,ms:1,\r\n");
+    ASSERT_EQ(app->autoStart().entryPath(), entry);
+    auto* box = child<QCheckBox>("autoStartBox");
+    ASSERT_NE(box, nullptr);
+    EXPECT_FALSE(box->isChecked());
+
+    // The box writes the entry (starting this client with its directory) and "kjqd".
+    box->click();
+    ASSERT_TRUE(QFile::exists(entry));
+    EXPECT_TRUE(app->autoStart().storedCommand().contains(QStringLiteral("MOVARI_HOME=") + dir()));
+    EXPECT_TRUE(app->settings().menu().autoStart);
+    EXPECT_EQ(app->settings().value(Settings::AutoStartKey), QStringLiteral("1"));
+
+    // The tray entry flips the box: the entry goes, "kjqd" stays.
+    QAction* tray = app->trayMenu().entry(QStringLiteral("autoStart"));
+    ASSERT_NE(tray, nullptr);
+    tray->trigger();
+    EXPECT_FALSE(box->isChecked());
+    EXPECT_FALSE(QFile::exists(entry));
+    EXPECT_FALSE(app->settings().menu().autoStart);
+    EXPECT_EQ(app->settings().value(Settings::AutoStartKey), QStringLiteral("1"));
+    tray->trigger();
+    EXPECT_TRUE(QFile::exists(entry));
+
+    // The next start finds the entry: the box is checked, the entry left as it is.
+    writeBytes(QStringLiteral("xdg-config/autostart/movari.desktop"), "[Desktop Entry]\nExec=/elsewhere/movari\n");
+    app.reset();
+    startWith("autoys:1,OnTop:0,ShowMessage:1,HOOKS:1,AutoHide:0,ckdx:1,kjqd:0,ms:1,\r\n");
+    box = child<QCheckBox>("autoStartBox");
+    EXPECT_TRUE(box->isChecked());
+    EXPECT_TRUE(app->settings().menu().autoStart);
+    EXPECT_EQ(readBytes(QStringLiteral("xdg-config/autostart/movari.desktop")), "[Desktop Entry]\nExec=/elsewhere/movari\n");
+
+    // Restoring the defaults unchecks it and removes the entry.
+    app->settings().restoreDefaults();
+    EXPECT_FALSE(box->isChecked());
+    EXPECT_FALSE(QFile::exists(entry));
+}
+
 TEST_F(ClientAppTest, RestoreDefaultsEntryAsksBeforeRestoring) {
     startWith("autoys:1,OnTop:0,ShowMessage:1,HOOKS:1,AutoHide:0,ckdx:1,kjqd:0,ms:2,\r\n");
     auto* entry = app->window().findChild<QAction*>(QStringLiteral("restoreDefaultsAction"));

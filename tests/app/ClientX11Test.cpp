@@ -14,6 +14,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
@@ -151,3 +152,38 @@ TEST_F(ClientX11Test, IdleAgentGoesAwayAndComesBackOnInput) {
 }
 
 } // namespace
+
+TEST_F(ClientX11Test, ThePagesFunctionKeyHidesAndShowsTheConsoleAlsoWithNumLock) {
+    signIn();
+    // The demo console names F8; the key is grabbed once page polling has read it.
+    ASSERT_TRUE(TrayX11Desktop::waitUntil([this] { return client->hotKey().heldKey() == 8; }, 30000));
+    EXPECT_EQ(client->trayMenu().entry(QStringLiteral("openWindow"))->text(), QStringLiteral("打开主窗体(F8)"));
+    // The tray entry switches the key's effect on.
+    if (!client->settings().menu().hotKey)
+        client->trayMenu().entry(QStringLiteral("hotKey"))->trigger();
+    ASSERT_TRUE(client->settings().menu().hotKey);
+
+    const auto pressF8 = [] { return TrayX11Desktop::xdotool({QStringLiteral("key"), QStringLiteral("F8")}); };
+    ASSERT_TRUE(client->window().isVisible());
+    ASSERT_TRUE(pressF8());
+    EXPECT_TRUE(TrayX11Desktop::waitUntil([this] { return !client->window().isVisible(); }, 5000));
+    ASSERT_TRUE(pressF8());
+    EXPECT_TRUE(TrayX11Desktop::waitUntil([this] { return client->window().isVisible(); }, 5000));
+
+    ASSERT_TRUE(TrayX11Desktop::xdotool({QStringLiteral("key"), QStringLiteral("Num_Lock")}));
+    ASSERT_TRUE(pressF8());
+    EXPECT_TRUE(TrayX11Desktop::waitUntil([this] { return !client->window().isVisible(); }, 5000))
+        << "not hidden with Num Lock on";
+    ASSERT_TRUE(pressF8());
+    EXPECT_TRUE(TrayX11Desktop::waitUntil([this] { return client->window().isVisible(); }, 5000))
+        << "not shown with Num Lock on";
+    ASSERT_TRUE(TrayX11Desktop::xdotool({QStringLiteral("key"), QStringLiteral("Num_Lock")}));
+
+    // Switched off, the key leaves a visible window alone.
+    client->trayMenu().entry(QStringLiteral("hotKey"))->trigger();
+    ASSERT_FALSE(client->settings().menu().hotKey);
+    ASSERT_TRUE(pressF8());
+    QDeadlineTimer settle(1000);
+    TrayX11Desktop::waitUntil([&settle] { return settle.hasExpired(); }, 2000);
+    EXPECT_TRUE(client->window().isVisible());
+}

@@ -210,6 +210,30 @@ TEST_F(LoginViewTest, KeyboardTypesIntoThePasswordBox) {
     EXPECT_FALSE(keyboard->isVisible());
 }
 
+TEST_F(LoginViewTest, FocusGoingToAnotherWindowHidesTheKeyboardAndStopsTheCapsLockWatch) {
+    view->show();
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view));
+    child<QLineEdit>("passwordBox")->setFocus();
+    ASSERT_TRUE(view->capsLockWatchRunning());
+    child<QToolButton>("keyboardButton")->click();
+    KeyboardWindow* keyboard = view->keyboard();
+    ASSERT_TRUE(keyboard->isVisible());
+
+    // The keyboard taking the focus itself is not a loss.
+    keyboard->activateWindow();
+    QTest::qWait(50);
+    EXPECT_TRUE(keyboard->isVisible());
+
+    QWidget other;
+    other.setGeometry(400, 400, 100, 100);
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    EXPECT_FALSE(keyboard->isVisible());
+    EXPECT_FALSE(view->capsLockWatchRunning());
+}
+
 // The login server as the window sees it, for one failure of the table.
 struct ServerAnswers {
     bool firstFails = false;

@@ -7,6 +7,9 @@ void TempHome::SetUp() {
     ASSERT_TRUE(m_dir.isValid());
     m_oldHome = qgetenv("MOVARI_HOME");
     qputenv("MOVARI_HOME", m_dir.path().toLocal8Bit());
+    // The desktop's per-user configuration (the autostart entry among it) stays in the test's directory too.
+    m_oldConfigHome = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", QDir(m_dir.path()).filePath(QStringLiteral("xdg-config")).toLocal8Bit());
 }
 
 void TempHome::TearDown() {
@@ -14,6 +17,10 @@ void TempHome::TearDown() {
         qunsetenv("MOVARI_HOME");
     else
         qputenv("MOVARI_HOME", m_oldHome);
+    if (m_oldConfigHome.isEmpty())
+        qunsetenv("XDG_CONFIG_HOME");
+    else
+        qputenv("XDG_CONFIG_HOME", m_oldConfigHome);
 }
 
 QString TempHome::path(const QString& name) const {

@@ -6,7 +6,8 @@
 
 #include <gtest/gtest.h>
 
-// A fresh program directory per test, set as $MOVARI_HOME for the test's run.
+// A fresh program directory per test, set as $MOVARI_HOME for the test's run;
+// $XDG_CONFIG_HOME points into it as well.
 class TempHome : public ::testing::Test {
 protected:
     void SetUp() override;
@@ -23,6 +24,7 @@ protected:
 private:
     QTemporaryDir m_dir;
     QByteArray m_oldHome;
+    QByteArray m_oldConfigHome;
 };
 
 // Directory of the checked-in fixtures (tests/data).

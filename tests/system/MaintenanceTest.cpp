@@ -55,8 +55,9 @@ TEST(DownloadTargetTest, NamesStayInsideTheDownloadsFolder) {
         QString why;
         const QString got = DownloadTarget::resolve(base, QString::fromUtf8(c.name), &why);
         EXPECT_EQ(got, QString::fromUtf8(c.expected)) << c.name;
-        if (got.isEmpty())
+        if (got.isEmpty()) {
             EXPECT_FALSE(why.isEmpty()) << c.name;
+        }
     }
 }
 

@@ -8,6 +8,8 @@
 
 #include "app/ClientApp.h"
 #include "console/ConsoleClientObject.h"
+#include "console/view/SecondaryWindow.h"
+#include "console/view/SecondaryWindowSet.h"
 #include "platform/qt/WebEngineBrowser.h"
 #include "service/DemoService.h"
 
@@ -117,3 +119,32 @@ TEST_F(ClientProperties, StoreWriteThatFailsIsToldToTheAgent) {
 }
 
 } // namespace
+
+// The reference console's section for the secondary windows and stored values,
+// through the signed-in client.
+TEST_F(ClientProperties, ConsoleOpensASecondaryWindowAndKeepsValuesWithTheClient) {
+    signInAndWaitForConsole();
+    SecondaryWindowSet* windows = m_window->secondaryWindows();
+    ASSERT_NE(windows, nullptr);
+    ASSERT_TRUE(jsBecomes(QStringLiteral("typeof window.movarivb"), QStringLiteral("object")));
+
+    js(QStringLiteral("document.getElementById('openWbFrm').click(); 1"));
+    ASSERT_TRUE(waitFor([windows] { return windows->window(SecondaryKind::Browser) != nullptr; }));
+    SecondaryWindow* browserWindow = windows->window(SecondaryKind::Browser);
+    ASSERT_TRUE(waitFor([browserWindow] {
+        return evaluate(browserWindow->browser(), QStringLiteral("typeof window.movarivb")) == QStringLiteral("object");
+    }));
+    // Its page writes into the console's log.
+    evaluate(browserWindow->browser(), QStringLiteral("document.getElementById('toConsole').click(); 1"));
+    EXPECT_TRUE(jsBecomes(QStringLiteral("document.getElementById('log').textContent.indexOf('WbFrm 的留言') >= 0"),
+                          QStringLiteral("true")));
+
+    // "closeX" of the console hides the window and keeps it.
+    js(QStringLiteral("document.getElementById('hideSecondary').click(); 1"));
+    EXPECT_TRUE(waitFor([browserWindow] { return !browserWindow->isVisible(); }));
+    EXPECT_EQ(windows->window(SecondaryKind::Browser), browserWindow);
+
+    // wreg / rreg: the value comes back without its spaces.
+    js(QStringLiteral("document.getElementById('valueWrite').click(); document.getElementById('valueRead').click(); 1"));
+    EXPECT_TRUE(jsBecomes(QStringLiteral("document.getElementById('valueShown').textContent"), QStringLiteral("“abc”")));
+}

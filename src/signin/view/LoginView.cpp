@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QUrl>
+#include <QWindow>
 
 namespace movari {
 
@@ -265,6 +266,8 @@ LoginView::LoginView(LoginFormModel& form, double dpi, QWidget* parent) : QWidge
     m_accountBoxKeeper.start();
     m_capsLockWatch.setInterval(10);
     connect(&m_capsLockWatch, &QTimer::timeout, this, &LoginView::updateCapsWarning);
+    // The keyboard and the Caps Lock watch belong to the login window while it is active.
+    connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, &LoginView::focusWindowChanged);
 
     // Controls above the panel, the panel above the animation.
     m_animation->lower();
@@ -595,6 +598,16 @@ void LoginView::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QWidget::keyPressEvent(event);
+}
+
+void LoginView::focusWindowChanged(QWindow* now) {
+    const QWidget* login = window();
+    if (now && ((login && now == login->windowHandle()) || now == m_keyboard->windowHandle()))
+        return;
+    // Another window or another program took the focus.
+    m_capsLockWatch.stop();
+    if (m_keyboard->isVisible())
+        m_keyboard->hide();
 }
 
 void LoginView::updateCapsWarning() {

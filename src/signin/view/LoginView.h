@@ -11,6 +11,7 @@
 #include <functional>
 
 class QCheckBox;
+class QWindow;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -74,6 +75,7 @@ public:
 
     QLineEdit* passwordBox() const { return m_password; }
     KeyboardWindow* keyboard() const { return m_keyboard; }
+    bool capsLockWatchRunning() const { return m_capsLockWatch.isActive(); }
     int px(int twips) const;
 
 Q_SIGNALS:
@@ -109,6 +111,8 @@ private:
     void onAutoLoginToggled(bool on);
     void setPresence(const QString& ynoline, int choice);
     void toggleKeyboard();
+    // The focus went to another window: the keyboard hides, the Caps Lock watch stops.
+    void focusWindowChanged(QWindow* now);
     void updateCapsWarning();
     void setGrey(QWidget* box, bool grey);
     void setLoginControlsVisible(bool visible);
