@@ -102,6 +102,7 @@ ClientApp::ClientApp(QString programDir, ServiceConfig config, QObject* parent)
     connectPresence();
     connectWindowRules();
     connectTray();
+    connectCapture();
 
     connect(&m_signIn, &SignIn::upgradeAccepted, this, [this] {
         const QString updater = programFile(m_dir, QStringLiteral("\\update.exe"));
@@ -122,6 +123,7 @@ ClientApp::~ClientApp() {
     // The page may still hold the client object through the channel; it goes
     // first, and the window rules stop writing to the page.
     m_windowRules.setPage({}, {}, {});
+    m_capture.setPage(nullptr);
     if (m_consoleBrowser)
         m_consoleBrowser->setClientObject(nullptr);
 }
@@ -386,12 +388,19 @@ void ClientApp::connectWindowRules() {
     m_windowRules.edgeDock().setHiddenHandler([] { trimWorkingSet(); });
 }
 
+void ClientApp::connectCapture() {
+    m_capture.setTool(&m_captureWindow);
+    m_captureWindow.setCancelHandler([this] { m_capture.endWithoutResult(); });
+    m_captureWindow.setSendHandler([this](const QImage& picture) { m_capture.sendPicture(picture); });
+}
+
 PageAreas ClientApp::pageAreas() {
     // Operations of an area that is not built yet answer as "cannot" (see PageAreas).
     PageAreas areas;
     areas.alerts = &m_alerts;
     areas.presence = &m_presenceArea;
     areas.window = &m_windowRules;
+    areas.capture = &m_capture;
     return areas;
 }
 
@@ -422,6 +431,7 @@ void ClientApp::createBrowsers() {
                                                  TrustedOrigins::fromConfig(m_config));
     m_launcher.attach(m_session.get(), &m_signIn);
     Page* page = &m_consoleBrowser->page();
+    m_capture.setPage(page);
     WebEngineBrowser* browser = m_consoleBrowser.get();
     m_windowRules.setPage([page](const QString& object, const QString& name,
                                  const QString& value) { page->setProperty(object, name, value); },

@@ -21,6 +21,10 @@
 #include "core/SharedState.h"
 #include "platform/IdleSource.h"
 #include "platform/QtTimerSource.h"
+#include "platform/x11/X11ScreenGrabber.h"
+#include "screenshot/CaptureSession.h"
+#include "screenshot/view/CaptureWindow.h"
+#include "screenshot/view/WidgetCaptureHost.h"
 #include "signin/SignIn.h"
 #include "signin/view/LoginView.h"
 #include "signin/view/WidgetMessagePresenter.h"
@@ -99,6 +103,7 @@ private:
     void connectPresence();
     void connectWindowRules();
     void connectTray();
+    void connectCapture();
     TrayMenuHandlers trayMenuHandlers();
     // "退出程序": the page's exit() when the console is open, then the window unloads.
     void exitFromTray();
@@ -154,6 +159,14 @@ private:
     AlertCenter m_alerts;
     PresencePageArea m_presenceArea;
     ConsoleFeedback m_consoleFeedback;
+
+    // Screenshots: the screen grab, the capture window, the console window as
+    // the capture sees it, and the session that serves the page ("jietu1").
+    X11ScreenGrabber m_screenGrabber;
+    CaptureWindow m_captureWindow{m_screenGrabber};
+    WidgetCaptureHost m_captureHost{m_window, [this] { return m_settings.menu().onTop; },
+                                    [this](bool on) { m_window.setTopmost(on); }};
+    CaptureSession m_capture{m_timers, m_captureHost};
 
     // Created by createBrowsers(). The browsers come first: everything after
     // them talks to them and goes before them.

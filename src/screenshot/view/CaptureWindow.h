@@ -1,0 +1,70 @@
+#pragma once
+
+#include "platform/ScreenGrabber.h"
+#include "screenshot/CaptureSession.h"
+#include "screenshot/Selection.h"
+
+#include <QImage>
+#include <QWidget>
+
+#include <functional>
+
+class QLabel;
+
+namespace movari {
+
+class CaptureToolbar;
+
+// The full-screen window of a screenshot: the frozen screen under the
+// pointer, the selection drawn over it, its size and colour labels and the
+// toolbar. Input goes to the Selection; endings go to the callbacks.
+class CaptureWindow final : public QWidget, public CaptureTool {
+    Q_OBJECT
+public:
+    explicit CaptureWindow(ScreenGrabber& grabber);
+    ~CaptureWindow() override;
+
+    // Without a picture (Esc, "退出截屏", right click, double click outside).
+    void setCancelHandler(std::function<void()> handler) { m_cancelled = std::move(handler); }
+    // The selected picture, at the screen's full resolution, to be sent.
+    void setSendHandler(std::function<void(const QImage&)> handler) { m_send = std::move(handler); }
+
+    // CaptureTool
+    void open() override;
+    bool isOpen() const override { return isVisible(); }
+    void close() override { hide(); }
+
+    const Selection& selection() const { return m_selection; }
+    // The selected part of the picture as shown (with its drawings), in device pixels.
+    QImage selectedPicture() const;
+    CaptureToolbar* toolbar() const { return m_toolbar; }
+    QLabel* sizeLabel() const { return m_sizeLabel; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void toolbarTriggered(int action);
+    void showLabels();
+    void placeToolbar();
+    void cancel();
+    void send();
+    QRect toDevice(QRect logical) const;
+
+    ScreenGrabber& m_grabber;
+    ScreenPicture m_screen;
+    QImage m_picture;
+    Selection m_selection{QSize()};
+    QLabel* m_sizeLabel;
+    QLabel* m_infoLabel;
+    CaptureToolbar* m_toolbar;
+    std::function<void()> m_cancelled;
+    std::function<void(const QImage&)> m_send;
+};
+
+} // namespace movari
