@@ -89,6 +89,8 @@ public:
     bool signInBrowsersAlive() const { return m_loginBrowser || m_noticeBrowser; }
     // The rule that decides whether the console is loaded again after its renderer ended.
     ConsoleRecovery& consoleRecovery() { return m_recovery; }
+    CaptureSession& capture() { return m_capture; }
+    CaptureWindow& captureWindow() { return m_captureWindow; }
 
 Q_SIGNALS:
     // The console layout is shown (the console page has loaded).
