@@ -15,6 +15,7 @@
 #include "platform/qt/QtDesktop.h"
 #include "platform/qt/WebEngineBrowser.h"
 #include "platform/x11/X11IdleSource.h"
+#include "screenshot/view/PictureSaveDialog.h"
 #include "signin/SignInLog.h"
 #include "system/SleepWatch.h"
 #include "window/view/ConsoleUnavailablePanel.h"
@@ -392,6 +393,10 @@ void ClientApp::connectCapture() {
     m_capture.setTool(&m_captureWindow);
     m_captureWindow.setCancelHandler([this] { m_capture.endWithoutResult(); });
     m_captureWindow.setSendHandler([this](const QImage& picture) { m_capture.sendPicture(picture); });
+    m_captureWindow.setSaveHandler([this](const QImage& picture) { m_capture.savePicture(picture); });
+    m_capture.setPictureSaver([this](const QImage& picture, std::function<void()> done) {
+        PictureSaveDialog::open(m_dir, picture, std::move(done));
+    });
 }
 
 PageAreas ClientApp::pageAreas() {

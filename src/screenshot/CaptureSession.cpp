@@ -107,6 +107,17 @@ void CaptureSession::sendPicture(const QImage& picture) {
     m_sendPicture(picture);
 }
 
+void CaptureSession::savePicture(const QImage& picture) {
+    m_toolShown = false;
+    m_watch->stop();
+    tellPageEnded();
+    if (!m_savePicture) {
+        endWithoutResult();
+        return;
+    }
+    m_savePicture(picture, [this] { endWithoutResult(); });
+}
+
 void CaptureSession::restoreHost() {
     if (m_host.keptOnTop())
         m_host.setTopmost(true);

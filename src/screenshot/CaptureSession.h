@@ -57,6 +57,10 @@ public:
     // Takes a finished picture on for sending. Without one, a picture cannot
     // be sent and the capture ends as cancelled.
     void setPictureSender(std::function<void(const QImage&)> sender) { m_sendPicture = std::move(sender); }
+    // Asks where to save a picture and writes it; done runs once the agent chose or cancelled.
+    void setPictureSaver(std::function<void(const QImage&, std::function<void()> done)> saver) {
+        m_savePicture = std::move(saver);
+    }
     // The tip and notice windows go above the console window while it is not on top.
     void setAlertWindowsRaiser(std::function<void()> raise) { m_raiseAlertWindows = std::move(raise); }
 
@@ -70,6 +74,9 @@ public:
     void endWithoutResult();
     // The capture window hands its finished picture on for sending.
     void sendPicture(const QImage& picture);
+    // "保存": the page hears the capture ended, the picture is saved, then the
+    // capture ends without result (the page hears of it once more).
+    void savePicture(const QImage& picture);
 
     // A result or a cancellation has been handed to the page since the last start.
     bool resultHanded() const { return m_resultHanded; }
@@ -89,6 +96,7 @@ private:
     std::function<void()> m_closeUpload;
     std::function<void(const QImage&)> m_sendPicture;
     std::function<void()> m_raiseAlertWindows;
+    std::function<void(const QImage&, std::function<void()>)> m_savePicture;
     std::unique_ptr<ManagedTimer> m_watch;
     std::unique_ptr<ManagedTimer> m_showWhenMinimised;
     bool m_running = false;

@@ -166,3 +166,29 @@ TEST_F(CaptureSessionTest, CloseUploadOnlyClosesTheSocket) {
     EXPECT_EQ(tool.opened, 0);
     EXPECT_TRUE(page.events.isEmpty());
 }
+
+TEST_F(CaptureSessionTest, SavingTellsThePageThenEndsOnceTheDialogIsDone) {
+    std::function<void()> done;
+    QImage saved;
+    session.setPictureSaver([&](const QImage& picture, std::function<void()> finish) {
+        saved = picture;
+        done = std::move(finish);
+    });
+    session.startCapture(CaptureOperations::Mode::WithoutWindow);
+    timers.advance(100);
+    tool.close();
+    QImage picture(3, 3, QImage::Format_RGB32);
+    picture.fill(Qt::green);
+    session.savePicture(picture);
+    EXPECT_EQ(saved, picture);
+    EXPECT_EQ(page.events.size(), 2);
+    // The watch does not take the hidden tool for a lost one while the dialog is open.
+    timers.advance(2000);
+    EXPECT_EQ(page.events.size(), 2);
+    EXPECT_TRUE(host.minimised);
+    ASSERT_TRUE(done);
+    done();
+    EXPECT_EQ(page.events.size(), 4);
+    EXPECT_EQ(page.events[3].value, QStringLiteral("sendcapture()"));
+    EXPECT_FALSE(host.minimised);
+}

@@ -374,6 +374,9 @@ void CaptureWindow::toolbarTriggered(int action) {
     case CaptureToolbar::Action::Exit:
         cancel();
         break;
+    case CaptureToolbar::Action::Save:
+        save();
+        break;
     default:
         break;
     }
@@ -385,6 +388,19 @@ void CaptureWindow::cancel() {
     releaseKeyboard();
     hide();
     if (m_cancelled)
+        m_cancelled();
+}
+
+void CaptureWindow::save() {
+    // The picture saved is the one shown, drawings included.
+    const QImage picture = selectedPicture();
+    hideTextBox();
+    m_options->hide();
+    releaseKeyboard();
+    hide();
+    if (m_save)
+        m_save(picture);
+    else if (m_cancelled)
         m_cancelled();
 }
 

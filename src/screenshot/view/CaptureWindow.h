@@ -36,6 +36,8 @@ public:
     void setCancelHandler(std::function<void()> handler) { m_cancelled = std::move(handler); }
     // The selected picture, at the screen's full resolution, to be sent.
     void setSendHandler(std::function<void(const QImage&)> handler) { m_send = std::move(handler); }
+    // The selected picture (with its drawings), to be saved ("保存").
+    void setSaveHandler(std::function<void(const QImage&)> handler) { m_save = std::move(handler); }
 
     // CaptureTool
     void open() override;
@@ -78,6 +80,7 @@ private:
     void placeToolbar();
     void cancel();
     void send();
+    void save();
     QRect toDevice(QRect logical) const;
 
     ScreenGrabber& m_grabber;
@@ -100,6 +103,7 @@ private:
     QPlainTextEdit* m_textBox;
     std::function<void()> m_cancelled;
     std::function<void(const QImage&)> m_send;
+    std::function<void(const QImage&)> m_save;
 };
 
 } // namespace movari
