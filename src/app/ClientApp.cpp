@@ -125,6 +125,7 @@ ClientApp::~ClientApp() {
     // first, and the window rules stop writing to the page.
     m_windowRules.setPage({}, {}, {});
     m_capture.setPage(nullptr);
+    m_pictureSending.setPage(nullptr);
     if (m_consoleBrowser)
         m_consoleBrowser->setClientObject(nullptr);
 }
@@ -397,6 +398,15 @@ void ClientApp::connectCapture() {
     m_capture.setPictureSaver([this](const QImage& picture, std::function<void()> done) {
         PictureSaveDialog::open(m_dir, picture, std::move(done));
     });
+    m_capture.setPictureSender([this](const QImage& picture) { m_pictureSending.send(picture); });
+    m_capture.setUploadCloser([this] { m_pictureSending.closeUpload(); });
+    m_pictureSending.setHandedOver([this] { m_capture.setResultHanded(); });
+    m_pictureSending.setPictureServer([this] { return m_config.pictureServerFor(m_signIn.consoleServer()); });
+    m_pictureSending.setFailureNotice([this](const QString& reason) {
+        auto* box = new QMessageBox(QMessageBox::Critical, QStringLiteral("ERROR"), reason, QMessageBox::Ok, &m_window);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->open();
+    });
 }
 
 PageAreas ClientApp::pageAreas() {
@@ -437,6 +447,7 @@ void ClientApp::createBrowsers() {
     m_launcher.attach(m_session.get(), &m_signIn);
     Page* page = &m_consoleBrowser->page();
     m_capture.setPage(page);
+    m_pictureSending.setPage(page);
     WebEngineBrowser* browser = m_consoleBrowser.get();
     m_windowRules.setPage([page](const QString& object, const QString& name,
                                  const QString& value) { page->setProperty(object, name, value); },

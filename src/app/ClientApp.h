@@ -36,6 +36,8 @@
 #include "system/TrayMenuState.h"
 #include "system/view/TrayIcon.h"
 #include "system/view/TrayMenu.h"
+#include "upload/PictureSending.h"
+#include "upload/SocketUpload.h"
 #include "window/ConsoleWindowController.h"
 #include "window/view/ConsoleWindow.h"
 
@@ -169,6 +171,9 @@ private:
     WidgetCaptureHost m_captureHost{m_window, [this] { return m_settings.menu().onTop; },
                                     [this](bool on) { m_window.setTopmost(on); }};
     CaptureSession m_capture{m_timers, m_captureHost};
+    // A sent screenshot goes up to the picture server over a socket; its address goes to the page.
+    SocketUpload m_pictureUpload;
+    PictureSending m_pictureSending{m_timers, m_pictureUpload, m_dir};
 
     // Created by createBrowsers(). The browsers come first: everything after
     // them talks to them and goes before them.
