@@ -16,7 +16,12 @@ CaptureSession::CaptureSession(TimerSource& timers, CaptureHostWindow& host)
       m_showWhenMinimised(timers.createTimer(ShowWhenMinimisedIntervalMs, false)) {
     m_watch->onTimeout = [this] { watchTick(); };
     m_showWhenMinimised->onTimeout = [this] {
-        if (!m_host.isOutOfSight())
+        // One more tick once the window is gone, so the windows it covered have repainted.
+        if (!m_host.isOutOfSight()) {
+            m_outOfSightTicks = 0;
+            return;
+        }
+        if (++m_outOfSightTicks < 2)
             return;
         m_showWhenMinimised->stop();
         openTool();
@@ -49,6 +54,7 @@ void CaptureSession::startCapture(Mode mode) {
     m_watch->start();
     closeUpload();
     m_host.minimise();
+    m_outOfSightTicks = 0;
     m_showWhenMinimised->start();
 }
 

@@ -102,6 +102,7 @@ private:
     bool m_running = false;
     bool m_toolShown = false;
     bool m_wasMaximised = false;
+    int m_outOfSightTicks = 0;
     bool m_resultHanded = false;
 };
 

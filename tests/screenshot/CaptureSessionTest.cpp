@@ -93,6 +93,9 @@ TEST_F(CaptureSessionTest, WithoutTheWindowOpensOnceMinimisedAndRestoresItMaximi
     session.startCapture(CaptureOperations::Mode::WithoutWindow);
     EXPECT_TRUE(host.minimised);
     EXPECT_EQ(tool.opened, 0);
+    // Opened on the second tick with the window gone, once what it covered has repainted.
+    timers.advance(100);
+    EXPECT_EQ(tool.opened, 0);
     timers.advance(100);
     EXPECT_EQ(tool.opened, 1);
     timers.advance(1000);
@@ -110,7 +113,7 @@ TEST_F(CaptureSessionTest, WithoutTheWindowWaitsUntilItIsMinimised) {
     timers.advance(300);
     EXPECT_EQ(tool.opened, 0);
     host.minimised = true;
-    timers.advance(100);
+    timers.advance(200);
     EXPECT_EQ(tool.opened, 1);
     tool.close();
     session.endWithoutResult();
@@ -140,7 +143,7 @@ TEST_F(CaptureSessionTest, SendingHandsThePictureOnWithoutTellingThePageItEnded)
     QImage sent;
     session.setPictureSender([&](const QImage& picture) { sent = picture; });
     session.startCapture(CaptureOperations::Mode::WithoutWindow);
-    timers.advance(100);
+    timers.advance(200);
     QImage picture(4, 3, QImage::Format_RGB32);
     picture.fill(Qt::red);
     tool.close();
@@ -175,7 +178,7 @@ TEST_F(CaptureSessionTest, SavingTellsThePageThenEndsOnceTheDialogIsDone) {
         done = std::move(finish);
     });
     session.startCapture(CaptureOperations::Mode::WithoutWindow);
-    timers.advance(100);
+    timers.advance(200);
     tool.close();
     QImage picture(3, 3, QImage::Format_RGB32);
     picture.fill(Qt::green);

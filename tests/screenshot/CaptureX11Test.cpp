@@ -1,3 +1,4 @@
+#include "PatternWindow.h"
 #include "TrayX11Desktop.h"
 
 #include "platform/QtTimerSource.h"
@@ -9,7 +10,6 @@
 #include "screenshot/view/WidgetCaptureHost.h"
 
 #include <QGuiApplication>
-#include <QPainter>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -17,27 +17,6 @@
 using namespace movari;
 
 namespace {
-
-QColor patternColour(int x, int y) {
-    return QColor((x * 3) % 256, (y * 5) % 256, (x + y) % 256);
-}
-
-// A window that shows a known pattern, so the captured pixels can be checked.
-class PatternWindow final : public QWidget {
-public:
-    PatternWindow() : QWidget(nullptr, Qt::FramelessWindowHint), m_pattern(256, 128, QImage::Format_RGB32) {
-        for (int y = 0; y < m_pattern.height(); ++y)
-            for (int x = 0; x < m_pattern.width(); ++x)
-                m_pattern.setPixelColor(x, y, patternColour(x, y));
-        setFixedSize(m_pattern.size());
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override { QPainter(this).drawImage(0, 0, m_pattern); }
-
-private:
-    QImage m_pattern;
-};
 
 bool xdo(const QStringList& arguments) {
     return TrayX11Desktop::xdotool(arguments);

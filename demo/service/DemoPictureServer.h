@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+
+class QHttpServer;
+class QHttpServerRequest;
+class QHttpServerResponse;
+
+namespace movari::demo {
+
+// The picture server of the demo service, under "/pic<n>": takes screenshot
+// uploads ("/pic<n>/upload.movari", multipart field "uploadimg"), keeps the
+// files in memory under names of its own and serves them back
+// ("/pic<n>/files/<name>"). The answer to an upload is the file's path.
+class DemoPictureServer {
+public:
+    // Largest file taken (bytes); larger uploads are refused.
+    static constexpr qsizetype MaxFileBytes = 5 * 1024 * 1024;
+
+    void addRoutes(QHttpServer& server);
+
+    // The stored file at a path as answered ("files/<name>"), empty when none.
+    QByteArray file(const QString& path) const { return m_files.value(path); }
+    QString lastPath() const { return m_lastPath; }
+    int uploads() const { return int(m_files.size()); }
+
+    // The multipart part with the given field name (content and file name);
+    // false when the body is not a multipart form with that field.
+    static bool findPart(const QByteArray& contentType, const QByteArray& body, const QByteArray& field,
+                         QByteArray* content, QByteArray* fileName);
+
+private:
+    QHttpServerResponse upload(const QHttpServerRequest& request);
+
+    QHash<QString, QByteArray> m_files;
+    QString m_lastPath;
+};
+
+} // namespace movari::demo
