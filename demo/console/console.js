@@ -227,7 +227,8 @@ $('reply').addEventListener('keydown', function (e) {
 $('capture1').addEventListener('click', function () { callClient('jietu1', 1); });
 $('capture2').addEventListener('click', function () { callClient('jietu1', 2); });
 $('sendFile').addEventListener('click', function () {
-    callClient('showupload', location.origin.replace('//w1.', '//') + '/upload.jsp');
+    // The upload page's path on the picture server.
+    callClient('showupload', 'upload.jsp');
 });
 
 // ---- WeChat ----------------------------------------------------------------------

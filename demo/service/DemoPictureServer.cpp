@@ -71,17 +71,44 @@ QHttpServerResponse DemoPictureServer::upload(const QHttpServerRequest& request)
         return QHttpServerResponse("no file\n", QHttpServerResponse::StatusCode::BadRequest);
     if (content.size() > MaxFileBytes)
         return QHttpServerResponse("file too large\n", QHttpServerResponse::StatusCode::PayloadTooLarge);
+    return QHttpServerResponse("text/plain", store(content, fileName).toLatin1());
+}
+
+QString DemoPictureServer::store(const QByteArray& content, const QByteArray& fileName) {
     // Stored under a name of our own: the sender's path says nothing about where the file goes.
     const QString name = QString::number(QRandomGenerator::global()->generate64() & 0xFFFFFFFFFFFFull, 16);
     const QString path = QStringLiteral("files/") + name + extensionFor(fileName);
     m_files.insert(path, content);
     m_lastPath = path;
-    return QHttpServerResponse("text/plain", path.toLatin1());
+    return path;
+}
+
+QByteArray DemoPictureServer::answerPage(const QString& text) {
+    // "<html><head></head><body>" and two line breaks (27), the text, "</body></html>" (14).
+    return QByteArray("<html><head></head><body>\n\n") + text.toUtf8() + "</body></html>";
+}
+
+QHttpServerResponse DemoPictureServer::pageUpload(const QHttpServerRequest& request) {
+    if (request.method() != QHttpServerRequest::Method::Post) {
+        static const QByteArray form =
+            "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>upload</title></head><body>"
+            "<form method=\"post\" enctype=\"multipart/form-data\" action=\"upload.jsp\">"
+            "<input type=\"file\" name=\"FileName\" id=\"Filename\">"
+            "<input type=\"submit\" name=\"submit\" value=\"upload\"></form></body></html>";
+        return QHttpServerResponse("text/html; charset=utf-8", form);
+    }
+    QByteArray content, fileName;
+    if (!findPart(request.value("Content-Type"), request.body(), "FileName", &content, &fileName))
+        return QHttpServerResponse("no file\n", QHttpServerResponse::StatusCode::BadRequest);
+    const QString text = content.size() > MaxFileBytes ? TooLargeText : store(content, fileName);
+    return QHttpServerResponse("text/html; charset=utf-8", answerPage(text));
 }
 
 void DemoPictureServer::addRoutes(QHttpServer& server) {
     server.route("/<arg>/upload.movari", QHttpServerRequest::Method::Post,
                  [this](const QString&, const QHttpServerRequest& request) { return upload(request); });
+    server.route("/<arg>/upload.jsp",
+                 [this](const QString&, const QHttpServerRequest& request) { return pageUpload(request); });
     server.route("/<arg>/files/<arg>", [this](const QString&, const QString& name) {
         const QString path = QStringLiteral("files/") + name;
         if (!m_files.contains(path))

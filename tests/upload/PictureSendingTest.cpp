@@ -148,7 +148,8 @@ TEST(SocketUpload, FilesAroundTheChunkSizeArriveWholeWithTheirLength) {
         const QByteArray request = server.requests.last();
         const qsizetype end = request.indexOf("\r\n\r\n");
         const QByteArray body = request.mid(end + 4);
-        EXPECT_TRUE(request.left(end).contains(QByteArray("Content-Length: " + QByteArray::number(body.size())))) << size;
+        EXPECT_TRUE(request.left(end).contains(QByteArray("Content-Length: " + QByteArray::number(body.size()))))
+            << size;
         EXPECT_TRUE(body.endsWith("--")) << size;
         EXPECT_EQ(body.count("------WebKitFormBoundary"), 3) << size;
         const qsizetype at = body.indexOf("image/pjpeg\r\n\r\n") + 15;
