@@ -116,8 +116,16 @@ function chaxunweichuli() {
     $('stayno').textContent = '0';
 }
 function sendcapture() {
-    if ($('capture').value === '3' && $('capture_url').value)
+    if ($('capture').value === '3' && $('capture_url').value) {
         addChat('agent', '[图片] ' + $('capture_url').value);
+        // The picture itself under its address (only web addresses are shown).
+        if (/^https?:\/\//.test($('capture_url').value)) {
+            var picture = document.createElement('img');
+            picture.className = 'sentPicture';
+            picture.src = $('capture_url').value;
+            $('chatLog').appendChild(picture);
+        }
+    }
     else
         log('截图已取消');
     $('capture_url').value = '';
@@ -219,7 +227,8 @@ $('reply').addEventListener('keydown', function (e) {
 $('capture1').addEventListener('click', function () { callClient('jietu1', 1); });
 $('capture2').addEventListener('click', function () { callClient('jietu1', 2); });
 $('sendFile').addEventListener('click', function () {
-    callClient('showupload', location.origin.replace('//w1.', '//') + '/upload.jsp');
+    // The upload page's path on the picture server.
+    callClient('showupload', 'upload.jsp');
 });
 
 // ---- WeChat ----------------------------------------------------------------------

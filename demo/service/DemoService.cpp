@@ -206,6 +206,7 @@ void DemoService::addRoutes() {
         setAdMode(mode);
         return QHttpServerResponse("ok\n");
     });
+    m_pictures.addRoutes(m_server);
     // Everything else: the relay server and the public-platform API.
     m_server.route("/<arg>", [this](const QUrl&, const QHttpServerRequest& request) {
         count(request);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "service/DemoAccounts.h"
+#include "service/DemoPictureServer.h"
 
 #include "core/ServiceConfig.h"
 
@@ -63,6 +64,9 @@ public:
     static inline const QString CurrentVersion = QStringLiteral("2.5.9");
     static inline const QString NewerVersion = QStringLiteral("2.6.0");
 
+    // The picture server: uploads taken and their files.
+    DemoPictureServer& pictures() { return m_pictures; }
+
     // Number of requests per path (for tests).
     int requestCount(const QString& path) const { return m_counts.value(path); }
 
@@ -92,6 +96,7 @@ private:
     ServiceConfig m_config;
     Options m_options;
     QHttpServer m_server;
+    DemoPictureServer m_pictures;
     quint16 m_port = 0;
     AdMode m_adMode = AdMode::Normal;
     QHash<QString, Session> m_sessions; // by session token

@@ -19,6 +19,7 @@
 #include "platform/x11/X11GlobalShortcut.h"
 #include "platform/x11/X11IdleSource.h"
 #include "remote/NetworkProxy.h"
+#include "screenshot/view/PictureSaveDialog.h"
 #include "signin/SignInLog.h"
 #include "system/FileDownload.h"
 #include "system/SleepWatch.h"
@@ -117,6 +118,7 @@ ClientApp::ClientApp(QString programDir, ServiceConfig config, QObject* parent)
     connectTray();
     connectHotKey();
     connectAutoStart();
+    connectCapture();
 
     connect(&m_signIn, &SignIn::upgradeAccepted, this,
             [this] { startUpgrade(m_signIn.noticePage().upgradeUrl); });
@@ -132,6 +134,8 @@ ClientApp::~ClientApp() {
     // The page may still hold the client object through the channel; it goes
     // first, and the window rules stop writing to the page.
     m_windowRules.setPage({}, {}, {});
+    m_capture.setPage(nullptr);
+    m_pictureSending.setPage(nullptr);
     if (m_consoleBrowser)
         m_consoleBrowser->setClientObject(nullptr);
 }
@@ -443,6 +447,25 @@ void ClientApp::connectWindowRules() {
     m_windowRules.edgeDock().setHiddenHandler([] { trimWorkingSet(); });
 }
 
+void ClientApp::connectCapture() {
+    m_capture.setTool(&m_captureWindow);
+    m_captureWindow.setCancelHandler([this] { m_capture.endWithoutResult(); });
+    m_captureWindow.setSendHandler([this](const QImage& picture) { m_capture.sendPicture(picture); });
+    m_captureWindow.setSaveHandler([this](const QImage& picture) { m_capture.savePicture(picture); });
+    m_capture.setPictureSaver([this](const QImage& picture, std::function<void()> done) {
+        PictureSaveDialog::open(m_dir, picture, std::move(done));
+    });
+    m_capture.setPictureSender([this](const QImage& picture) { m_pictureSending.send(picture); });
+    m_capture.setUploadCloser([this] { m_pictureSending.closeUpload(); });
+    m_pictureSending.setHandedOver([this] { m_capture.setResultHanded(); });
+    m_pictureSending.setPictureServer([this] { return m_config.pictureServerFor(m_signIn.consoleServer()); });
+    m_pictureSending.setFailureNotice([this](const QString& reason) {
+        auto* box = new QMessageBox(QMessageBox::Critical, QStringLiteral("ERROR"), reason, QMessageBox::Ok, &m_window);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->open();
+    });
+}
+
 PageAreas ClientApp::pageAreas() {
     // Operations of an area that is not built yet answer as "cannot" (see PageAreas).
     PageAreas areas;
@@ -451,6 +474,7 @@ PageAreas ClientApp::pageAreas() {
     areas.window = &m_windowRules;
     areas.system = &m_systemArea;
     areas.windows = m_secondaryWindows.get();
+    areas.capture = &m_capture;
     return areas;
 }
 
@@ -498,6 +522,8 @@ void ClientApp::createBrowsers() {
     secondary.openOutside = [this](const QString& address) { m_systemArea.openInDefaultBrowser(address); };
     m_secondaryWindows = std::make_unique<SecondaryWindowSet>(m_dpi, std::move(secondary));
     Page* page = &m_consoleBrowser->page();
+    m_capture.setPage(page);
+    m_pictureSending.setPage(page);
     WebEngineBrowser* browser = m_consoleBrowser.get();
     m_windowRules.setPage([page](const QString& object, const QString& name,
                                  const QString& value) { page->setProperty(object, name, value); },

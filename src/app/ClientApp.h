@@ -21,6 +21,10 @@
 #include "core/SharedState.h"
 #include "platform/IdleSource.h"
 #include "platform/QtTimerSource.h"
+#include "platform/x11/X11ScreenGrabber.h"
+#include "screenshot/CaptureSession.h"
+#include "screenshot/view/CaptureWindow.h"
+#include "screenshot/view/WidgetCaptureHost.h"
 #include "signin/SignIn.h"
 #include "signin/view/LoginView.h"
 #include "signin/view/WidgetMessagePresenter.h"
@@ -38,6 +42,8 @@
 #include "system/TrayMenuState.h"
 #include "system/view/TrayIcon.h"
 #include "system/view/TrayMenu.h"
+#include "upload/PictureSending.h"
+#include "upload/SocketUpload.h"
 #include "window/ConsoleWindowController.h"
 #include "window/view/ConsoleWindow.h"
 
@@ -107,6 +113,8 @@ public:
     HotKey& hotKey() { return *m_hotKey; }
     SecondaryWindowSet* secondaryWindows() const { return m_secondaryWindows.get(); }
     AutoStart& autoStart() { return *m_autoStart; }
+    CaptureSession& capture() { return m_capture; }
+    CaptureWindow& captureWindow() { return m_captureWindow; }
 
 Q_SIGNALS:
     // The console layout is shown (the console page has loaded).
@@ -121,6 +129,7 @@ private:
     void connectPresence();
     void connectWindowRules();
     void connectTray();
+    void connectCapture();
     TrayMenuHandlers trayMenuHandlers();
     // "退出程序": the page's exit() when the console is open, then the window unloads.
     void exitFromTray();
@@ -196,6 +205,16 @@ private:
     // Start with the session, and the page's desktop services (outside browser, its own values).
     std::unique_ptr<AutoStart> m_autoStart;
     SystemPageArea m_systemArea;
+    // Screenshots: the screen grab, the capture window, the console window as
+    // the capture sees it, and the session that serves the page ("jietu1").
+    X11ScreenGrabber m_screenGrabber;
+    CaptureWindow m_captureWindow{m_screenGrabber};
+    WidgetCaptureHost m_captureHost{m_window, [this] { return m_settings.menu().onTop; },
+                                    [this](bool on) { m_window.setTopmost(on); }};
+    CaptureSession m_capture{m_timers, m_captureHost};
+    // A sent screenshot goes up to the picture server over a socket; its address goes to the page.
+    SocketUpload m_pictureUpload;
+    PictureSending m_pictureSending{m_timers, m_pictureUpload, m_dir};
 
     // Created by createBrowsers(). The browsers come first: everything after
     // them talks to them and goes before them.

@@ -1,0 +1,105 @@
+#include "screenshot/view/CaptureWindow.h"
+#include "screenshot/view/CaptureToolbar.h"
+
+#include "FakeScreenGrabber.h"
+
+#include <QLabel>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+using namespace movari;
+
+namespace {
+
+class CaptureWindowTest : public ::testing::TestWithParam<qreal> {
+protected:
+    CaptureWindowTest() : grabber(QSize(400, 300), GetParam()), window(grabber) {
+        window.setCancelHandler([this] { ++cancelled; });
+        window.setSendHandler([this](const QImage& picture) { sent.push_back(picture); });
+        window.open();
+    }
+    void drag(QPoint from, QPoint to) {
+        QTest::mousePress(&window, Qt::LeftButton, {}, from);
+        QMouseEvent move(QEvent::MouseMove, QPointF(to), window.mapToGlobal(QPointF(to)), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(&window, &move);
+        QTest::mouseRelease(&window, Qt::LeftButton, {}, to);
+    }
+    // The picture holds the pattern of the logical rectangle at the screen's full resolution.
+    void expectPattern(const QImage& picture, QRect logical) {
+        const qreal ratio = GetParam();
+        ASSERT_EQ(picture.size(), logical.size() * ratio);
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                ASSERT_EQ(picture.pixelColor(x, y),
+                          FakeScreenGrabber::patternColour(int(logical.x() * ratio) + x, int(logical.y() * ratio) + y))
+                    << x << "," << y;
+    }
+
+    FakeScreenGrabber grabber;
+    CaptureWindow window;
+    int cancelled = 0;
+    std::vector<QImage> sent;
+};
+
+} // namespace
+
+TEST_P(CaptureWindowTest, DraggedSelectionIsTakenAtFullResolutionAndSentByDoubleClick) {
+    EXPECT_EQ(grabber.grabs, 1);
+    EXPECT_TRUE(window.isOpen());
+    drag({300, 120}, {50, 40});
+    EXPECT_EQ(window.selection().rect(), QRect(50, 40, 250, 80));
+    EXPECT_EQ(window.sizeLabel()->text(), QStringLiteral("250x80"));
+    EXPECT_TRUE(window.toolbar()->isVisible());
+    EXPECT_EQ(window.toolbar()->geometry().topRight(), QPoint(299, 124));
+    expectPattern(window.selectedPicture(), QRect(50, 40, 250, 80));
+
+    QTest::mouseDClick(&window, Qt::LeftButton, {}, QPoint(100, 100));
+    ASSERT_EQ(sent.size(), 1u);
+    expectPattern(sent[0], QRect(50, 40, 250, 80));
+    EXPECT_FALSE(window.isOpen());
+    EXPECT_EQ(cancelled, 0);
+}
+
+TEST_P(CaptureWindowTest, ToolbarButtonsSendOrExit) {
+    drag({10, 10}, {60, 30});
+    window.toolbar()->button(CaptureToolbar::Action::Send)->click();
+    ASSERT_EQ(sent.size(), 1u);
+    expectPattern(sent[0], QRect(10, 10, 50, 20));
+
+    window.open();
+    drag({10, 10}, {60, 30});
+    window.toolbar()->button(CaptureToolbar::Action::Exit)->click();
+    EXPECT_EQ(cancelled, 1);
+    EXPECT_EQ(sent.size(), 1u);
+}
+
+TEST_P(CaptureWindowTest, EscAndDoubleClickOutsideEndWithoutPicture) {
+    drag({10, 10}, {60, 30});
+    QTest::keyClick(&window, Qt::Key_Escape);
+    EXPECT_EQ(cancelled, 1);
+    EXPECT_FALSE(window.isOpen());
+
+    window.open();
+    EXPECT_FALSE(window.toolbar()->isVisible());
+    EXPECT_TRUE(window.selection().rect().isEmpty());
+    drag({10, 10}, {60, 30});
+    QTest::mouseDClick(&window, Qt::LeftButton, {}, QPoint(200, 200));
+    EXPECT_EQ(cancelled, 2);
+    EXPECT_TRUE(sent.empty());
+}
+
+TEST_P(CaptureWindowTest, RightClickClearsThenEnds) {
+    drag({10, 10}, {60, 30});
+    QTest::mouseClick(&window, Qt::RightButton, {}, QPoint(20, 20));
+    EXPECT_TRUE(window.isOpen());
+    EXPECT_FALSE(window.toolbar()->isVisible());
+    EXPECT_FALSE(window.sizeLabel()->isVisible());
+    QTest::mouseClick(&window, Qt::RightButton, {}, QPoint(20, 20));
+    EXPECT_FALSE(window.isOpen());
+    EXPECT_EQ(cancelled, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(PixelRatio, CaptureWindowTest, ::testing::Values(1.0, 2.0));
