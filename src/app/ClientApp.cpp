@@ -19,6 +19,7 @@
 #include "system/SleepWatch.h"
 #include "window/view/ConsoleUnavailablePanel.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -78,17 +79,7 @@ ClientApp::ClientApp(QString programDir, ServiceConfig config, QObject* parent)
       m_idleWatch(m_presence, m_shared, m_timers, m_idleSource.get()),
       m_connectivity(m_shared, m_presence, m_idleWatch), m_trayModel(m_shared),
       m_trayMenu(m_settings.menu(), m_trayMenuState, trayMenuHandlers()), m_trayIcon(m_trayModel, &m_trayMenu),
-      m_alerts(AlertCenter::Outlets{
-          [this] { m_window.bringToFront(); },
-          [this] {
-              // A window at or above the top edge is shaken back down to it.
-              const bool atTopEdge = !m_window.isMaximized() && m_window.frameGeometry().top() <= 0;
-              m_window.bringToFront();
-              m_windowRules.shake(atTopEdge);
-          },
-          [this](const QString& text, const QString& script) { showConsoleConfirmation(text, script); },
-          [this](const QString& text) { m_messages.confirm(text, {}); },
-      }),
+      m_alerts(m_timers, alertOutlets()),
       m_presenceArea(m_presence, m_connectivity) {
     m_launcher.attach(nullptr, &m_signIn);
     m_window.setDpi(m_dpi);
@@ -275,17 +266,8 @@ TrayMenuHandlers ClientApp::trayMenuHandlers() {
     h.fullScreen = [this] { m_settings.chooseFullScreen(); };
     h.autoStart = [this] { m_settings.toggleAutoStart(); };
     h.autoLogin = [this] { m_loginView.setAutoLoginChecked(!m_settings.menu().autoLogin); };
-    h.sound = [this] {
-        const bool on = !m_trayMenuState.sound();
-        m_trayMenuState.setSound(on);
-        if (m_consoleBrowser)
-            m_consoleBrowser->runScript(on ? QStringLiteral("client_quiet(1)") : QStringLiteral("client_quiet(0)"));
-    };
-    h.alertMode = [this](int mode) {
-        m_trayMenuState.setAlertMode(mode);
-        if (m_consoleBrowser)
-            m_consoleBrowser->runScript(QStringLiteral("cmessage(%1)").arg(mode));
-    };
+    h.sound = [this] { m_alerts.toggleSound(); };
+    h.alertMode = [this](int mode) { m_alerts.chooseAlertMode(mode); };
     h.openWindow = [this] { openFromTray(); };
     h.feedback = [this] {
         m_messages.showTimedMessage(NotYetAvailable, QStringLiteral("提示"), MessagePresenter::Icon::Information, 5000);
@@ -307,6 +289,7 @@ void ClientApp::connectTray() {
     });
     // A visitor balloon that ends clears the page's waiting-visitor value.
     connect(&m_trayModel, &TrayIconModel::balloonEnded, this, [this] {
+        m_alerts.balloonEnded();
         if (m_consoleBrowser && m_shared.consoleReady)
             m_consoleBrowser->page().setElementValue(QStringLiteral("newssjs"), QString());
     });
@@ -328,7 +311,7 @@ void ClientApp::connectTray() {
             m_trayModel.showPresence();
     });
     connect(&m_presence, &Presence::trayRefreshRequested, &m_trayModel, [this] {
-        if (!m_trayModel.balloonUp())
+        if (!m_trayModel.balloonUp() && m_alerts.trayRefreshOn())
             m_trayModel.showPresence();
     });
     connect(&m_idleWatch, &IdleWatch::returnedOnline, &m_trayModel, &TrayIconModel::clearBalloonMark);
@@ -351,6 +334,7 @@ void ClientApp::connectTray() {
 
 void ClientApp::openFromTray() {
     m_idleWatch.resume();
+    m_alerts.stopFlash();
     // Before the console is reached the login window is what there is to show.
     if (m_window.consoleLayout())
         m_windowRules.showFromTray();
@@ -382,8 +366,85 @@ void ClientApp::connectWindowRules() {
         if (m_consoleConfirmation && m_consoleConfirmation->isVisible())
             m_consoleConfirmation->recentre(m_window.frameGeometry());
     });
+    // Restoring the window, opening it from the tray or an automatic switch stop the flash.
+    connect(&m_windowRules, &ConsoleWindowController::alertFlashingStopRequested, this, [this] { m_alerts.stopFlash(); });
+    connect(&m_windowRules, &ConsoleWindowController::broughtToFront, this, [this] { m_alerts.clearUnread(); });
+    connect(&m_idleWatch, &IdleWatch::switching, this, [this] { m_alerts.stopFlash(); });
     // A hidden window gives its memory back.
     m_windowRules.edgeDock().setHiddenHandler([] { trimWorkingSet(); });
+}
+
+AlertCenter::Outlets ClientApp::alertOutlets() {
+    AlertCenter::Outlets o;
+    o.windowState = [this] {
+        PopUpWindowState state;
+        state.foreground = m_windowRules.isForeground();
+        state.maximised = m_window.isMaximized();
+        state.minimised = m_window.isMinimized();
+        state.hidden = !m_window.isVisible();
+        state.maximisedBeforeHidden = state.hidden && m_windowRules.maximisedMark();
+        return state;
+    };
+    o.popUpWindow = [this](PopUpAction action) {
+        switch (action) {
+        case PopUpAction::ShowMaximised:
+            m_window.showMaximized();
+            m_window.raise();
+            break;
+        case PopUpAction::BringToFront:
+            m_window.bringToFront();
+            break;
+        case PopUpAction::Nothing:
+            break;
+        }
+    };
+    o.shakeWindow = [this] {
+        // A window at or above the top edge is shaken back down to it.
+        const bool atTopEdge = !m_window.isMaximized() && m_window.frameGeometry().top() <= 0;
+        m_windowRules.shake(atTopEdge);
+    };
+    o.processPendingEvents = [] { QCoreApplication::processEvents(); };
+    o.confirmInConsole = [this](const QString& text, const QString& script) { showConsoleConfirmation(text, script); };
+    o.showMessage = [this](const QString& text) { m_messages.confirm(text, {}); };
+    o.showTimedWarning = [this](const QString& title, const QString& text, int ms) {
+        m_messages.showTimedMessage(text, title, MessagePresenter::Icon::Exclamation, ms);
+    };
+    o.runScript = [this](const QString& script) {
+        if (m_consoleBrowser)
+            m_consoleBrowser->runScript(script);
+    };
+    o.consoleReady = [this] { return m_signIn.isConsoleReady(); };
+    o.networkDown = [this] { return m_shared.network == NetworkState::Failed; };
+    o.quitting = [this] { return m_shared.quitting; };
+    o.alertMode = [this] { return m_trayMenuState.alertMode(); };
+    o.checkAlertMode = [this](int mode) { m_trayMenuState.setAlertMode(mode); };
+    o.soundOn = [this] { return m_trayMenuState.sound(); };
+    o.checkSound = [this](bool on) { m_trayMenuState.setSound(on); };
+    o.visitorReminderOn = [this] { return m_settings.menu().visitorAlert; };
+    o.showFlashFrame = [this](AlertFlashKind kind, bool firstPhase) {
+        const FlashKind trayKind = kind == AlertFlashKind::Call     ? FlashKind::Call
+                                   : kind == AlertFlashKind::WeChat ? FlashKind::WeChat
+                                                                    : FlashKind::Message;
+        m_trayModel.showFlash(trayKind, firstPhase);
+    };
+    o.flashTaskbarButton = [this] {
+        if (!m_shared.quitting)
+            QApplication::alert(&m_window, 500);
+    };
+    o.showPresenceIcon = [this] {
+        if (!m_trayModel.balloonUp())
+            m_trayModel.showPresence();
+    };
+    o.showBalloon = [this](const QString& title, const QString& text, int ms) {
+        TrayBalloon balloon;
+        balloon.title = title;
+        balloon.text = text;
+        balloon.icon = BalloonIcon::Information;
+        balloon.timeoutMs = ms;
+        m_trayModel.showBalloon(balloon);
+    };
+    o.resetConsoleOffset = [this] { m_windowRules.stopAlertFlashing(); };
+    return o;
 }
 
 PageAreas ClientApp::pageAreas() {

@@ -100,6 +100,7 @@ private:
     void connectWindowRules();
     void connectTray();
     TrayMenuHandlers trayMenuHandlers();
+    AlertCenter::Outlets alertOutlets();
     // "退出程序": the page's exit() when the console is open, then the window unloads.
     void exitFromTray();
     // The left click on the tray icon or "打开主窗体": the console window comes forward.
