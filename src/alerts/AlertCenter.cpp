@@ -246,6 +246,8 @@ void AlertCenter::showConversation(const ConversationNotice& notice) {
     ConversationNotice cleaned = notice;
     cleaned.text = cleanMessageText(notice.text);
     m_lastPanelText = cleaned.text;
+    if (m_outlets.panelTextChanged)
+        m_outlets.panelTextChanged(cleaned.text);
     if (m_outlets.conversationRow)
         m_outlets.conversationRow(cleaned);
 }

@@ -103,6 +103,8 @@ public:
         std::function<void(int style, TipPicture picture, const QString& text)> openTip;
         std::function<void()> closeTip;
         std::function<void()> closeNoticeAndTip;
+        // The text last given to the panel, which the page reads back.
+        std::function<void(const QString& text)> panelTextChanged;
         // A cleaned conversation entry for the panel.
         std::function<void(const ConversationNotice& notice)> conversationRow;
         std::function<void(const QString& id, const QString& source)> removeConversationRow;

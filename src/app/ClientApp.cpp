@@ -444,6 +444,10 @@ AlertCenter::Outlets ClientApp::alertOutlets() {
         m_trayModel.showBalloon(balloon);
     };
     o.resetConsoleOffset = [this] { m_windowRules.stopAlertFlashing(); };
+    o.panelTextChanged = [this](const QString& text) {
+        if (m_clientObject)
+            m_clientObject->setLiaotianNeirong(text);
+    };
     return o;
 }
 

@@ -77,6 +77,9 @@ public:
     IdleWatch& idleWatch() { return m_idleWatch; }
     TrayIcon& trayIcon() { return m_trayIcon; }
     TrayMenu& trayMenu() { return m_trayMenu; }
+    TrayIconModel& trayModel() { return m_trayModel; }
+    TrayMenuState& trayMenuState() { return m_trayMenuState; }
+    AlertCenter& alerts() { return m_alerts; }
     LoginFormModel& form() { return m_form; }
     WebEngineBrowser* consoleBrowser() const { return m_consoleBrowser.get(); }
     ConsoleSession* session() const { return m_session.get(); }

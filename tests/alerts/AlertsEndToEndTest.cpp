@@ -1,0 +1,109 @@
+// Alert operations called by the console page, with the real main window
+// signed in to the demo service on the real engine.
+
+#include "WebTestSupport.h"
+
+#include "DemoClient.h"
+#include "TempHome.h"
+
+#include "app/ClientApp.h"
+#include "service/DemoService.h"
+
+#include <QSignalSpy>
+
+#include <set>
+
+#include <gtest/gtest.h>
+
+using namespace movari;
+using movari::webtest::evaluate;
+using movari::webtest::waitFor;
+
+namespace {
+
+class AlertsEndToEnd : public TempHome {
+protected:
+    void SetUp() override {
+        TempHome::SetUp();
+        m_service = std::make_unique<demo::DemoService>(ServiceConfig::defaults());
+        ASSERT_NE(m_service->listen(0), 0);
+        ASSERT_TRUE(democlient::pointAtDemoService(path(QStringLiteral("\\service.ini")), m_service->baseUrl()));
+        m_client = std::make_unique<ClientApp>(dir(), ServiceConfig::load(dir()));
+        m_client->start();
+        ASSERT_TRUE(waitFor([this] { return m_client->browsersReady(); }, 10000));
+        ASSERT_TRUE(democlient::typeAndPress(*m_client, QStringLiteral("demo"), QStringLiteral("demo123")));
+        ASSERT_TRUE(waitFor([this] { return m_client->signIn().state() == SignIn::State::Ready; }));
+    }
+    void TearDown() override {
+        m_client.reset();
+        m_service.reset();
+        TempHome::TearDown();
+    }
+    QString js(const QString& script) { return evaluate(*m_client->consoleBrowser(), script); }
+
+    std::unique_ptr<demo::DemoService> m_service;
+    std::unique_ptr<ClientApp> m_client;
+};
+
+TEST_F(AlertsEndToEnd, ModeAndSoundFromThePageTickTheTrayMenu) {
+    // The console's own settings are read once after sign-in (mode 2, sound on in the demo).
+    ASSERT_TRUE(waitFor([this] { return m_client->trayMenuState().alertMode() == 2; }, 10000));
+    js(QStringLiteral("movarivb.tishi(3); movarivb.openmusic1(0); 'ok'"));
+    EXPECT_TRUE(waitFor([this] { return m_client->trayMenuState().alertMode() == 3; }, 10000));
+    EXPECT_TRUE(waitFor([this] { return !m_client->trayMenuState().sound(); }, 10000));
+
+    // The tray menu's choices reach the page's own functions.
+    m_client->alerts().chooseAlertMode(4);
+    EXPECT_TRUE(waitFor([this] { return js(QStringLiteral("String(mvclient.msg_fs)")) == QLatin1String("4"); }, 10000));
+    m_client->alerts().toggleSound();
+    EXPECT_TRUE(m_client->trayMenuState().sound());
+    EXPECT_TRUE(waitFor([this] { return js(QStringLiteral("String(mvclient.sound)")) == QLatin1String("1"); }, 10000));
+    m_client->alerts().toggleSound();
+    EXPECT_TRUE(waitFor([this] { return js(QStringLiteral("String(mvclient.sound)")) == QLatin1String("0"); }, 10000));
+}
+
+TEST_F(AlertsEndToEnd, FlashFromThePageAlternatesTheTrayPictureUntilCleared) {
+    std::set<int> seen;
+    QObject::connect(&m_client->trayModel(), &TrayIconModel::changed, m_client.get(),
+                     [&] { seen.insert(int(m_client->trayModel().picture())); });
+    js(QStringLiteral("movarivb.shanshuo(2, 0); 'ok'"));
+    ASSERT_TRUE(waitFor([&] { return seen.count(int(TrayPicture::Call)) && seen.count(int(TrayPicture::Online)); },
+                        10000));
+    EXPECT_EQ(m_client->trayModel().toolTip().isEmpty() || m_client->trayModel().toolTip() == TrayIconModel::CallTip,
+              true);
+    EXPECT_TRUE(m_client->alerts().flashing());
+
+    js(QStringLiteral("movarivb.qing_kong(); 'ok'"));
+    EXPECT_TRUE(waitFor([this] { return !m_client->alerts().flashing(); }, 10000));
+    // The page's sound was stopped through its own object.
+    EXPECT_TRUE(waitFor(
+        [this] { return js(QStringLiteral("document.getElementById('log').textContent")).contains("提示音已停止"); },
+        10000));
+    EXPECT_EQ(m_client->trayModel().picture(), TrayPicture::Online);
+}
+
+TEST_F(AlertsEndToEnd, VisitorBalloonFromThePage) {
+    if (!m_client->settings().menu().visitorAlert)
+        m_client->settings().toggleVisitorAlert(true);
+    ASSERT_TRUE(m_client->settings().menu().visitorAlert);
+    // A balloon of the page's own start-up visitor goes first: one balloon at a time.
+    ASSERT_TRUE(waitFor([this] { return !m_client->alerts().balloonUp(); }, 15000));
+    QSignalSpy requested(&m_client->trayModel(), &TrayIconModel::balloonRequested);
+    js(QStringLiteral("movarivb.showqipao('1', '4', '10.1.2.3', 'http://shop.example/a'); 'ok'"));
+    ASSERT_TRUE(waitFor([&] { return !requested.isEmpty(); }, 10000));
+    const auto balloon = requested.first().first().value<TrayBalloon>();
+    EXPECT_EQ(balloon.title, QStringLiteral("MOVARI"));
+    EXPECT_EQ(balloon.text, QStringLiteral("来自 10.1.2.3 的访客 4 进入网站!\r\nhttp://shop.example/a"));
+    EXPECT_TRUE(m_client->trayModel().balloonUp());
+    EXPECT_TRUE(m_client->alerts().balloonUp());
+}
+
+TEST_F(AlertsEndToEnd, ConversationEntryFromThePageIsCleaned) {
+    js(QStringLiteral("movarivb.tishi(3); movarivb.xiaoxi_tishi('V1', 'Ann', 'Paris', '1', "
+                      "'<span style=\"color:#f00\">a message that is long</span>', '1'); 'ok'"));
+    ASSERT_TRUE(waitFor([this] { return !m_client->alerts().lastPanelText().isEmpty(); }, 10000));
+    EXPECT_EQ(m_client->alerts().lastPanelText(), QStringLiteral("a message t.."));
+    EXPECT_TRUE(waitFor([this] { return js(QStringLiteral("movarivb.liaotian_neirong")) == "a message t.."; }, 10000));
+}
+
+} // namespace
