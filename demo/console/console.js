@@ -132,8 +132,10 @@ function DcReady(source) { log('通知页已就绪 (' + source + ')'); }
 function AddLastChats() { $('wxChats').textContent = '最新消息：' + textOf($('VbData').value); }
 function FkLastChats() { log('访客最新消息：' + textOf($('VbData').value)); }
 function cmsg(id, source) {
+    // What the client sent, kept for a look (and for the tests).
+    window.lastCmsg = JSON.stringify([id, source]);
     selectTab(source === 3 ? 'wechat' : 'chats');
-    log('打开会话 ' + id + '（来源 ' + source + '）');
+    log('打开会话 ' + JSON.stringify(id) + '（来源 ' + source + '）');
 }
 function textOf(markup) {
     var doc = new DOMParser().parseFromString('<body>' + markup + '</body>', 'text/html');

@@ -1,6 +1,7 @@
 #include "app/ClientApp.h"
 
 #include "alerts/view/ConfirmationPopup.h"
+#include "alerts/view/ConversationPanelView.h"
 #include "app/BridgeServiceSet.h"
 #include "console/ConsoleClientObject.h"
 #include "console/ConsoleSession.h"
@@ -21,6 +22,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QCursor>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMessageBox>
@@ -79,7 +81,8 @@ ClientApp::ClientApp(QString programDir, ServiceConfig config, QObject* parent)
       m_idleWatch(m_presence, m_shared, m_timers, m_idleSource.get()),
       m_connectivity(m_shared, m_presence, m_idleWatch), m_trayModel(m_shared),
       m_trayMenu(m_settings.menu(), m_trayMenuState, trayMenuHandlers()), m_trayIcon(m_trayModel, &m_trayMenu),
-      m_alerts(m_timers, alertOutlets()),
+      m_alerts(m_timers, alertOutlets()), m_panel(m_timers, panelOutlets()),
+      m_panelView(std::make_unique<ConversationPanelView>(&m_panel)),
       m_presenceArea(m_presence, m_connectivity) {
     m_launcher.attach(nullptr, &m_signIn);
     m_window.setDpi(m_dpi);
@@ -335,6 +338,7 @@ void ClientApp::connectTray() {
 void ClientApp::openFromTray() {
     m_idleWatch.resume();
     m_alerts.stopFlash();
+    m_panel.clear();
     // Before the console is reached the login window is what there is to show.
     if (m_window.consoleLayout())
         m_windowRules.showFromTray();
@@ -369,6 +373,12 @@ void ClientApp::connectWindowRules() {
     // Restoring the window, opening it from the tray or an automatic switch stop the flash.
     connect(&m_windowRules, &ConsoleWindowController::alertFlashingStopRequested, this, [this] { m_alerts.stopFlash(); });
     connect(&m_windowRules, &ConsoleWindowController::broughtToFront, this, [this] { m_alerts.clearUnread(); });
+    connect(&m_windowRules, &ConsoleWindowController::alertsDismissRequested, this, [this] { m_panel.clear(); });
+    // The pointer resting on the flashing tray icon opens the conversation panel there.
+    connect(&m_trayIcon, &TrayIcon::pointerEntered, this, [this] {
+        if (m_alerts.flashing())
+            m_panel.open(QCursor::pos());
+    });
     connect(&m_idleWatch, &IdleWatch::switching, this, [this] { m_alerts.stopFlash(); });
     // A hidden window gives its memory back.
     m_windowRules.edgeDock().setHiddenHandler([] { trimWorkingSet(); });
@@ -444,11 +454,42 @@ AlertCenter::Outlets ClientApp::alertOutlets() {
         m_trayModel.showBalloon(balloon);
     };
     o.resetConsoleOffset = [this] { m_windowRules.stopAlertFlashing(); };
+    o.conversationRow = [this](const ConversationNotice& notice) { m_panel.addOrUpdate(notice); };
+    o.removeConversationRow = [this](const QString& name, const QString&) { m_panel.removeByName(name); };
     o.panelTextChanged = [this](const QString& text) {
         if (m_clientObject)
             m_clientObject->setLiaotianNeirong(text);
     };
     return o;
+}
+
+ConversationPanel::Outlets ClientApp::panelOutlets() {
+    ConversationPanel::Outlets o;
+    o.runScript = [this](const QString& script) {
+        if (m_consoleBrowser)
+            m_consoleBrowser->runScript(script);
+    };
+    o.stopFlash = [this] {
+        m_alerts.stopFlash();
+        if (m_shared.network != NetworkState::Failed && !m_trayModel.balloonUp())
+            m_trayModel.showPresence();
+    };
+    o.showMainWindow = [this] { m_window.bringToFront(); };
+    o.show = [this](const QRect& place) { m_panelView->showAt(place); };
+    o.hide = [this] { m_panelView->hide(); };
+    o.changed = [this] { m_panelView->update(); };
+    o.pointer = [] { return QCursor::pos(); };
+    o.screenArea = [](const QPoint& at) {
+        QScreen* screen = QGuiApplication::screenAt(at);
+        if (!screen)
+            screen = QGuiApplication::primaryScreen();
+        return screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+    };
+    return o;
+}
+
+QWidget* ClientApp::conversationPanelWidget() const {
+    return m_panelView.get();
 }
 
 PageAreas ClientApp::pageAreas() {

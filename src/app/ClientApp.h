@@ -11,6 +11,7 @@
 // docs/glossary.md.
 
 #include "alerts/AlertCenter.h"
+#include "alerts/ConversationPanel.h"
 #include "app/ConsoleFeedback.h"
 #include "app/SignInAdapters.h"
 #include "console/ConsoleRecovery.h"
@@ -41,6 +42,8 @@
 #include <memory>
 
 namespace movari {
+
+class ConversationPanelView;
 
 class BridgeServices;
 class ConfirmationPopup;
@@ -80,6 +83,8 @@ public:
     TrayIconModel& trayModel() { return m_trayModel; }
     TrayMenuState& trayMenuState() { return m_trayMenuState; }
     AlertCenter& alerts() { return m_alerts; }
+    ConversationPanel& conversationPanel() { return m_panel; }
+    QWidget* conversationPanelWidget() const;
     LoginFormModel& form() { return m_form; }
     WebEngineBrowser* consoleBrowser() const { return m_consoleBrowser.get(); }
     ConsoleSession* session() const { return m_session.get(); }
@@ -104,6 +109,7 @@ private:
     void connectTray();
     TrayMenuHandlers trayMenuHandlers();
     AlertCenter::Outlets alertOutlets();
+    ConversationPanel::Outlets panelOutlets();
     // "退出程序": the page's exit() when the console is open, then the window unloads.
     void exitFromTray();
     // The left click on the tray icon or "打开主窗体": the console window comes forward.
@@ -156,6 +162,8 @@ private:
 
     // Page areas built so far, and what page polling feeds back.
     AlertCenter m_alerts;
+    ConversationPanel m_panel;
+    std::unique_ptr<ConversationPanelView> m_panelView;
     PresencePageArea m_presenceArea;
     ConsoleFeedback m_consoleFeedback;
 

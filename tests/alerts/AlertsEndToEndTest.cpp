@@ -10,6 +10,7 @@
 #include "service/DemoService.h"
 
 #include <QSignalSpy>
+#include <QTest>
 
 #include <set>
 
@@ -104,6 +105,29 @@ TEST_F(AlertsEndToEnd, ConversationEntryFromThePageIsCleaned) {
     ASSERT_TRUE(waitFor([this] { return !m_client->alerts().lastPanelText().isEmpty(); }, 10000));
     EXPECT_EQ(m_client->alerts().lastPanelText(), QStringLiteral("a message t.."));
     EXPECT_TRUE(waitFor([this] { return js(QStringLiteral("movarivb.liaotian_neirong")) == "a message t.."; }, 10000));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(AlertsEndToEnd, PanelRowClickOpensTheConversationWithTheExactId) {
+    // An id with quotes, a backslash and a line break, as the page might send it.
+    js(QStringLiteral("movarivb.tishi(3); movarivb.xiaoxi_tishi('it\\'s \"7\"\\\\\\n2', '访客 O\\'Neil', '广州', '3', "
+                      "'hi', '0'); movarivb.shanshuo(1, 0); 'ok'"));
+    ConversationPanel& panel = m_client->conversationPanel();
+    ASSERT_TRUE(waitFor([&] { return panel.rows().size() == 1 && m_client->alerts().flashing(); }, 10000));
+    EXPECT_EQ(panel.rows()[0].id, QStringLiteral("it's \"7\"\\\n2"));
+
+    panel.open(QPoint(200, 200));
+    QWidget* view = m_client->conversationPanelWidget();
+    ASSERT_TRUE(waitFor([&] { return view->isVisible(); }, 5000));
+    QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(100, ConversationPanel::RowStep / 2));
+    ASSERT_TRUE(waitFor([&] { return !js(QStringLiteral("String(window.lastCmsg || '')")).isEmpty(); }, 10000));
+    EXPECT_EQ(js(QStringLiteral("window.lastCmsg")), QStringLiteral("[\"it's \\\"7\\\"\\\\\\n2\",3]"));
+    EXPECT_TRUE(panel.isEmpty());
+    EXPECT_FALSE(view->isVisible());
+    EXPECT_FALSE(m_client->alerts().flashing()) << "the last row going stops the flash";
 }
 
 } // namespace
