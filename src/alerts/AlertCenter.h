@@ -139,6 +139,8 @@ public:
     // Stops the flash; unless the network is down or a balloon was asked for
     // meanwhile, the tray goes back to its presence refresh.
     void stopFlash();
+    // The tip window's reminder was closed by the agent: counting starts again.
+    void resetTipCount() { m_tipCount = 1; }
     // The console window was restored: no unread alerts pending.
     void clearUnread() { m_unread = false; }
     // A visitor balloon timed out or was clicked.

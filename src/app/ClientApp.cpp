@@ -2,6 +2,7 @@
 
 #include "alerts/view/ConfirmationPopup.h"
 #include "alerts/view/ConversationPanelView.h"
+#include "alerts/view/TipWindowView.h"
 #include "app/BridgeServiceSet.h"
 #include "console/ConsoleClientObject.h"
 #include "console/ConsoleSession.h"
@@ -82,7 +83,8 @@ ClientApp::ClientApp(QString programDir, ServiceConfig config, QObject* parent)
       m_connectivity(m_shared, m_presence, m_idleWatch), m_trayModel(m_shared),
       m_trayMenu(m_settings.menu(), m_trayMenuState, trayMenuHandlers()), m_trayIcon(m_trayModel, &m_trayMenu),
       m_alerts(m_timers, alertOutlets()), m_panel(m_timers, panelOutlets()),
-      m_panelView(std::make_unique<ConversationPanelView>(&m_panel)),
+      m_panelView(std::make_unique<ConversationPanelView>(&m_panel)), m_tip(m_timers, tipOutlets()),
+      m_tipView(std::make_unique<TipWindowView>(&m_tip)),
       m_presenceArea(m_presence, m_connectivity) {
     m_launcher.attach(nullptr, &m_signIn);
     m_window.setDpi(m_dpi);
@@ -250,6 +252,7 @@ void ClientApp::connectPresence() {
     feedback.hotKey = [this](int key, const QString&, const QString&) {
         m_trayMenuState.setHotKeyNumber(QString::number(key));
     };
+    feedback.closeTip = [this] { m_tip.close(); };
     m_consoleFeedback.setOutlets(std::move(feedback));
 }
 
@@ -339,6 +342,7 @@ void ClientApp::openFromTray() {
     m_idleWatch.resume();
     m_alerts.stopFlash();
     m_panel.clear();
+    m_tip.close();
     // Before the console is reached the login window is what there is to show.
     if (m_window.consoleLayout())
         m_windowRules.showFromTray();
@@ -374,6 +378,7 @@ void ClientApp::connectWindowRules() {
     connect(&m_windowRules, &ConsoleWindowController::alertFlashingStopRequested, this, [this] { m_alerts.stopFlash(); });
     connect(&m_windowRules, &ConsoleWindowController::broughtToFront, this, [this] { m_alerts.clearUnread(); });
     connect(&m_windowRules, &ConsoleWindowController::alertsDismissRequested, this, [this] { m_panel.clear(); });
+    connect(&m_windowRules, &ConsoleWindowController::tipTimerStopRequested, this, [this] { m_tip.stopHoverWatch(); });
     // The pointer resting on the flashing tray icon opens the conversation panel there.
     connect(&m_trayIcon, &TrayIcon::pointerEntered, this, [this] {
         if (m_alerts.flashing())
@@ -454,6 +459,16 @@ AlertCenter::Outlets ClientApp::alertOutlets() {
         m_trayModel.showBalloon(balloon);
     };
     o.resetConsoleOffset = [this] { m_windowRules.stopAlertFlashing(); };
+    o.tipReminderUp = [this] { return m_tip.reminderUp(); };
+    o.tipReminderSixSecondsUp = [this] { return m_tip.reminderBlinking(); };
+    o.showTipCount = [this](int count) { m_tip.setCount(count); };
+    o.openTip = [this](int style, TipPicture picture, const QString& text) {
+        if (style == 2)
+            m_tip.openReminder(m_alerts.tipCount(), m_clientObject ? m_clientObject->NaMeNI() : QString());
+        else
+            m_tip.openEvent(picture, text);
+    };
+    o.closeTip = [this] { m_tip.close(); };
     o.conversationRow = [this](const ConversationNotice& notice) { m_panel.addOrUpdate(notice); };
     o.removeConversationRow = [this](const QString& name, const QString&) { m_panel.removeByName(name); };
     o.panelTextChanged = [this](const QString& text) {
@@ -475,6 +490,8 @@ ConversationPanel::Outlets ClientApp::panelOutlets() {
             m_trayModel.showPresence();
     };
     o.showMainWindow = [this] { m_window.bringToFront(); };
+    o.stopTipBlink = [this] { m_tip.stopHoverWatch(); };
+    o.closeTip = [this] { m_tip.close(); };
     o.show = [this](const QRect& place) { m_panelView->showAt(place); };
     o.hide = [this] { m_panelView->hide(); };
     o.changed = [this] { m_panelView->update(); };
@@ -486,6 +503,39 @@ ConversationPanel::Outlets ClientApp::panelOutlets() {
         return screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
     };
     return o;
+}
+
+TipWindow::Outlets ClientApp::tipOutlets() {
+    TipWindow::Outlets o;
+    o.show = [this](const QRect& place) { m_tipView->showAt(place); };
+    o.hide = [this] { m_tipView->hide(); };
+    o.setAlpha = [this](int alpha) { m_tipView->setWindowOpacity(alpha / 255.0); };
+    o.changed = [this] { m_tipView->update(); };
+    o.pointer = [] { return QCursor::pos(); };
+    // The screen holding the pointer (the agent's working screen), its full area.
+    o.screen = [](const QPoint& at) {
+        QScreen* screen = QGuiApplication::screenAt(at);
+        if (!screen)
+            screen = QGuiApplication::primaryScreen();
+        return screen ? screen->geometry() : QRect(0, 0, 1024, 768);
+    };
+    o.runScript = [this](const QString& script) {
+        if (m_consoleBrowser)
+            m_consoleBrowser->runScript(script);
+    };
+    o.popUpConsole = [this] { m_alerts.popUp(); };
+    o.stopFlash = [this] {
+        m_alerts.stopFlash();
+        if (m_shared.network != NetworkState::Failed && !m_trayModel.balloonUp())
+            m_trayModel.showPresence();
+    };
+    o.clearPanel = [this] { m_panel.clear(); };
+    o.resetAlertCount = [this] { m_alerts.resetTipCount(); };
+    return o;
+}
+
+QWidget* ClientApp::tipWidget() const {
+    return m_tipView.get();
 }
 
 QWidget* ClientApp::conversationPanelWidget() const {

@@ -12,6 +12,7 @@
 
 #include "alerts/AlertCenter.h"
 #include "alerts/ConversationPanel.h"
+#include "alerts/TipWindow.h"
 #include "app/ConsoleFeedback.h"
 #include "app/SignInAdapters.h"
 #include "console/ConsoleRecovery.h"
@@ -44,6 +45,7 @@
 namespace movari {
 
 class ConversationPanelView;
+class TipWindowView;
 
 class BridgeServices;
 class ConfirmationPopup;
@@ -85,6 +87,8 @@ public:
     AlertCenter& alerts() { return m_alerts; }
     ConversationPanel& conversationPanel() { return m_panel; }
     QWidget* conversationPanelWidget() const;
+    TipWindow& tipWindow() { return m_tip; }
+    QWidget* tipWidget() const;
     LoginFormModel& form() { return m_form; }
     WebEngineBrowser* consoleBrowser() const { return m_consoleBrowser.get(); }
     ConsoleSession* session() const { return m_session.get(); }
@@ -110,6 +114,7 @@ private:
     TrayMenuHandlers trayMenuHandlers();
     AlertCenter::Outlets alertOutlets();
     ConversationPanel::Outlets panelOutlets();
+    TipWindow::Outlets tipOutlets();
     // "退出程序": the page's exit() when the console is open, then the window unloads.
     void exitFromTray();
     // The left click on the tray icon or "打开主窗体": the console window comes forward.
@@ -164,6 +169,8 @@ private:
     AlertCenter m_alerts;
     ConversationPanel m_panel;
     std::unique_ptr<ConversationPanelView> m_panelView;
+    TipWindow m_tip;
+    std::unique_ptr<TipWindowView> m_tipView;
     PresencePageArea m_presenceArea;
     ConsoleFeedback m_consoleFeedback;
 

@@ -131,3 +131,27 @@ TEST_F(AlertsEndToEnd, PanelRowClickOpensTheConversationWithTheExactId) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(AlertsEndToEnd, TipFromThePageOpensCountsAndCloses) {
+    TipWindow& tip = m_client->tipWindow();
+    js(QStringLiteral("movarivb.showtishi1(1, '有1个新电话！'); 'ok'"));
+    ASSERT_TRUE(waitFor([&] { return tip.isOpen() && m_client->tipWidget()->isVisible(); }, 10000));
+    EXPECT_EQ(tip.picture(), TipPicture::Call);
+    js(QStringLiteral("movarivb.chongfu(); 'ok'"));
+    ASSERT_TRUE(waitFor([&] { return !tip.isOpen() && !m_client->tipWidget()->isVisible(); }, 10000));
+
+    // The reminder: a second request only raises its counter.
+    js(QStringLiteral("movarivb.showtishi1(2, ''); 'ok'"));
+    ASSERT_TRUE(waitFor([&] { return tip.isOpen() && tip.face() == TipWindow::Face::Reminder; }, 10000));
+    EXPECT_TRUE(tip.nickname().startsWith(TipWindow::NicknamePrefix));
+    js(QStringLiteral("movarivb.showtishi1(1, '有1条新消息！'); 'ok'"));
+    EXPECT_TRUE(waitFor([&] { return tip.count() == 2; }, 10000));
+    EXPECT_EQ(tip.face(), TipWindow::Face::Reminder);
+    js(QStringLiteral("movarivb.qing_kong(); 'ok'"));
+    EXPECT_TRUE(waitFor([&] { return !tip.isOpen(); }, 10000));
+    EXPECT_EQ(m_client->alerts().tipCount(), 1);
+}
+
+} // namespace
