@@ -2,6 +2,7 @@
 
 #include "alerts/view/ConfirmationPopup.h"
 #include "alerts/view/ConversationPanelView.h"
+#include "alerts/view/NoticeCardView.h"
 #include "alerts/view/TipWindowView.h"
 #include "app/BridgeServiceSet.h"
 #include "console/ConsoleClientObject.h"
@@ -84,7 +85,7 @@ ClientApp::ClientApp(QString programDir, ServiceConfig config, QObject* parent)
       m_trayMenu(m_settings.menu(), m_trayMenuState, trayMenuHandlers()), m_trayIcon(m_trayModel, &m_trayMenu),
       m_alerts(m_timers, alertOutlets()), m_panel(m_timers, panelOutlets()),
       m_panelView(std::make_unique<ConversationPanelView>(&m_panel)), m_tip(m_timers, tipOutlets()),
-      m_tipView(std::make_unique<TipWindowView>(&m_tip)),
+      m_tipView(std::make_unique<TipWindowView>(&m_tip)), m_noticeView(std::make_unique<NoticeCardView>()),
       m_presenceArea(m_presence, m_connectivity) {
     m_launcher.attach(nullptr, &m_signIn);
     m_window.setDpi(m_dpi);
@@ -98,6 +99,7 @@ ClientApp::ClientApp(QString programDir, ServiceConfig config, QObject* parent)
     connectPresence();
     connectWindowRules();
     connectTray();
+    connectNotices();
 
     connect(&m_signIn, &SignIn::upgradeAccepted, this, [this] {
         const QString updater = programFile(m_dir, QStringLiteral("\\update.exe"));
@@ -469,6 +471,10 @@ AlertCenter::Outlets ClientApp::alertOutlets() {
             m_tip.openEvent(picture, text);
     };
     o.closeTip = [this] { m_tip.close(); };
+    o.closeNoticeAndTip = [this] {
+        m_noticeView->hide();
+        m_tip.close();
+    };
     o.conversationRow = [this](const ConversationNotice& notice) { m_panel.addOrUpdate(notice); };
     o.removeConversationRow = [this](const QString& name, const QString&) { m_panel.removeByName(name); };
     o.panelTextChanged = [this](const QString& text) {
@@ -532,6 +538,40 @@ TipWindow::Outlets ClientApp::tipOutlets() {
     o.clearPanel = [this] { m_panel.clear(); };
     o.resetAlertCount = [this] { m_alerts.resetTipCount(); };
     return o;
+}
+
+void ClientApp::connectNotices() {
+    // The service's notice, once per sign-in, as soon as the notice page was read.
+    connect(&m_signIn, &SignIn::noticePageRead, this, [this] {
+        const NoticePageValues& page = m_signIn.noticePage();
+        if (page.content.isEmpty() && page.title.isEmpty())
+            return;
+        const NoticeAd ad{page.buttonKind, page.content, page.title, page.moreUrl, page.adUrl, page.id};
+        const NoticeCardContent card = NoticeCard::fromAd(ad, NoticeCard::SignInHeading,
+                                                          [this](const QString& t) { return m_noticeView->textWidth(t); });
+        if (m_clientObject) {
+            m_clientObject->setMoreUrl(card.moreUrl);
+            m_clientObject->setAdUrl(card.adUrl);
+        }
+        m_noticeView->showCard(card, QCursor::pos());
+    });
+    m_noticeView->setLinkHandler([this](NoticeCard::Link link) { openNoticeLink(link); });
+}
+
+void ClientApp::openNoticeLink(NoticeCard::Link link) {
+    NoticeAccount account;
+    if (m_clientObject) {
+        account.accountId = m_clientObject->anniu_iid();
+        account.agentNumber = m_clientObject->anniu_ghao();
+        account.linkBase = m_clientObject->anniu_lxdenglu();
+    }
+    const NoticeLinkAction action = NoticeCard::linkAction(link, m_noticeView->content(), account);
+    if (action.kind == NoticeLinkAction::Kind::Refuse) {
+        m_messages.showTimedMessage(action.text, QStringLiteral("提示"), MessagePresenter::Icon::Exclamation, 0);
+        return;
+    }
+    if (m_desktop && !action.text.isEmpty())
+        m_desktop->openUrl(action.text);
 }
 
 QWidget* ClientApp::tipWidget() const {

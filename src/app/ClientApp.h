@@ -12,6 +12,7 @@
 
 #include "alerts/AlertCenter.h"
 #include "alerts/ConversationPanel.h"
+#include "alerts/NoticeCard.h"
 #include "alerts/TipWindow.h"
 #include "app/ConsoleFeedback.h"
 #include "app/SignInAdapters.h"
@@ -46,6 +47,7 @@ namespace movari {
 
 class ConversationPanelView;
 class TipWindowView;
+class NoticeCardView;
 
 class BridgeServices;
 class ConfirmationPopup;
@@ -89,6 +91,7 @@ public:
     QWidget* conversationPanelWidget() const;
     TipWindow& tipWindow() { return m_tip; }
     QWidget* tipWidget() const;
+    NoticeCardView* noticeCard() const { return m_noticeView.get(); }
     LoginFormModel& form() { return m_form; }
     WebEngineBrowser* consoleBrowser() const { return m_consoleBrowser.get(); }
     ConsoleSession* session() const { return m_session.get(); }
@@ -115,6 +118,8 @@ private:
     AlertCenter::Outlets alertOutlets();
     ConversationPanel::Outlets panelOutlets();
     TipWindow::Outlets tipOutlets();
+    void connectNotices();
+    void openNoticeLink(NoticeCard::Link link);
     // "退出程序": the page's exit() when the console is open, then the window unloads.
     void exitFromTray();
     // The left click on the tray icon or "打开主窗体": the console window comes forward.
@@ -171,6 +176,7 @@ private:
     std::unique_ptr<ConversationPanelView> m_panelView;
     TipWindow m_tip;
     std::unique_ptr<TipWindowView> m_tipView;
+    std::unique_ptr<NoticeCardView> m_noticeView;
     PresencePageArea m_presenceArea;
     ConsoleFeedback m_consoleFeedback;
 

@@ -6,6 +6,7 @@
 #include "DemoClient.h"
 #include "TempHome.h"
 
+#include "alerts/view/NoticeCardView.h"
 #include "app/ClientApp.h"
 #include "service/DemoService.h"
 
@@ -152,6 +153,24 @@ TEST_F(AlertsEndToEnd, TipFromThePageOpensCountsAndCloses) {
     js(QStringLiteral("movarivb.qing_kong(); 'ok'"));
     EXPECT_TRUE(waitFor([&] { return !tip.isOpen(); }, 10000));
     EXPECT_EQ(m_client->alerts().tipCount(), 1);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(AlertsEndToEnd, NoticeCardAfterSignInShowsTheServiceNotice) {
+    NoticeCardView* card = m_client->noticeCard();
+    ASSERT_TRUE(waitFor([&] { return card->isVisible(); }, 20000)) << "no notice card after sign-in";
+    const NoticeCardContent& content = card->content();
+    EXPECT_EQ(content.heading, QStringLiteral("MOVARI通知"));
+    EXPECT_EQ(content.title, QStringLiteral("系统公告"));
+    const QString shown = content.lines[0] + content.lines[1] + content.lines[2] + content.lines[3];
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("欢迎使用MOVARI在线客服系统。"))) << shown.toStdString();
+    EXPECT_EQ(content.rightLink, QStringLiteral("购买"));
+    // "chongfu2" closes the notice and the tip window.
+    js(QStringLiteral("movarivb.chongfu2(); 'ok'"));
+    EXPECT_TRUE(waitFor([&] { return !card->isVisible(); }, 10000));
 }
 
 } // namespace
