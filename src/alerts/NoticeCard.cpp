@@ -50,4 +50,36 @@ NoticeLinkAction NoticeCard::linkAction(Link link, const NoticeCardContent& card
             QStringLiteral("您的账号：(") + account.agentNumber + QStringLiteral(")不是账户总管理员,不可操作!")};
 }
 
+QUrl NoticeCard::pushedNoticeAddress(const QString& id, const QString& kind, const QString& noticeServer,
+                                     const QDateTime& now) {
+    if (kind.trimmed() != QLatin1String("0")) {
+        // The id goes into the query as data, whatever characters it holds.
+        const QString stamp = now.toString(QStringLiteral("yyyy/M/d H:mm:ss"));
+        return QUrl(noticeServer + QStringLiteral("/ad1.jsp?I=") + QString::fromLatin1(QUrl::toPercentEncoding(id)) +
+                    QStringLiteral("%20&%20x=") + QString::fromLatin1(QUrl::toPercentEncoding(stamp)));
+    }
+    const QUrl page(id.trimmed(), QUrl::StrictMode);
+    if (!page.isValid() || (page.scheme() != QLatin1String("http") && page.scheme() != QLatin1String("https")))
+        return {};
+    return page;
+}
+
+bool NoticeCard::fromNoticeServer(const QUrl& page, const QString& noticeServer) {
+    const QString host = QUrl(noticeServer).host();
+    return !host.isEmpty() && page.host().compare(host, Qt::CaseInsensitive) == 0;
+}
+
+NoticeCardContent NoticeCard::fromNewsPage(const QString& title, const QString& content, const QUrl& page,
+                                           const std::function<int(const QString&)>& width) {
+    NoticeCardContent card;
+    card.heading = NewsHeading;
+    card.title = title.left(NewsTitleChars);
+    card.leftLink = AllNewsLink;
+    card.rightLink = QStringLiteral("查看");
+    card.newsPage = true;
+    card.pageAddress = page.toString();
+    card.lines = flowText(content, width);
+    return card;
+}
+
 } // namespace movari

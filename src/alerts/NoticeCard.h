@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 
 #include <array>
 #include <functional>
@@ -33,6 +35,10 @@ struct NoticeCardContent {
     QString leftLink;
     QString rightLink;
     bool purchase = false;
+    // A pushed page that did not come from the notice server: its address; its
+    // links show more news in the console and open the page.
+    bool newsPage = false;
+    QString pageAddress;
     QString id;
     QString moreUrl;
     QString adUrl;
@@ -64,6 +70,21 @@ public:
     static NoticeCardContent fromAd(const NoticeAd& ad, const QString& heading,
                                     const std::function<int(const QString&)>& width);
     static NoticeLinkAction linkAction(Link link, const NoticeCardContent& card, const NoticeAccount& account);
+
+    static inline const QString NewsHeading = QStringLiteral("本公司新闻通知");
+    static inline const QString AllNewsLink = QStringLiteral("本公司全部通知");
+    static constexpr int NewsTitleChars = 16;
+
+    // The page of a pushed notice ("tuisong"): for a kind other than "0" the
+    // notice with that id on the notice server, for "0" the id itself as an
+    // address (http and https only; empty when it is neither).
+    static QUrl pushedNoticeAddress(const QString& id, const QString& kind, const QString& noticeServer,
+                                    const QDateTime& now);
+    // Whether a loaded page came from the notice server.
+    static bool fromNoticeServer(const QUrl& page, const QString& noticeServer);
+    // A news page's card from its title and content elements.
+    static NoticeCardContent fromNewsPage(const QString& title, const QString& content, const QUrl& page,
+                                          const std::function<int(const QString&)>& width);
 };
 
 } // namespace movari

@@ -1,5 +1,6 @@
 #include "app/ClientApp.h"
 
+#include "alerts/AlertsLog.h"
 #include "alerts/view/ConfirmationPopup.h"
 #include "alerts/view/ConversationPanelView.h"
 #include "alerts/view/NoticeCardView.h"
@@ -25,9 +26,11 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QCursor>
+#include <QDateTime>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QPointer>
 #include <QProcess>
 #include <QScreen>
 #include <QSignalBlocker>
@@ -86,6 +89,7 @@ ClientApp::ClientApp(QString programDir, ServiceConfig config, QObject* parent)
       m_alerts(m_timers, alertOutlets()), m_panel(m_timers, panelOutlets()),
       m_panelView(std::make_unique<ConversationPanelView>(&m_panel)), m_tip(m_timers, tipOutlets()),
       m_tipView(std::make_unique<TipWindowView>(&m_tip)), m_noticeView(std::make_unique<NoticeCardView>()),
+      m_pushedView(std::make_unique<NoticeCardView>()),
       m_presenceArea(m_presence, m_connectivity) {
     m_launcher.attach(nullptr, &m_signIn);
     m_window.setDpi(m_dpi);
@@ -471,6 +475,7 @@ AlertCenter::Outlets ClientApp::alertOutlets() {
             m_tip.openEvent(picture, text);
     };
     o.closeTip = [this] { m_tip.close(); };
+    o.openNotice = [this](const QString& id, const QString& kind) { openPushedNotice(id, kind); };
     o.closeNoticeAndTip = [this] {
         m_noticeView->hide();
         m_tip.close();
@@ -555,17 +560,94 @@ void ClientApp::connectNotices() {
         }
         m_noticeView->showCard(card, QCursor::pos());
     });
-    m_noticeView->setLinkHandler([this](NoticeCard::Link link) { openNoticeLink(link); });
+    m_noticeView->setLinkHandler([this](NoticeCard::Link link) { openNoticeLink(*m_noticeView, link); });
+    m_pushedView->setLinkHandler([this](NoticeCard::Link link) { openNoticeLink(*m_pushedView, link); });
 }
 
-void ClientApp::openNoticeLink(NoticeCard::Link link) {
+void ClientApp::openPushedNotice(const QString& id, const QString& kind) {
+    m_pushedView->hide();
+    const QUrl page = NoticeCard::pushedNoticeAddress(id, kind, m_config.loginServer, QDateTime::currentDateTime());
+    if (page.isEmpty()) {
+        qCInfo(lcAlerts) << "pushed notice refused: not an http or https address";
+        return;
+    }
+    m_pushedNoticeId = kind.trimmed() == QLatin1String("0") ? QString() : id;
+    if (!m_pushedNoticeBrowser) {
+        m_pushedNoticeBrowser = std::make_unique<WebEngineBrowser>(nullptr);
+        connect(m_pushedNoticeBrowser.get(), &Browser::documentComplete, this, [this](const QUrl& url, bool isTop) {
+            if (isTop)
+                readPushedNotice(url);
+        });
+    }
+    m_pushedNoticeBrowser->navigate(page);
+}
+
+void ClientApp::readPushedNotice(const QUrl& pageUrl) {
+    Page& page = m_pushedNoticeBrowser->page();
+    QPointer<ClientApp> self(this);
+    auto width = [this](const QString& t) { return m_pushedView->textWidth(t); };
+    if (!NoticeCard::fromNoticeServer(pageUrl, m_config.loginServer)) {
+        page.readElementProperty(QStringLiteral("NewsTitle"), QStringLiteral("innerHTML"),
+                                 [self, pageUrl, width](const QString& title) {
+            if (!self || !self->m_pushedNoticeBrowser)
+                return;
+            self->m_pushedNoticeBrowser->page().readElementProperty(
+                QStringLiteral("NewsContent"), QStringLiteral("innerHTML"),
+                [self, pageUrl, title, width](const QString& content) {
+                    if (self)
+                        self->m_pushedView->showCard(NoticeCard::fromNewsPage(title, content, pageUrl, width),
+                                                     QCursor::pos());
+                });
+        });
+        return;
+    }
+    // The notice server's page: its "ad" object, one value after the other.
+    static const QStringList names = {QStringLiteral("anniu_leixing"), QStringLiteral("content"),
+                                      QStringLiteral("ad_title"), QStringLiteral("more_url"),
+                                      QStringLiteral("ad_url")};
+    auto values = std::make_shared<QStringList>();
+    auto readNext = std::make_shared<std::function<void()>>();
+    *readNext = [self, values, readNext, width] {
+        if (!self || !self->m_pushedNoticeBrowser) {
+            *readNext = nullptr;
+            return;
+        }
+        if (values->size() == names.size()) {
+            const NoticeAd ad{values->at(0), values->at(1), values->at(2), values->at(3), values->at(4),
+                              self->m_pushedNoticeId};
+            self->m_pushedView->showCard(NoticeCard::fromAd(ad, NoticeCard::PushedHeading, width), QCursor::pos());
+            *readNext = nullptr; // ends the cycle of the shared function
+            return;
+        }
+        self->m_pushedNoticeBrowser->page().readProperty(QStringLiteral("ad"), names.at(values->size()),
+                                                         [values, readNext](const QString& value) {
+            values->append(value);
+            if (*readNext)
+                (*readNext)();
+        });
+    };
+    (*readNext)();
+}
+
+void ClientApp::openNoticeLink(NoticeCardView& view, NoticeCard::Link link) {
+    if (view.content().newsPage) {
+        // A news page: more news in the console, or the page itself.
+        if (link == NoticeCard::Link::Left) {
+            m_window.bringToFront();
+            if (m_consoleBrowser)
+                m_consoleBrowser->runScript(QStringLiteral("Top_MoreNews()"));
+        } else if (m_desktop) {
+            m_desktop->openUrl(view.content().pageAddress);
+        }
+        return;
+    }
     NoticeAccount account;
     if (m_clientObject) {
         account.accountId = m_clientObject->anniu_iid();
         account.agentNumber = m_clientObject->anniu_ghao();
         account.linkBase = m_clientObject->anniu_lxdenglu();
     }
-    const NoticeLinkAction action = NoticeCard::linkAction(link, m_noticeView->content(), account);
+    const NoticeLinkAction action = NoticeCard::linkAction(link, view.content(), account);
     if (action.kind == NoticeLinkAction::Kind::Refuse) {
         m_messages.showTimedMessage(action.text, QStringLiteral("提示"), MessagePresenter::Icon::Exclamation, 0);
         return;

@@ -92,6 +92,7 @@ public:
     TipWindow& tipWindow() { return m_tip; }
     QWidget* tipWidget() const;
     NoticeCardView* noticeCard() const { return m_noticeView.get(); }
+    NoticeCardView* pushedNoticeCard() const { return m_pushedView.get(); }
     LoginFormModel& form() { return m_form; }
     WebEngineBrowser* consoleBrowser() const { return m_consoleBrowser.get(); }
     ConsoleSession* session() const { return m_session.get(); }
@@ -119,7 +120,9 @@ private:
     ConversationPanel::Outlets panelOutlets();
     TipWindow::Outlets tipOutlets();
     void connectNotices();
-    void openNoticeLink(NoticeCard::Link link);
+    void openNoticeLink(NoticeCardView& view, NoticeCard::Link link);
+    void openPushedNotice(const QString& id, const QString& kind);
+    void readPushedNotice(const QUrl& page);
     // "退出程序": the page's exit() when the console is open, then the window unloads.
     void exitFromTray();
     // The left click on the tray icon or "打开主窗体": the console window comes forward.
@@ -177,6 +180,10 @@ private:
     TipWindow m_tip;
     std::unique_ptr<TipWindowView> m_tipView;
     std::unique_ptr<NoticeCardView> m_noticeView;
+    std::unique_ptr<NoticeCardView> m_pushedView;
+    // Loads the page of a notice the console pushes; made on the first push.
+    std::unique_ptr<WebEngineBrowser> m_pushedNoticeBrowser;
+    QString m_pushedNoticeId;
     PresencePageArea m_presenceArea;
     ConsoleFeedback m_consoleFeedback;
 

@@ -174,3 +174,27 @@ TEST_F(AlertsEndToEnd, NoticeCardAfterSignInShowsTheServiceNotice) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(AlertsEndToEnd, PushedNoticesFromTheNoticeServerAndFromANewsPage) {
+    NoticeCardView* card = m_client->pushedNoticeCard();
+    js(QStringLiteral("movarivb.tuisong('12', '1'); 'ok'"));
+    ASSERT_TRUE(waitFor([&] { return card->isVisible(); }, 20000)) << "no card for the pushed notice";
+    EXPECT_EQ(card->content().heading, QStringLiteral("友情提醒"));
+    EXPECT_EQ(card->content().title, QStringLiteral("系统公告 12"));
+    EXPECT_EQ(card->content().id, QStringLiteral("12"));
+    EXPECT_EQ(card->content().leftLink, QStringLiteral("更多通知"));
+
+    // A page of another host: its title and content elements, the news headings.
+    const QUrl console = m_client->consoleBrowser()->url();
+    const QString news = QStringLiteral("http://%1:%2/ad1.jsp?id=5").arg(console.host()).arg(console.port());
+    js(QStringLiteral("movarivb.tuisong('%1', '0'); 'ok'").arg(news));
+    ASSERT_TRUE(waitFor([&] { return card->isVisible() && card->content().newsPage; }, 20000));
+    EXPECT_EQ(card->content().heading, QStringLiteral("本公司新闻通知"));
+    EXPECT_EQ(card->content().leftLink, QStringLiteral("本公司全部通知"));
+    EXPECT_EQ(card->content().title, QStringLiteral("系统公告"));
+    EXPECT_EQ(card->content().pageAddress, news);
+}
+
+} // namespace

@@ -91,3 +91,28 @@ TEST(NoticeCardTest, Links) {
         EXPECT_EQ(action.text, cases[i].text) << i;
     }
 }
+
+TEST(NoticeCardTest, PushedNoticeAddress) {
+    const QDateTime now(QDate(2026, 3, 4), QTime(9, 5, 7));
+    EXPECT_EQ(NoticeCard::pushedNoticeAddress("12", "1", "http://login.example", now).toString(QUrl::FullyEncoded),
+              QStringLiteral("http://login.example/ad1.jsp?I=12%20&%20x=2026%2F3%2F4%209%3A05%3A07"));
+    // An id cannot add parameters of its own.
+    EXPECT_EQ(NoticeCard::pushedNoticeAddress("1&b=2", "2", "http://l", now).query(QUrl::FullyEncoded).left(10),
+              QStringLiteral("I=1%26b%3D"));
+    EXPECT_EQ(NoticeCard::pushedNoticeAddress("https://news.example/a?id=1", "0", "http://l", now),
+              QUrl("https://news.example/a?id=1"));
+    for (const char* refused : {"file:///etc/passwd", "javascript:alert(1)", "", "not a url"})
+        EXPECT_TRUE(NoticeCard::pushedNoticeAddress(refused, "0", "http://l", now).isEmpty()) << refused;
+    EXPECT_TRUE(NoticeCard::fromNoticeServer(QUrl("http://LOGIN.example/ad1.jsp?I=1"), "http://login.example"));
+    EXPECT_FALSE(NoticeCard::fromNoticeServer(QUrl("http://news.example/"), "http://login.example"));
+}
+
+TEST(NoticeCardTest, NewsPageCard) {
+    const NoticeCardContent card = NoticeCard::fromNewsPage(QString(20, QLatin1Char('T')), QStringLiteral("正文"),
+                                                            QUrl("http://news.example/1"), fakeWidth);
+    EXPECT_EQ(card.heading, QStringLiteral("本公司新闻通知"));
+    EXPECT_EQ(card.leftLink, QStringLiteral("本公司全部通知"));
+    EXPECT_EQ(card.title.size(), 16);
+    EXPECT_EQ(card.lines[0], QStringLiteral("正文   "));
+    EXPECT_TRUE(card.newsPage);
+}
