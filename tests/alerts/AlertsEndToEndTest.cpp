@@ -198,3 +198,24 @@ TEST_F(AlertsEndToEnd, PushedNoticesFromTheNoticeServerAndFromANewsPage) {
 }
 
 } // namespace
+
+namespace {
+
+// The reference console's "Alerts" buttons reach the client; its cmsg shows what it received.
+TEST_F(AlertsEndToEnd, ReferenceConsoleAlertButtons) {
+    ASSERT_TRUE(waitFor([this] { return m_client->trayMenuState().alertMode() == 2; }, 10000));
+    js(QStringLiteral("cmessage(3); document.getElementById('alertMessage').click(); 'ok'"));
+    ConversationPanel& panel = m_client->conversationPanel();
+    ASSERT_TRUE(waitFor([&] { return panel.rows().size() == 1 && m_client->alerts().flashing(); }, 10000));
+    EXPECT_EQ(panel.rows()[0].name, QStringLiteral("O'Neil \"VIP\""));
+    panel.click(0);
+    EXPECT_TRUE(waitFor([this] { return js(QStringLiteral("String(window.lastCmsg)")) == "[\"C1'\\n1\",1]"; }, 10000))
+        << js(QStringLiteral("String(window.lastCmsg)")).toStdString();
+
+    js(QStringLiteral("document.getElementById('alertCall').click(); 'ok'"));
+    EXPECT_TRUE(waitFor([this] { return m_client->alerts().flashKind() == AlertFlashKind::Call; }, 10000));
+    js(QStringLiteral("document.getElementById('opClear').click(); 'ok'"));
+    EXPECT_TRUE(waitFor([this] { return !m_client->alerts().flashing(); }, 10000));
+}
+
+} // namespace
