@@ -194,6 +194,8 @@ void ConversationPanel::open(const QPoint& at) {
     m_pointerWasInside = false;
     if (m_outlets.show)
         m_outlets.show(m_place);
+    if (m_outlets.hideTipFaces)
+        m_outlets.hideTipFaces();
     m_insideCheck->start();
     m_movedCheck->start();
 }
@@ -220,8 +222,14 @@ void ConversationPanel::checkInside() {
         m_pointerWasInside = true;
         m_movedCheck->stop();
     } else if (m_pointerWasInside) {
-        hide();
+        hideAfterPointer();
     }
+}
+
+void ConversationPanel::hideAfterPointer() {
+    hide();
+    if (m_outlets.showTipReminder)
+        m_outlets.showTipReminder();
 }
 
 void ConversationPanel::checkMoved() {
@@ -229,7 +237,7 @@ void ConversationPanel::checkMoved() {
         return;
     const QPoint p = m_outlets.pointer();
     if (std::abs(p.x() - m_openedAt.x()) > MovedSlackPx || std::abs(p.y() - m_openedAt.y()) > MovedSlackPx)
-        hide();
+        hideAfterPointer();
 }
 
 void ConversationPanel::runScript(const QString& script) {

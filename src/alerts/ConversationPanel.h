@@ -54,6 +54,10 @@ public:
         // The tip window's blinking stops; closeTip closes it.
         std::function<void()> stopTipBlink;
         std::function<void()> closeTip;
+        // While the panel is up the tip window's event and reminder faces step
+        // aside; the reminder comes back when the pointer leaves the panel.
+        std::function<void()> hideTipFaces;
+        std::function<void()> showTipReminder;
         // The panel widget: shown at a rectangle, hidden, repainted after a change.
         std::function<void(const QRect& place)> show;
         std::function<void()> hide;
@@ -104,6 +108,7 @@ private:
     void lastRowGone();
     void checkInside();
     void checkMoved();
+    void hideAfterPointer();
     void runScript(const QString& script);
     void notifyChanged();
 

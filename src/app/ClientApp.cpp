@@ -502,6 +502,14 @@ ConversationPanel::Outlets ClientApp::panelOutlets() {
     };
     o.showMainWindow = [this] { m_window.bringToFront(); };
     o.stopTipBlink = [this] { m_tip.stopHoverWatch(); };
+    o.hideTipFaces = [this] {
+        if (m_tip.face() != TipWindow::Face::WeChat)
+            m_tipView->hide();
+    };
+    o.showTipReminder = [this] {
+        if (m_tip.isOpen() && m_tip.face() == TipWindow::Face::Reminder && m_tip.onScreen())
+            m_tipView->showAt(m_tip.place());
+    };
     o.closeTip = [this] { m_tip.close(); };
     o.show = [this](const QRect& place) { m_panelView->showAt(place); };
     o.hide = [this] { m_panelView->hide(); };

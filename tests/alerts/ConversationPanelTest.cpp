@@ -20,6 +20,7 @@ protected:
     int tipsClosed = 0;
     std::vector<QRect> shownAt;
     int hides = 0;
+    QStringList tipFaces;
     QPoint pointer{1900, 1070};
     QRect screen{0, 0, 1920, 1080};
 
@@ -34,6 +35,8 @@ protected:
         o.closeTip = [this] { ++tipsClosed; };
         o.show = [this](const QRect& r) { shownAt.push_back(r); };
         o.hide = [this] { ++hides; };
+        o.hideTipFaces = [this] { tipFaces << "hidden"; };
+        o.showTipReminder = [this] { tipFaces << "reminder"; };
         o.pointer = [this] { return pointer; };
         o.screenArea = [this](const QPoint&) { return screen; };
         return o;
@@ -186,4 +189,6 @@ TEST_F(ConversationPanelTest, PointerWatchHidesThePanel) {
     timers.advance(200);
     EXPECT_FALSE(panel.isOpen());
     EXPECT_EQ(hides, 2);
+    // The tip window steps aside while the panel is up and its reminder comes back after.
+    EXPECT_EQ(tipFaces, (QStringList{"hidden", "reminder", "hidden", "reminder"}));
 }
