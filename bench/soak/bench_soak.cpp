@@ -19,9 +19,14 @@
 // settle; the store's size, the page's element count and its script heap are
 // taken with it, to tell what grows.
 //
-// MOVARI_SOAK_CYCLES and MOVARI_SOAK_REQUESTS change the length of the day
-// (default 250 cycles, 10,000 requests); MOVARI_SOAK_STEPS names the steps a
-// cycle runs (default "hide,mode,requests"), to find which one makes memory
+// - the page raises its share of the day's alerts of every kind (visitor
+//   balloon, new message with its conversation row, WeChat message, call,
+//   tip reminder, pushed notice, confirmation), then clears them.
+//
+// MOVARI_SOAK_CYCLES, MOVARI_SOAK_REQUESTS and MOVARI_SOAK_ALERTS change the
+// length of the day (default 250 cycles, 10,000 requests, 1,000 alerts of each
+// kind); MOVARI_SOAK_STEPS names the steps a cycle runs (default
+// "hide,mode,requests,alerts"), to find which one makes memory
 // grow; MOVARI_SOAK_GC=1 collects the page's garbage before each sample.
 
 #include "../common/ProcessMemory.h"
@@ -61,6 +66,7 @@ namespace {
 constexpr int DefaultCycles = 250;
 constexpr int DefaultRequests = 10000;
 constexpr int BatchSize = 50;
+constexpr int DefaultAlerts = 1000;
 constexpr int SettleMs = 1500;
 constexpr int SampleParts = 5;
 
@@ -168,6 +174,50 @@ function (first, count) {
              QString::number(first), QString::number(count));
 }
 
+// Raises count alerts of every kind from the page, numbered from first, and
+// clears them; answers the number raised.
+QString alertScript(int first, int count) {
+    return QStringLiteral(R"JS(
+(function (first, count) {
+    var kinds = ['1', '2', '3'];
+    for (var i = 0; i < count; ++i) {
+        var seq = first + i;
+        var name = '访客' + (seq % 5);
+        movarivb.showqipao('1', String(seq), '10.0.' + (seq % 250) + '.1', location.origin + '/p' + seq);
+        movarivb.xiaoxi_tishi('V' + seq, name, '广州', kinds[seq % 3],
+                              '<span style="color:#333">消息 ' + seq + ' 的内容比较长一些</span>', '0');
+        movarivb.shanshuo(1, 0);
+        movarivb.showtishi1(1, '有1条新消息！');
+        movarivb.shanshuo(3, 0);
+        movarivb.showtishi1(1, '收到微信粉丝消息');
+        movarivb.shanshuo(2, 0);
+        movarivb.showtishi1(1, '有1个新电话！');
+        movarivb.showtishi1(2, '');
+        movarivb.tuisong(String(seq), '1');
+        movarivb.querenkuang('确认 ' + seq, '');
+        movarivb.fankui(name, '1');
+    }
+    movarivb.qing_kong();
+    movarivb.chongfu2();
+    return String(count);
+})(%1, %2)
+)JS")
+        .arg(first)
+        .arg(count);
+}
+
+bool raiseAlerts(movari::ClientApp& client, int first, int count) {
+    if (count <= 0)
+        return true;
+    const auto raised = evaluate(*client.consoleBrowser(), alertScript(first, count));
+    if (!raised || raised->toInt() != count)
+        return false;
+    // The calls reach the client through the channel; the last ones clear what the first raised.
+    const bool cleared = waitFor([&] { return !client.alerts().flashing() && !client.tipWindow().isOpen(); }, 10000);
+    client.conversationPanel().clear();
+    return cleared;
+}
+
 bool sendRequests(movari::WebEngineBrowser& browser, int first, int count) {
     for (int sent = 0; sent < count; sent += BatchSize) {
         const int batch = std::min(BatchSize, count - sent);
@@ -220,8 +270,11 @@ void reportSample(QTextStream& out, movari::WebEngineBrowser& browser, const QSt
 bool runDay(movari::ClientApp& client, const QString& dir, QTextStream& out) {
     const int cycles = envInt("MOVARI_SOAK_CYCLES", DefaultCycles);
     const int requests = envInt("MOVARI_SOAK_REQUESTS", DefaultRequests);
-    const QStringList steps =
-        qEnvironmentVariable("MOVARI_SOAK_STEPS", QStringLiteral("hide,mode,requests")).split(QLatin1Char(','));
+    const int alerts = envInt("MOVARI_SOAK_ALERTS", DefaultAlerts);
+    const QStringList steps = qEnvironmentVariable("MOVARI_SOAK_STEPS", QStringLiteral("hide,mode,requests,alerts"))
+                                  .split(QLatin1Char(','));
+    int alertsRaised = 0;
+    qint64 alertMs = 0;
     movari::WebEngineBrowser& browser = *client.consoleBrowser();
     movari::ConsoleWindow& window = client.window();
     if (!waitForConsolePage(browser))
@@ -263,11 +316,18 @@ bool runDay(movari::ClientApp& client, const QString& dir, QTextStream& out) {
         sent += due;
         requestMs += clock.restart();
 
+        const int alertsDue =
+            steps.contains(QLatin1String("alerts")) ? int(qint64(alerts) * cycle / cycles) - alertsRaised : 0;
+        if (!raiseAlerts(client, alertsRaised, alertsDue))
+            return fail("alerts", cycle);
+        alertsRaised += alertsDue;
+        alertMs += clock.restart();
+
         if (sampleAfter.contains(cycle))
             reportSample(out, browser, dir, cycle, sent);
     }
     out << "cycles=" << cycles << "\nrequests=" << sent << "\nhide_show_ms=" << hideShowMs << "\nmode_ms=" << modeMs
-        << "\nrequest_ms=" << requestMs << "\n";
+        << "\nrequest_ms=" << requestMs << "\nalerts_per_kind=" << alertsRaised << "\nalert_ms=" << alertMs << "\n";
     return true;
 }
 
@@ -447,7 +507,8 @@ void BM_WorkingDay(benchmark::State& state) {
     }
     state.counters["cycle_ms"] =
         (day.values.at(QStringLiteral("hide_show_ms")) + day.values.at(QStringLiteral("mode_ms")) +
-         day.values.at(QStringLiteral("request_ms"))) /
+         day.values.at(QStringLiteral("request_ms")) +
+         (day.values.count(QStringLiteral("alert_ms")) ? day.values.at(QStringLiteral("alert_ms")) : 0.0)) /
         cycles;
 }
 
@@ -484,6 +545,10 @@ void printDay(const Day& day) {
         << QString::number(growthPer1000(first, end, &Sample::otherKiB), 'f', 0) << "; private dirty "
         << QString::number(growthPer1000(first, end, &Sample::privateDirtyKiB), 'f', 0) << "; store file "
         << QString::number(growthPer1000(first, end, &Sample::storeBytes) / 1024.0, 'f', 0) << ")\n";
+    if (day.values.count(QStringLiteral("alerts_per_kind")))
+        out << "Alerts raised and cleared: " << day.values.at(QStringLiteral("alerts_per_kind"))
+            << " of each of seven kinds, " << QString::number(day.values.at(QStringLiteral("alert_ms")) / cycles, 'f', 0)
+            << " ms per cycle\n";
     if (day.samples.size() > 2) {
         // Without the first fifth: the engine's caches fill during the first page loads.
         const Sample& warm = day.samples[1];

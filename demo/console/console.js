@@ -13,7 +13,7 @@ var mvclient = {
     msg_fs: 2,
     sound: 1,
     is_max: 0,
-    clear_sound: function () { log('提示音已停止'); },
+    clear_sound: function () { log('提示音已停止 clear_sound()'); },
     uploading: function () { log('截图上传中…'); }
 };
 window.mvclient = mvclient;
@@ -102,12 +102,14 @@ function chgzt(code) {
     callClient('gaibianzt', String(code));
 }
 function cmessage(mode) {
+    log('cmessage(' + JSON.stringify(mode) + ')');
     mvclient.msg_fs = Number(mode);
     var radio = document.querySelector('input[name=msgfs][value="' + mode + '"]');
     if (radio) radio.checked = true;
     log('提醒方式已改为 ' + mode);
 }
 function client_quiet(on) {
+    log('client_quiet(' + JSON.stringify(on) + ')');
     mvclient.sound = Number(on);
     $('soundOn').checked = Number(on) === 1;
 }
@@ -134,14 +136,19 @@ function sendfile() {
     addChat('agent', '[文件] ' + $('file_name').value + ' ' + $('capture_url').value);
     $('capture_url').value = '';
 }
-function Top_MoreNews() { window.open('/ad1.jsp?id=7'); }
+function Top_MoreNews() {
+    log('Top_MoreNews()');
+    window.open('/ad1.jsp?id=7');
+}
 function exit() { log('客户端退出'); }
 function DcReady(source) { log('通知页已就绪 (' + source + ')'); }
 function AddLastChats() { $('wxChats').textContent = '最新消息：' + textOf($('VbData').value); }
 function FkLastChats() { log('访客最新消息：' + textOf($('VbData').value)); }
 function cmsg(id, source) {
+    // What the client sent, kept for a look (and for the tests).
+    window.lastCmsg = JSON.stringify([id, source]);
     selectTab(source === 3 ? 'wechat' : 'chats');
-    log('打开会话 ' + id + '（来源 ' + source + '）');
+    log('cmsg(' + JSON.stringify(id) + ', ' + JSON.stringify(source) + ') 打开会话');
 }
 function textOf(markup) {
     var doc = new DOMParser().parseFromString('<body>' + markup + '</body>', 'text/html');
@@ -379,3 +386,59 @@ $('valueWrite').addEventListener('click', function () { callClient('wreg', $('va
 $('valueRead').addEventListener('click', function () {
     callClient('rreg', $('valueName').value).then(function (v) { $('valueShown').textContent = '“' + (v || '') + '”'; });
 });
+
+// ---- Alerts ----------------------------------------------------------------------
+// Every alert and notice operation of the client, to be tried by hand.
+var alertSeq = 0;
+var visitorNames = ['张先生', "O'Neil \"VIP\"", '李女士', '访客\\7'];
+function alertNewMessage() {
+    var n = ++alertSeq % visitorNames.length;
+    var text = '<span style="color:#333333">' + greetings[alertSeq % greetings.length] + '</span>';
+    // The id holds a quote and a line break: cmsg must get it back unchanged.
+    alertAgent('C' + n + "'\n" + n, visitorNames[n], text, 1);
+}
+function alertWeChat() {
+    callClient('xiaoxi_tishi', 'oWx' + (++alertSeq), '微信粉丝' + alertSeq, '', '3', '你好', '0');
+    if (Number(mvclient.msg_fs) === 2 || Number(mvclient.msg_fs) === 4) callClient('showtishi1', 1, '收到微信粉丝消息');
+    if (Number(mvclient.msg_fs) >= 3) callClient('shanshuo', 3, 0);
+    if (Number(mvclient.msg_fs) === 1) callClient('showform1');
+}
+function alertCall() {
+    if (Number(mvclient.msg_fs) === 2 || Number(mvclient.msg_fs) === 4) callClient('showtishi1', 1, '有1个新电话！');
+    if (Number(mvclient.msg_fs) >= 3) callClient('shanshuo', 2, 0);
+    if (Number(mvclient.msg_fs) === 1) callClient('Zhendong1');
+}
+$('alertVisitor').addEventListener('click', visitorArrives);
+$('alertMessage').addEventListener('click', alertNewMessage);
+$('alertWeChat').addEventListener('click', alertWeChat);
+$('alertCall').addEventListener('click', alertCall);
+var alertTimer = null;
+$('alertTimed').addEventListener('change', function () {
+    if (alertTimer) { clearInterval(alertTimer); alertTimer = null; }
+    if (!this.checked) return;
+    alertTimer = setInterval(function () {
+        [visitorArrives, alertNewMessage, alertWeChat, alertCall][Math.floor(Math.random() * 4)]();
+    }, 20000);
+});
+$('opTipEvent').addEventListener('click', function () { callClient('showtishi1', 1, '有1条新消息！'); });
+$('opTipReminder').addEventListener('click', function () { callClient('showtishi1', 2, ''); });
+$('opFlash1').addEventListener('click', function () { callClient('shanshuo', 1, 0); });
+$('opFlash2').addEventListener('click', function () { callClient('shanshuo', 2, 0); });
+$('opFlash3').addEventListener('click', function () { callClient('shanshuo', 3, 0); });
+$('opPopUp').addEventListener('click', function () { callClient('showform1'); });
+$('opPopUp2').addEventListener('click', function () { callClient('showform2'); });
+$('opShake').addEventListener('click', function () { callClient('Zhendong1'); });
+$('opRemove').addEventListener('click', function () {
+    callClient('fankui', visitorNames[alertSeq % visitorNames.length], '1');
+});
+$('opClear').addEventListener('click', function () { callClient('qing_kong'); });
+$('opCloseTip').addEventListener('click', function () { callClient('chongfu'); });
+$('opPushNotice').addEventListener('click', function () { callClient('tuisong', String(++alertSeq), '1'); });
+$('opPushNews').addEventListener('click', function () {
+    callClient('tuisong', location.protocol + '//' + location.host + '/ad1.jsp?id=' + (++alertSeq), '0');
+});
+$('opCloseNotice').addEventListener('click', function () { callClient('chongfu2'); });
+$('opConfirm').addEventListener('click', function () {
+    callClient('querenkuang', '确定要结束当前对话吗？', "log('确认框：已确定')");
+});
+$('opMessage').addEventListener('click', function () { callClient('tanchuk', '这是一条客户端消息'); });

@@ -233,8 +233,19 @@ QHttpServerResponse DemoService::noticePage() const {
 }
 
 QHttpServerResponse DemoService::newsPage(const QHttpServerRequest& request) const {
-    const QString id = queryValue(request, QStringLiteral("id"));
-    const QString body = QStringLiteral("<h2 id=\"NewsTitle\">") + NoticeTitle.toHtmlEscaped() +
+    // "id" from the console's links, "I" from a notice the console pushes.
+    QString id = queryValue(request, QStringLiteral("id"));
+    if (id.isEmpty())
+        id = queryValue(request, QStringLiteral("I")).trimmed();
+    QJsonObject ad;
+    ad.insert(QStringLiteral("anniu_leixing"), QStringLiteral("0"));
+    ad.insert(QStringLiteral("content"), NoticeText);
+    ad.insert(QStringLiteral("ad_title"), QString(NoticeTitle + QStringLiteral(" ") + id));
+    ad.insert(QStringLiteral("more_url"), QString(baseUrl() + QStringLiteral("/ad1.jsp?id=7")));
+    ad.insert(QStringLiteral("ad_url"), QString(baseUrl() + QStringLiteral("/ad1.jsp?id=") + id));
+    ad.insert(QStringLiteral("ad_id"), id);
+    const QString body = QStringLiteral("<script>var ad = ") + scriptJson(ad) +
+                         QStringLiteral(";</script><h2 id=\"NewsTitle\">") + NoticeTitle.toHtmlEscaped() +
                          QStringLiteral("</h2><div id=\"NewsContent\">") + NoticeText.toHtmlEscaped() +
                          QStringLiteral("</div><p>编号 ") + id.toHtmlEscaped() + QStringLiteral("</p>");
     return htmlResponse(page(QStringLiteral("通知"), body));

@@ -1,15 +1,324 @@
 #include "alerts/AlertCenter.h"
 
+#include "alerts/AlertsLog.h"
+
 namespace movari {
 
+namespace {
+
+// Tip texts that come with a picture on the tip window's first face.
+bool isNewMessageTip(const QString& text) {
+    return text == QStringLiteral("当前用户有新消息！") || text == QStringLiteral("用户有新消息！") ||
+           text == QStringLiteral("有1条新消息！");
+}
+
+} // namespace
+
+AlertCenter::AlertCenter(TimerSource& timers, Outlets outlets)
+    : m_timers(timers), m_outlets(std::move(outlets)), m_firstPhase(timers.createTimer(FlashTickMs, false)),
+      m_secondPhase(timers.createTimer(FlashTickMs, false)) {
+    m_firstPhase->onTimeout = [this] { flashTick(true); };
+    m_secondPhase->onTimeout = [this] { flashTick(false); };
+}
+
+// Mode and sound --------------------------------------------------------------------------------------------------
+
+void AlertCenter::setAlertMode(int mode) {
+    if (mode >= 1 && mode <= 4 && m_outlets.checkAlertMode)
+        m_outlets.checkAlertMode(mode);
+}
+
+void AlertCenter::setSound(int on) {
+    if (m_outlets.checkSound)
+        m_outlets.checkSound(on == 1);
+}
+
+void AlertCenter::chooseAlertMode(int mode) {
+    if (mode < 1 || mode > 4)
+        return;
+    if (!(m_outlets.consoleReady && m_outlets.consoleReady())) {
+        warnNotReady();
+        return;
+    }
+    if (m_outlets.checkAlertMode)
+        m_outlets.checkAlertMode(mode);
+    runScript(QStringLiteral("cmessage(%1)").arg(mode));
+}
+
+void AlertCenter::toggleSound() {
+    if (!(m_outlets.consoleReady && m_outlets.consoleReady())) {
+        warnNotReady();
+        return;
+    }
+    const bool on = !(m_outlets.soundOn && m_outlets.soundOn());
+    if (m_outlets.checkSound)
+        m_outlets.checkSound(on);
+    runScript(on ? QStringLiteral("client_quiet(1)") : QStringLiteral("client_quiet(0)"));
+}
+
+void AlertCenter::warnNotReady() {
+    qCInfo(lcAlerts) << "menu change refused before the console is ready";
+    if (m_outlets.showTimedWarning)
+        m_outlets.showTimedWarning(WarningTitle, WarningText, WarningMs);
+}
+
+void AlertCenter::runScript(const QString& script) {
+    if (m_outlets.runScript)
+        m_outlets.runScript(script);
+}
+
+// Flash -----------------------------------------------------------------------------------------------------------
+
+void AlertCenter::flashTray(int kind, const QString& stacked) {
+    if (kind >= 1 && kind <= 3)
+        m_flashRequested = false;
+    if (m_flashRequested)
+        return;
+    if (m_outlets.tipReminderSixSecondsUp && m_outlets.tipReminderSixSecondsUp()) {
+        const bool tipAndFlash = m_outlets.alertMode && m_outlets.alertMode() == 4;
+        if (stacked.trimmed().toInt() == 0 && !tipAndFlash)
+            ++m_tipCount;
+        if (m_outlets.showTipCount)
+            m_outlets.showTipCount(m_tipCount);
+    }
+    switch (kind) {
+    case 1:
+        startFlash(AlertFlashKind::Message);
+        break;
+    case 2:
+        startFlash(AlertFlashKind::Call);
+        break;
+    case 3:
+        startFlash(AlertFlashKind::WeChat);
+        break;
+    default:
+        // A running flash goes on; only the pending marks clear.
+        m_flashPending = false;
+        m_unread = false;
+        break;
+    }
+}
+
+void AlertCenter::startFlash(AlertFlashKind kind) {
+    m_unread = true;
+    m_trayRefresh = false;
+    m_kind = kind;
+    m_secondPhase->stop();
+    m_firstPhase->start(FlashTickMs);
+    m_secondPhase->setInterval(FlashTickMs);
+    m_flashPending = true;
+    m_flashRequested = true;
+    qCDebug(lcAlerts) << "flash started, kind" << int(kind);
+}
+
+void AlertCenter::flashTick(bool firstPhase) {
+    // While the network is down the timer keeps firing without handing over.
+    if (networkDown())
+        return;
+    if (!m_kind)
+        return;
+    const bool quitting = m_outlets.quitting && m_outlets.quitting();
+    if (!quitting) {
+        if (m_outlets.showFlashFrame)
+            m_outlets.showFlashFrame(*m_kind, firstPhase);
+        if (m_outlets.flashTaskbarButton)
+            m_outlets.flashTaskbarButton();
+    }
+    if (firstPhase) {
+        m_firstPhase->stop();
+        m_secondPhase->start();
+    } else {
+        m_secondPhase->stop();
+        m_firstPhase->start();
+    }
+}
+
+void AlertCenter::stopFlash() {
+    // The window rules call back here when they reset the browser; run once.
+    if (m_stopping)
+        return;
+    m_stopping = true;
+    m_firstPhase->stop();
+    m_secondPhase->stop();
+    m_flashRequested = false;
+    if (m_outlets.resetConsoleOffset)
+        m_outlets.resetConsoleOffset();
+    if (!networkDown() && !m_balloonAsked)
+        restartTrayRefresh();
+    m_balloonAsked = false;
+    m_stopping = false;
+}
+
+void AlertCenter::restartTrayRefresh() {
+    const bool wasOff = !m_trayRefresh;
+    m_trayRefresh = true;
+    if (wasOff && m_outlets.showPresenceIcon)
+        m_outlets.showPresenceIcon();
+}
+
+// Balloon, tip, conversation --------------------------------------------------------------------------------------
+
+QString AlertCenter::visitorBalloonText(const VisitorBalloon& balloon) {
+    return QStringLiteral("来自 ") + balloon.visitorAddress + QStringLiteral(" 的访客 ") + balloon.visitorCount +
+           QStringLiteral(" 进入网站!") + QStringLiteral("\r\n") + balloon.pageAddress;
+}
+
+void AlertCenter::showVisitorBalloon(const VisitorBalloon& balloon) {
+    m_presence = balloon.presence;
+    if (flashing())
+        return; // no balloon while the tray flashes
+    m_balloonAsked = true;
+    if (m_balloonUp)
+        return;
+    m_trayRefresh = false;
+    const bool knownPresence = balloon.presence == QLatin1String("1") || balloon.presence == QLatin1String("0") ||
+                               balloon.presence == QLatin1String("2");
+    if (m_outlets.visitorReminderOn && m_outlets.visitorReminderOn() && knownPresence) {
+        if (m_outlets.showBalloon)
+            m_outlets.showBalloon(BalloonTitle, visitorBalloonText(balloon), BalloonMs);
+        m_balloonUp = true;
+    }
+}
+
+TipPicture AlertCenter::tipPicture(const QString& text) {
+    // "微信" anywhere after the first character makes it a WeChat tip.
+    if (text.indexOf(QStringLiteral("微信")) >= 1)
+        return TipPicture::WeChat;
+    if (isNewMessageTip(text))
+        return TipPicture::NewMessage;
+    if (text == QStringLiteral("有1个访客上线！"))
+        return TipPicture::Visitor;
+    if (text == QStringLiteral("有1个新电话！"))
+        return TipPicture::Call;
+    return TipPicture::None;
+}
+
+void AlertCenter::countTipReminder() {
+    ++m_tipCount;
+    if (m_outlets.showTipCount)
+        m_outlets.showTipCount(m_tipCount);
+}
+
+void AlertCenter::showTip(int kind, const QString& text) {
+    if (m_outlets.tipReminderUp && m_outlets.tipReminderUp()) {
+        countTipReminder();
+        return;
+    }
+    if (m_outlets.closeTip)
+        m_outlets.closeTip();
+    if (m_outlets.openTip)
+        m_outlets.openTip(kind, kind == 1 ? tipPicture(text) : TipPicture::None, text);
+}
+
+QString AlertCenter::cleanMessageText(const QString& html) {
+    QString text = html;
+    const qsizetype colour = text.indexOf(QStringLiteral("color:#"));
+    if (colour >= 0)
+        text = text.mid(colour);
+    const qsizetype tagEnd = text.indexOf(QLatin1Char('>'));
+    if (tagEnd >= 0)
+        text = text.mid(tagEnd + 1);
+    const qsizetype spanEnd = text.indexOf(QStringLiteral("</span>"));
+    if (spanEnd >= 0)
+        text = text.left(spanEnd);
+    // Remaining tags go one by one; a ">" before the first "<" is plain text.
+    for (;;) {
+        const qsizetype open = text.indexOf(QLatin1Char('<'));
+        if (open < 0)
+            break;
+        const qsizetype close = text.indexOf(QLatin1Char('>'), open);
+        if (close < 0)
+            break;
+        text.remove(open, close - open + 1);
+    }
+    if (text.size() > PanelTextChars)
+        text = text.left(PanelTextChars - 1) + QStringLiteral("..");
+    return text;
+}
+
+void AlertCenter::showConversation(const ConversationNotice& notice) {
+    if (notice.current.trimmed() == QLatin1String("1")) {
+        // The open conversation gets a row only in the flash modes.
+        const int mode = m_outlets.alertMode ? m_outlets.alertMode() : 0;
+        if (mode == 1 || mode == 2)
+            return;
+    }
+    ConversationNotice cleaned = notice;
+    cleaned.text = cleanMessageText(notice.text);
+    m_lastPanelText = cleaned.text;
+    if (m_outlets.panelTextChanged)
+        m_outlets.panelTextChanged(cleaned.text);
+    if (m_outlets.conversationRow)
+        m_outlets.conversationRow(cleaned);
+}
+
+void AlertCenter::removeConversation(const QString& id, const QString& source) {
+    if (m_outlets.removeConversationRow)
+        m_outlets.removeConversationRow(id, source);
+}
+
+// Pop-ups, shake, clear -------------------------------------------------------------------------------------------
+
+PopUpAction AlertCenter::popUpAction(const PopUpWindowState& s) {
+    if ((!s.foreground && s.maximised) || s.maximisedBeforeHidden)
+        return PopUpAction::ShowMaximised;
+    if (!s.foreground || s.minimised || s.hidden)
+        return PopUpAction::BringToFront;
+    return PopUpAction::Nothing;
+}
+
+void AlertCenter::popUpWindow(bool startRefresh, bool countReminder) {
+    if (startRefresh && !networkDown())
+        restartTrayRefresh();
+    if (countReminder && m_outlets.tipReminderSixSecondsUp && m_outlets.tipReminderSixSecondsUp())
+        countTipReminder();
+    const PopUpWindowState state = m_outlets.windowState ? m_outlets.windowState() : PopUpWindowState{};
+    if (m_outlets.popUpWindow)
+        m_outlets.popUpWindow(popUpAction(state));
+}
+
 void AlertCenter::popUp() {
-    if (m_outlets.bringWindowForward)
-        m_outlets.bringWindowForward();
+    popUpWindow(true, false);
+}
+
+void AlertCenter::popUpWithReminder() {
+    popUpWindow(false, true);
 }
 
 void AlertCenter::shake() {
+    if (m_outlets.processPendingEvents)
+        m_outlets.processPendingEvents();
+    popUp();
     if (m_outlets.shakeWindow)
         m_outlets.shakeWindow();
+}
+
+void AlertCenter::clearAlerts() {
+    if (m_outlets.processPendingEvents)
+        m_outlets.processPendingEvents();
+    if (flashing())
+        restartTrayRefresh();
+    stopFlash();
+    if (!networkDown() && m_outlets.showPresenceIcon)
+        m_outlets.showPresenceIcon();
+    if (m_outlets.closeTip)
+        m_outlets.closeTip();
+    m_tipCount = 1;
+    if (m_outlets.slideInIfEdgeHidden)
+        m_outlets.slideInIfEdgeHidden();
+    runScript(ClearSoundScript);
+}
+
+void AlertCenter::closeTip() {
+    if (m_outlets.closeTip)
+        m_outlets.closeTip();
+}
+
+void AlertCenter::closeNoticeAndTip() {
+    if (m_outlets.closeNoticeAndTip)
+        m_outlets.closeNoticeAndTip();
+    else
+        closeTip();
 }
 
 void AlertCenter::confirm(const QString& text, const QString& scriptOnOk) {
@@ -20,6 +329,11 @@ void AlertCenter::confirm(const QString& text, const QString& scriptOnOk) {
 void AlertCenter::showMessage(const QString& text) {
     if (m_outlets.showMessage)
         m_outlets.showMessage(text);
+}
+
+void AlertCenter::openNotice(const QString& id, const QString& kind) {
+    if (m_outlets.openNotice)
+        m_outlets.openNotice(id, kind);
 }
 
 } // namespace movari

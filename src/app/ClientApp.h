@@ -11,6 +11,9 @@
 // docs/glossary.md.
 
 #include "alerts/AlertCenter.h"
+#include "alerts/ConversationPanel.h"
+#include "alerts/NoticeCard.h"
+#include "alerts/TipWindow.h"
 #include "app/ConsoleFeedback.h"
 #include "app/SignInAdapters.h"
 #include "console/ConsoleRecovery.h"
@@ -54,6 +57,10 @@
 
 namespace movari {
 
+class ConversationPanelView;
+class TipWindowView;
+class NoticeCardView;
+
 class BridgeServices;
 class CacheCleanPopup;
 class FeedbackWindow;
@@ -93,6 +100,15 @@ public:
     IdleWatch& idleWatch() { return m_idleWatch; }
     TrayIcon& trayIcon() { return m_trayIcon; }
     TrayMenu& trayMenu() { return m_trayMenu; }
+    TrayIconModel& trayModel() { return m_trayModel; }
+    TrayMenuState& trayMenuState() { return m_trayMenuState; }
+    AlertCenter& alerts() { return m_alerts; }
+    ConversationPanel& conversationPanel() { return m_panel; }
+    QWidget* conversationPanelWidget() const;
+    TipWindow& tipWindow() { return m_tip; }
+    QWidget* tipWidget() const;
+    NoticeCardView* noticeCard() const { return m_noticeView.get(); }
+    NoticeCardView* pushedNoticeCard() const { return m_pushedView.get(); }
     LoginFormModel& form() { return m_form; }
     WebEngineBrowser* consoleBrowser() const { return m_consoleBrowser.get(); }
     ConsoleSession* session() const { return m_session.get(); }
@@ -131,6 +147,13 @@ private:
     void connectTray();
     void connectCapture();
     TrayMenuHandlers trayMenuHandlers();
+    AlertCenter::Outlets alertOutlets();
+    ConversationPanel::Outlets panelOutlets();
+    TipWindow::Outlets tipOutlets();
+    void connectNotices();
+    void openNoticeLink(NoticeCardView& view, NoticeCard::Link link);
+    void openPushedNotice(const QString& id, const QString& kind);
+    void readPushedNotice(const QUrl& page);
     // "退出程序": the page's exit() when the console is open, then the window unloads.
     void exitFromTray();
     // The left click on the tray icon or "打开主窗体": the console window comes forward.
@@ -196,6 +219,15 @@ private:
 
     // Page areas built so far, and what page polling feeds back.
     AlertCenter m_alerts;
+    ConversationPanel m_panel;
+    std::unique_ptr<ConversationPanelView> m_panelView;
+    TipWindow m_tip;
+    std::unique_ptr<TipWindowView> m_tipView;
+    std::unique_ptr<NoticeCardView> m_noticeView;
+    std::unique_ptr<NoticeCardView> m_pushedView;
+    // Loads the page of a notice the console pushes; made on the first push.
+    std::unique_ptr<WebEngineBrowser> m_pushedNoticeBrowser;
+    QString m_pushedNoticeId;
     PresencePageArea m_presenceArea;
     ConsoleFeedback m_consoleFeedback;
 

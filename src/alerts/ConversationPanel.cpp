@@ -1,0 +1,253 @@
+#include "alerts/ConversationPanel.h"
+
+#include "alerts/AlertCenter.h"
+#include "alerts/AlertsLog.h"
+#include "core/TextEscape.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace movari {
+
+namespace {
+
+// Rows are matched by name, trimmed, without the address part.
+QString nameKey(const QString& name) {
+    return name.trimmed();
+}
+
+} // namespace
+
+ConversationPanel::ConversationPanel(TimerSource& timers, Outlets outlets)
+    : m_outlets(std::move(outlets)), m_insideCheck(timers.createTimer(InsideCheckMs, false)),
+      m_movedCheck(timers.createTimer(MovedCheckMs, false)) {
+    m_insideCheck->onTimeout = [this] { checkInside(); };
+    m_movedCheck->onTimeout = [this] { checkMoved(); };
+}
+
+// Texts -----------------------------------------------------------------------------------------------------------
+
+QString ConversationPanel::countText(int count) {
+    if (count >= 100)
+        return QStringLiteral("99");
+    if (count <= 9)
+        return QLatin1Char(' ') + QString::number(count);
+    return QString::number(count);
+}
+
+QString ConversationPanel::nameLine(const ConversationRow& row) {
+    QString line = QLatin1Char(' ') + row.name;
+    if (row.source == 1 || row.source == 3)
+        line += QLatin1Char('(') + row.address + QLatin1Char(')');
+    return line;
+}
+
+QString ConversationPanel::contentLine(const ConversationRow& row) {
+    if (row.text.trimmed().isEmpty() && (row.source == 1 || row.source == 3))
+        return NoTextLine;
+    return QLatin1Char(' ') + row.text;
+}
+
+int ConversationPanel::sourceOf(const QString& text) {
+    const QString t = text.trimmed();
+    if (t == QLatin1String("1"))
+        return 1;
+    if (t == QLatin1String("3"))
+        return 3;
+    return 2;
+}
+
+QString ConversationPanel::openScript(const QString& id, int source) {
+    // The id travels as a string literal whatever it holds.
+    return QStringLiteral("cmsg(%1,%2)").arg(jsStringLiteral(id)).arg(source);
+}
+
+int ConversationPanel::heightFor(int rows) {
+    return OneRowHeight + std::max(rows - 1, 0) * RowStep;
+}
+
+QRect ConversationPanel::placeAt(const QPoint& anchor, QSize size, const QRect& area) {
+    // Beside the tray icon: above it when the icon is in the lower half of the
+    // screen, below it otherwise; always inside the area.
+    int left = anchor.x() - size.width() / 2;
+    int top = anchor.y() > area.center().y() ? anchor.y() - 16 - size.height() : anchor.y() + 16;
+    left = std::clamp(left, area.left(), std::max(area.left(), area.right() + 1 - size.width() - RightMargin));
+    top = std::clamp(top, area.top(), std::max(area.top(), area.bottom() + 1 - size.height() - BottomMargin));
+    return QRect(QPoint(left, top), size);
+}
+
+// Rows ------------------------------------------------------------------------------------------------------------
+
+bool ConversationPanel::addOrUpdate(const ConversationNotice& notice) {
+    const QString key = nameKey(notice.name);
+    for (ConversationRow& row : m_rows) {
+        if (nameKey(row.name) != key)
+            continue;
+        // The same conversation: new text and id, one more unread; the address stays.
+        row.text = notice.text;
+        row.id = notice.id;
+        row.source = sourceOf(notice.source);
+        ++row.count;
+        notifyChanged();
+        return true;
+    }
+    if (!m_rows.empty() && m_outlets.screenArea && m_outlets.pointer) {
+        const QRect area = m_outlets.screenArea(m_open ? m_openedAt : m_outlets.pointer());
+        if (heightFor(int(m_rows.size()) + 1) + BottomMargin > area.height()) {
+            qCInfo(lcAlerts) << "conversation panel full: no row for a new conversation";
+            return false;
+        }
+    }
+    ConversationRow row;
+    row.id = notice.id;
+    row.name = notice.name.trimmed();
+    row.address = notice.address;
+    row.source = sourceOf(notice.source);
+    row.text = notice.text;
+    m_rows.push_back(row);
+    if (m_open && m_outlets.show && m_outlets.screenArea) {
+        m_place = placeAt(m_openedAt, QSize(Width, heightFor(int(m_rows.size()))), m_outlets.screenArea(m_openedAt));
+        m_outlets.show(m_place);
+    }
+    notifyChanged();
+    return true;
+}
+
+void ConversationPanel::click(int index) {
+    if (index < 0 || index >= int(m_rows.size()))
+        return;
+    m_ignoreNextRemoval = true;
+    if (m_outlets.showMainWindow)
+        m_outlets.showMainWindow();
+    const ConversationRow row = m_rows[std::size_t(index)];
+    hide();
+    if (m_outlets.stopTipBlink)
+        m_outlets.stopTipBlink();
+    runScript(AlertCenter::ClearSoundScript);
+    removeRow(std::size_t(index));
+    runScript(openScript(row.id, row.source));
+}
+
+void ConversationPanel::removeByName(const QString& name) {
+    if (m_ignoreNextRemoval) {
+        m_ignoreNextRemoval = false;
+        return;
+    }
+    const QString key = nameKey(name);
+    for (std::size_t i = m_rows.size(); i-- > 0;) {
+        if (nameKey(m_rows[i].name) != key)
+            continue;
+        if (m_outlets.stopTipBlink)
+            m_outlets.stopTipBlink();
+        runScript(AlertCenter::ClearSoundScript);
+        removeRow(i);
+        return;
+    }
+}
+
+void ConversationPanel::removeRow(std::size_t index) {
+    m_rows.erase(m_rows.begin() + std::ptrdiff_t(index));
+    if (m_rows.empty()) {
+        lastRowGone();
+        return;
+    }
+    if (m_open && m_outlets.show && m_outlets.screenArea) {
+        m_place = placeAt(m_openedAt, QSize(Width, heightFor(int(m_rows.size()))), m_outlets.screenArea(m_openedAt));
+        m_outlets.show(m_place);
+    }
+    notifyChanged();
+}
+
+void ConversationPanel::lastRowGone() {
+    if (m_outlets.stopFlash)
+        m_outlets.stopFlash();
+    hide();
+    notifyChanged();
+}
+
+void ConversationPanel::clear() {
+    hide();
+    m_rows.clear();
+    notifyChanged();
+}
+
+void ConversationPanel::ignoreAll() {
+    runScript(AlertCenter::ClearSoundScript);
+    if (m_outlets.stopTipBlink)
+        m_outlets.stopTipBlink();
+    if (m_outlets.closeTip)
+        m_outlets.closeTip();
+    if (m_outlets.stopFlash)
+        m_outlets.stopFlash();
+    clear();
+}
+
+// Showing and the pointer watch -----------------------------------------------------------------------------------
+
+void ConversationPanel::open(const QPoint& at) {
+    if (m_open || m_rows.empty())
+        return;
+    m_openedAt = at;
+    const QRect area = m_outlets.screenArea ? m_outlets.screenArea(at) : QRect(QPoint(0, 0), QSize(1920, 1080));
+    m_place = placeAt(at, QSize(Width, heightFor(int(m_rows.size()))), area);
+    m_open = true;
+    m_pointerWasInside = false;
+    if (m_outlets.show)
+        m_outlets.show(m_place);
+    if (m_outlets.hideTipFaces)
+        m_outlets.hideTipFaces();
+    m_insideCheck->start();
+    m_movedCheck->start();
+}
+
+void ConversationPanel::hide() {
+    m_insideCheck->stop();
+    m_movedCheck->stop();
+    m_pointerWasInside = false;
+    if (!m_open)
+        return;
+    m_open = false;
+    if (m_outlets.hide)
+        m_outlets.hide();
+}
+
+void ConversationPanel::checkInside() {
+    if (!m_outlets.pointer)
+        return;
+    const QPoint p = m_outlets.pointer();
+    // Strictly inside: the border does not count.
+    const bool inside = p.x() > m_place.left() && p.x() < m_place.right() && p.y() > m_place.top() &&
+                        p.y() < m_place.bottom();
+    if (inside) {
+        m_pointerWasInside = true;
+        m_movedCheck->stop();
+    } else if (m_pointerWasInside) {
+        hideAfterPointer();
+    }
+}
+
+void ConversationPanel::hideAfterPointer() {
+    hide();
+    if (m_outlets.showTipReminder)
+        m_outlets.showTipReminder();
+}
+
+void ConversationPanel::checkMoved() {
+    if (!m_outlets.pointer)
+        return;
+    const QPoint p = m_outlets.pointer();
+    if (std::abs(p.x() - m_openedAt.x()) > MovedSlackPx || std::abs(p.y() - m_openedAt.y()) > MovedSlackPx)
+        hideAfterPointer();
+}
+
+void ConversationPanel::runScript(const QString& script) {
+    if (m_outlets.runScript)
+        m_outlets.runScript(script);
+}
+
+void ConversationPanel::notifyChanged() {
+    if (m_outlets.changed)
+        m_outlets.changed();
+}
+
+} // namespace movari

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QWidget>
+
+namespace movari {
+
+// Alert windows are small borderless tool windows kept on top: no taskbar
+// entry, and showing one never takes the keyboard focus from the window the
+// agent types in.
+inline void makeAlertWindow(QWidget& w) {
+    w.setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus |
+                     Qt::NoDropShadowWindowHint);
+    w.setAttribute(Qt::WA_ShowWithoutActivating);
+    w.setAttribute(Qt::WA_X11DoNotAcceptFocus);
+    w.setFocusPolicy(Qt::NoFocus);
+}
+
+} // namespace movari

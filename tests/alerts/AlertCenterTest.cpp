@@ -1,0 +1,343 @@
+#include "alerts/AlertCenter.h"
+
+#include "FakeTimerSource.h"
+
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using namespace movari;
+
+namespace {
+
+struct Frame {
+    AlertFlashKind kind;
+    bool firstPhase;
+    bool operator==(const Frame&) const = default;
+};
+
+// An alert center whose outlets record what reached the page, the tray and the windows.
+class AlertCenterTest : public ::testing::Test {
+protected:
+    FakeTimerSource timers;
+    bool ready = true;
+    bool networkDown = false;
+    int mode = 0;
+    bool sound = false;
+    bool visitorReminder = true;
+    bool tipSixSeconds = false;
+    bool tipReminder = false;
+    PopUpWindowState window;
+
+    QStringList scripts;
+    QStringList warnings;
+    std::vector<Frame> frames;
+    int taskbarFlashes = 0;
+    int presenceIcons = 0;
+    QStringList balloons;
+    std::vector<int> tipCounts;
+    QStringList tipsOpened;
+    int tipsClosed = 0;
+    std::vector<ConversationNotice> rows;
+    std::vector<PopUpAction> popUps;
+    int shakes = 0;
+
+    AlertCenter alerts{timers, outlets()};
+
+    AlertCenter::Outlets outlets() {
+        AlertCenter::Outlets o;
+        o.windowState = [this] { return window; };
+        o.popUpWindow = [this](PopUpAction a) { popUps.push_back(a); };
+        o.shakeWindow = [this] { ++shakes; };
+        o.showTimedWarning = [this](const QString& title, const QString& text, int ms) {
+            warnings << QStringLiteral("%1|%2|%3").arg(title, text).arg(ms);
+        };
+        o.runScript = [this](const QString& s) { scripts << s; };
+        o.consoleReady = [this] { return ready; };
+        o.networkDown = [this] { return networkDown; };
+        o.alertMode = [this] { return mode; };
+        o.checkAlertMode = [this](int m) { mode = m; };
+        o.soundOn = [this] { return sound; };
+        o.checkSound = [this](bool on) { sound = on; };
+        o.visitorReminderOn = [this] { return visitorReminder; };
+        o.showFlashFrame = [this](AlertFlashKind k, bool first) { frames.push_back({k, first}); };
+        o.flashTaskbarButton = [this] { ++taskbarFlashes; };
+        o.showPresenceIcon = [this] { ++presenceIcons; };
+        o.showBalloon = [this](const QString& title, const QString& text, int ms) {
+            balloons << QStringLiteral("%1|%2|%3").arg(title, text).arg(ms);
+        };
+        o.tipReminderUp = [this] { return tipReminder || tipSixSeconds; };
+        o.tipReminderSixSecondsUp = [this] { return tipSixSeconds; };
+        o.showTipCount = [this](int n) { tipCounts.push_back(n); };
+        o.openTip = [this](int style, TipPicture p, const QString& text) {
+            tipsOpened << QStringLiteral("%1|%2|%3").arg(style).arg(int(p)).arg(text);
+        };
+        o.closeTip = [this] { ++tipsClosed; };
+        o.conversationRow = [this](const ConversationNotice& n) { rows.push_back(n); };
+        return o;
+    }
+};
+
+} // namespace
+
+TEST_F(AlertCenterTest, ModeAndSoundFromThePageOnlyTickTheMenu) {
+    alerts.setAlertMode(3);
+    EXPECT_EQ(mode, 3);
+    for (int other : {0, 5, -1}) {
+        alerts.setAlertMode(other);
+        EXPECT_EQ(mode, 3) << other;
+    }
+    alerts.setSound(1);
+    EXPECT_TRUE(sound);
+    alerts.setSound(2);
+    EXPECT_FALSE(sound);
+    EXPECT_TRUE(scripts.isEmpty());
+}
+
+TEST_F(AlertCenterTest, MenuChangesReachThePageOnceTheConsoleIsReady) {
+    alerts.chooseAlertMode(4);
+    alerts.toggleSound();
+    alerts.toggleSound();
+    EXPECT_EQ(mode, 4);
+    EXPECT_FALSE(sound);
+    EXPECT_EQ(scripts, (QStringList{"cmessage(4)", "client_quiet(1)", "client_quiet(0)"}));
+    EXPECT_TRUE(warnings.isEmpty());
+}
+
+TEST_F(AlertCenterTest, MenuChangesBeforeTheConsoleIsReadyAreRefused) {
+    ready = false;
+    alerts.chooseAlertMode(2);
+    alerts.toggleSound();
+    EXPECT_EQ(mode, 0);
+    EXPECT_FALSE(sound);
+    EXPECT_TRUE(scripts.isEmpty());
+    const QString warning = QStringLiteral("修改失败|  \r\n 请在登录以后再进行修改!|10000");
+    EXPECT_EQ(warnings, (QStringList{warning, warning}));
+}
+
+TEST_F(AlertCenterTest, FlashAlternatesFramesEvery500MsByKind) {
+    struct Case {
+        int kind;
+        AlertFlashKind expected;
+    };
+    for (const Case& c : {Case{1, AlertFlashKind::Message}, Case{2, AlertFlashKind::Call},
+                          Case{3, AlertFlashKind::WeChat}}) {
+        frames.clear();
+        alerts.flashTray(c.kind, QStringLiteral("0"));
+        EXPECT_TRUE(alerts.flashRequested());
+        EXPECT_TRUE(alerts.unreadPending());
+        EXPECT_FALSE(alerts.trayRefreshOn());
+        timers.advance(499);
+        EXPECT_TRUE(frames.empty()) << c.kind;
+        timers.advance(1);
+        timers.advance(1500);
+        EXPECT_EQ(frames, (std::vector<Frame>{{c.expected, true}, {c.expected, false}, {c.expected, true},
+                                              {c.expected, false}}))
+            << c.kind;
+        alerts.stopFlash();
+    }
+    EXPECT_EQ(taskbarFlashes, 12);
+}
+
+TEST_F(AlertCenterTest, NewMessageFlashReplacesACallFlash) {
+    alerts.flashTray(2, QStringLiteral("0"));
+    timers.advance(500);
+    alerts.flashTray(1, QStringLiteral("0"));
+    EXPECT_EQ(alerts.flashKind(), AlertFlashKind::Message);
+    frames.clear();
+    timers.advance(1000);
+    EXPECT_EQ(frames, (std::vector<Frame>{{AlertFlashKind::Message, true}, {AlertFlashKind::Message, false}}));
+}
+
+TEST_F(AlertCenterTest, KindZeroClearsTheMarksWithoutStoppingAFlash) {
+    // While a flash is requested, a kind-0 call is ignored altogether.
+    alerts.flashTray(1, QStringLiteral("0"));
+    alerts.flashTray(0, QStringLiteral("0"));
+    EXPECT_TRUE(alerts.flashPending());
+    EXPECT_TRUE(alerts.unreadPending());
+
+    // Once the request is over (the window was restored), it clears the marks
+    // and the flash timers are left as they are.
+    alerts.stopFlash();
+    alerts.flashTray(2, QStringLiteral("0"));
+    alerts.stopFlash();
+    alerts.flashTray(0, QStringLiteral("0"));
+    EXPECT_FALSE(alerts.flashPending());
+    EXPECT_FALSE(alerts.unreadPending());
+    EXPECT_FALSE(alerts.flashing());
+}
+
+TEST_F(AlertCenterTest, NetworkDownHoldsTheFlashOnItsPhase) {
+    alerts.flashTray(3, QStringLiteral("0"));
+    networkDown = true;
+    timers.advance(2000);
+    EXPECT_TRUE(frames.empty());
+    EXPECT_TRUE(alerts.firstPhaseRunning());
+    networkDown = false;
+    timers.advance(500);
+    EXPECT_EQ(frames, (std::vector<Frame>{{AlertFlashKind::WeChat, true}}));
+}
+
+TEST_F(AlertCenterTest, StopFlashGivesTheTrayBackUnlessABalloonWasAskedFor) {
+    alerts.flashTray(1, QStringLiteral("0"));
+    alerts.stopFlash();
+    EXPECT_FALSE(alerts.flashing());
+    EXPECT_FALSE(alerts.flashRequested());
+    EXPECT_TRUE(alerts.trayRefreshOn());
+    EXPECT_EQ(presenceIcons, 1);
+    timers.advance(2000);
+    EXPECT_TRUE(frames.empty());
+
+    // A balloon asked for after the flash keeps the tray for the balloon.
+    alerts.flashTray(1, QStringLiteral("0"));
+    alerts.stopFlash();
+    alerts.showVisitorBalloon({"1", "3", "10.0.0.1", "http://site/"});
+    EXPECT_FALSE(alerts.trayRefreshOn());
+    alerts.flashTray(1, QStringLiteral("0"));
+    alerts.stopFlash();
+    EXPECT_FALSE(alerts.trayRefreshOn());
+    EXPECT_FALSE(alerts.balloonAskedWhileIdle());
+}
+
+TEST_F(AlertCenterTest, FlashCountsTheTipReminder) {
+    tipSixSeconds = true;
+    alerts.flashTray(1, QStringLiteral("0"));
+    alerts.flashTray(1, QStringLiteral("1"));  // stacked: shown, not counted
+    mode = 4;
+    alerts.flashTray(1, QStringLiteral("0"));  // tip and flash: not counted
+    EXPECT_EQ(tipCounts, (std::vector<int>{2, 2, 2}));
+}
+
+TEST_F(AlertCenterTest, VisitorBalloon) {
+    alerts.showVisitorBalloon({"2", "5", "1.2.3.4", "http://shop/a"});
+    EXPECT_EQ(balloons, QStringList{"MOVARI|来自 1.2.3.4 的访客 5 进入网站!\r\nhttp://shop/a|5000"});
+    EXPECT_TRUE(alerts.balloonUp());
+    EXPECT_EQ(alerts.presence(), QStringLiteral("2"));
+    // One balloon at a time.
+    alerts.showVisitorBalloon({"1", "6", "1.2.3.5", "http://shop/b"});
+    EXPECT_EQ(balloons.size(), 1);
+    alerts.balloonEnded();
+    alerts.showVisitorBalloon({"1", "6", "1.2.3.5", "http://shop/b"});
+    EXPECT_EQ(balloons.size(), 2);
+}
+
+TEST_F(AlertCenterTest, NoVisitorBalloonWhileFlashingOrSwitchedOffOrUnknownPresence) {
+    alerts.flashTray(1, QStringLiteral("0"));
+    alerts.showVisitorBalloon({"1", "5", "1.2.3.4", "u"});
+    EXPECT_FALSE(alerts.balloonAskedWhileIdle());
+    alerts.stopFlash();
+
+    visitorReminder = false;
+    alerts.showVisitorBalloon({"1", "5", "1.2.3.4", "u"});
+    visitorReminder = true;
+    alerts.showVisitorBalloon({"3", "5", "1.2.3.4", "u"});
+    EXPECT_TRUE(balloons.isEmpty());
+    EXPECT_FALSE(alerts.balloonUp());
+    EXPECT_TRUE(alerts.balloonAskedWhileIdle());
+}
+
+TEST_F(AlertCenterTest, TipPictureByText) {
+    const std::vector<std::pair<QString, TipPicture>> cases = {
+        {"当前用户有新消息！", TipPicture::NewMessage}, {"用户有新消息！", TipPicture::NewMessage},
+        {"有1条新消息！", TipPicture::NewMessage},       {"有1个访客上线！", TipPicture::Visitor},
+        {"有1个新电话！", TipPicture::Call},             {"收到微信粉丝消息", TipPicture::WeChat},
+        {"微信", TipPicture::None},                      {"有2条新消息！", TipPicture::None},
+        {"", TipPicture::None},
+    };
+    for (const auto& [text, picture] : cases)
+        EXPECT_EQ(AlertCenter::tipPicture(text), picture) << text.toStdString();
+}
+
+TEST_F(AlertCenterTest, TipOpensOrCountsWhileTheReminderIsUp) {
+    alerts.showTip(1, QStringLiteral("有1个新电话！"));
+    alerts.showTip(2, QStringLiteral("有1个新电话！"));
+    EXPECT_EQ(tipsOpened, (QStringList{"1|3|有1个新电话！", "2|0|有1个新电话！"}));
+    EXPECT_EQ(tipsClosed, 2);
+    tipReminder = true;
+    alerts.showTip(1, QStringLiteral("x"));
+    alerts.showTip(1, QStringLiteral("x"));
+    EXPECT_EQ(tipsOpened.size(), 2);
+    EXPECT_EQ(tipCounts, (std::vector<int>{2, 3}));
+    alerts.clearAlerts();
+    EXPECT_EQ(alerts.tipCount(), 1);
+}
+
+TEST_F(AlertCenterTest, MessageTextCleaning) {
+    const std::vector<std::pair<QString, QString>> cases = {
+        {"hello", "hello"},
+        {"<span style=\"color:#ff0000\">hi there</span>", "hi there"},
+        {"<span style=\"color:#ff0000\">a long message text here</span>", "a long mess.."},
+        {"<p style='color:#333'>x<b>y</b>z</p>", "xyz"},
+        {"<b>bold</b> text", "bold text"},
+        {"a > b", " b"},
+        {"x<y", "x<y"},
+        {"123456789012", "123456789012"},
+        {"1234567890123", "12345678901.."},
+        {"<img src=a.gif>", ""},
+    };
+    for (const auto& [in, out] : cases)
+        EXPECT_EQ(AlertCenter::cleanMessageText(in), out) << in.toStdString();
+}
+
+TEST_F(AlertCenterTest, ConversationEntryForTheOpenConversationOnlyInFlashModes) {
+    const ConversationNotice notice{"7", "Ann", "Paris", "1", "<span style='color:#000'>hello</span>", "1"};
+    for (int m : {1, 2}) {
+        mode = m;
+        alerts.showConversation(notice);
+    }
+    EXPECT_TRUE(rows.empty());
+    mode = 3;
+    alerts.showConversation(notice);
+    mode = 1;
+    ConversationNotice other = notice;
+    other.current = QStringLiteral("0");
+    alerts.showConversation(other);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].text, QStringLiteral("hello"));
+    EXPECT_EQ(rows[0].id, QStringLiteral("7"));
+    EXPECT_EQ(alerts.lastPanelText(), QStringLiteral("hello"));
+}
+
+TEST_F(AlertCenterTest, PopUpAction) {
+    struct Case {
+        PopUpWindowState state;
+        PopUpAction action;
+    };
+    const std::vector<Case> cases = {
+        {{true, false, false, false, false}, PopUpAction::Nothing},
+        {{false, false, false, false, false}, PopUpAction::BringToFront},
+        {{true, false, false, true, false}, PopUpAction::BringToFront},
+        {{true, false, false, false, true}, PopUpAction::BringToFront},
+        {{false, true, false, false, false}, PopUpAction::ShowMaximised},
+        {{true, true, false, false, false}, PopUpAction::Nothing},
+        {{true, false, true, false, true}, PopUpAction::ShowMaximised},
+    };
+    for (size_t i = 0; i < cases.size(); ++i)
+        EXPECT_EQ(AlertCenter::popUpAction(cases[i].state), cases[i].action) << i;
+}
+
+TEST_F(AlertCenterTest, PopUpsAndShake) {
+    tipSixSeconds = true;
+    alerts.popUp();
+    alerts.popUpWithReminder();
+    EXPECT_EQ(tipCounts, std::vector<int>{2});
+    alerts.shake();
+    EXPECT_EQ(shakes, 1);
+    EXPECT_EQ(popUps, (std::vector<PopUpAction>(3, PopUpAction::BringToFront)));
+}
+
+TEST_F(AlertCenterTest, ClearStopsEverythingAndClearsThePageSound) {
+    alerts.flashTray(2, QStringLiteral("0"));
+    timers.advance(500);
+    alerts.clearAlerts();
+    EXPECT_FALSE(alerts.flashing());
+    EXPECT_TRUE(alerts.trayRefreshOn());
+    EXPECT_GE(presenceIcons, 1);
+    EXPECT_EQ(tipsClosed, 1);
+    EXPECT_EQ(scripts, QStringList{"mvclient.clear_sound()"});
+    frames.clear();
+    timers.advance(2000);
+    EXPECT_TRUE(frames.empty());
+}

@@ -1,0 +1,221 @@
+// Alert operations called by the console page, with the real main window
+// signed in to the demo service on the real engine.
+
+#include "WebTestSupport.h"
+
+#include "DemoClient.h"
+#include "TempHome.h"
+
+#include "alerts/view/NoticeCardView.h"
+#include "app/ClientApp.h"
+#include "service/DemoService.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include <set>
+
+#include <gtest/gtest.h>
+
+using namespace movari;
+using movari::webtest::evaluate;
+using movari::webtest::waitFor;
+
+namespace {
+
+class AlertsEndToEnd : public TempHome {
+protected:
+    void SetUp() override {
+        TempHome::SetUp();
+        m_service = std::make_unique<demo::DemoService>(ServiceConfig::defaults());
+        ASSERT_NE(m_service->listen(0), 0);
+        ASSERT_TRUE(democlient::pointAtDemoService(path(QStringLiteral("\\service.ini")), m_service->baseUrl()));
+        m_client = std::make_unique<ClientApp>(dir(), ServiceConfig::load(dir()));
+        m_client->start();
+        ASSERT_TRUE(waitFor([this] { return m_client->browsersReady(); }, 10000));
+        ASSERT_TRUE(democlient::typeAndPress(*m_client, QStringLiteral("demo"), QStringLiteral("demo123")));
+        ASSERT_TRUE(waitFor([this] { return m_client->signIn().state() == SignIn::State::Ready; }));
+    }
+    void TearDown() override {
+        m_client.reset();
+        m_service.reset();
+        TempHome::TearDown();
+    }
+    QString js(const QString& script) { return evaluate(*m_client->consoleBrowser(), script); }
+
+    std::unique_ptr<demo::DemoService> m_service;
+    std::unique_ptr<ClientApp> m_client;
+};
+
+TEST_F(AlertsEndToEnd, ModeAndSoundFromThePageTickTheTrayMenu) {
+    // The console's own settings are read once after sign-in (mode 2, sound on in the demo).
+    ASSERT_TRUE(waitFor([this] { return m_client->trayMenuState().alertMode() == 2; }, 10000));
+    js(QStringLiteral("movarivb.tishi(3); movarivb.openmusic1(0); 'ok'"));
+    EXPECT_TRUE(waitFor([this] { return m_client->trayMenuState().alertMode() == 3; }, 10000));
+    EXPECT_TRUE(waitFor([this] { return !m_client->trayMenuState().sound(); }, 10000));
+
+    // The tray menu's choices reach the page's own functions.
+    m_client->alerts().chooseAlertMode(4);
+    EXPECT_TRUE(waitFor([this] { return js(QStringLiteral("String(mvclient.msg_fs)")) == QLatin1String("4"); }, 10000));
+    m_client->alerts().toggleSound();
+    EXPECT_TRUE(m_client->trayMenuState().sound());
+    EXPECT_TRUE(waitFor([this] { return js(QStringLiteral("String(mvclient.sound)")) == QLatin1String("1"); }, 10000));
+    m_client->alerts().toggleSound();
+    EXPECT_TRUE(waitFor([this] { return js(QStringLiteral("String(mvclient.sound)")) == QLatin1String("0"); }, 10000));
+}
+
+TEST_F(AlertsEndToEnd, FlashFromThePageAlternatesTheTrayPictureUntilCleared) {
+    std::set<int> seen;
+    QObject::connect(&m_client->trayModel(), &TrayIconModel::changed, m_client.get(),
+                     [&] { seen.insert(int(m_client->trayModel().picture())); });
+    js(QStringLiteral("movarivb.shanshuo(2, 0); 'ok'"));
+    ASSERT_TRUE(waitFor([&] { return seen.count(int(TrayPicture::Call)) && seen.count(int(TrayPicture::Online)); },
+                        10000));
+    EXPECT_EQ(m_client->trayModel().toolTip().isEmpty() || m_client->trayModel().toolTip() == TrayIconModel::CallTip,
+              true);
+    EXPECT_TRUE(m_client->alerts().flashing());
+
+    js(QStringLiteral("movarivb.qing_kong(); 'ok'"));
+    EXPECT_TRUE(waitFor([this] { return !m_client->alerts().flashing(); }, 10000));
+    // The page's sound was stopped through its own object.
+    EXPECT_TRUE(waitFor(
+        [this] { return js(QStringLiteral("document.getElementById('log').textContent")).contains("提示音已停止"); },
+        10000));
+    EXPECT_EQ(m_client->trayModel().picture(), TrayPicture::Online);
+}
+
+TEST_F(AlertsEndToEnd, VisitorBalloonFromThePage) {
+    if (!m_client->settings().menu().visitorAlert)
+        m_client->settings().toggleVisitorAlert(true);
+    ASSERT_TRUE(m_client->settings().menu().visitorAlert);
+    // A balloon of the page's own start-up visitor goes first: one balloon at a time.
+    ASSERT_TRUE(waitFor([this] { return !m_client->alerts().balloonUp(); }, 15000));
+    QSignalSpy requested(&m_client->trayModel(), &TrayIconModel::balloonRequested);
+    js(QStringLiteral("movarivb.showqipao('1', '4', '10.1.2.3', 'http://shop.example/a'); 'ok'"));
+    ASSERT_TRUE(waitFor([&] { return !requested.isEmpty(); }, 10000));
+    const auto balloon = requested.first().first().value<TrayBalloon>();
+    EXPECT_EQ(balloon.title, QStringLiteral("MOVARI"));
+    EXPECT_EQ(balloon.text, QStringLiteral("来自 10.1.2.3 的访客 4 进入网站!\r\nhttp://shop.example/a"));
+    EXPECT_TRUE(m_client->trayModel().balloonUp());
+    EXPECT_TRUE(m_client->alerts().balloonUp());
+}
+
+TEST_F(AlertsEndToEnd, ConversationEntryFromThePageIsCleaned) {
+    js(QStringLiteral("movarivb.tishi(3); movarivb.xiaoxi_tishi('V1', 'Ann', 'Paris', '1', "
+                      "'<span style=\"color:#f00\">a message that is long</span>', '1'); 'ok'"));
+    ASSERT_TRUE(waitFor([this] { return !m_client->alerts().lastPanelText().isEmpty(); }, 10000));
+    EXPECT_EQ(m_client->alerts().lastPanelText(), QStringLiteral("a message t.."));
+    EXPECT_TRUE(waitFor([this] { return js(QStringLiteral("movarivb.liaotian_neirong")) == "a message t.."; }, 10000));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(AlertsEndToEnd, PanelRowClickOpensTheConversationWithTheExactId) {
+    // An id with quotes, a backslash and a line break, as the page might send it.
+    js(QStringLiteral("movarivb.tishi(3); movarivb.xiaoxi_tishi('it\\'s \"7\"\\\\\\n2', '访客 O\\'Neil', '广州', '3', "
+                      "'hi', '0'); movarivb.shanshuo(1, 0); 'ok'"));
+    ConversationPanel& panel = m_client->conversationPanel();
+    ASSERT_TRUE(waitFor([&] { return panel.rows().size() == 1 && m_client->alerts().flashing(); }, 10000));
+    EXPECT_EQ(panel.rows()[0].id, QStringLiteral("it's \"7\"\\\n2"));
+
+    panel.open(QPoint(200, 200));
+    QWidget* view = m_client->conversationPanelWidget();
+    ASSERT_TRUE(waitFor([&] { return view->isVisible(); }, 5000));
+    QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(100, ConversationPanel::RowStep / 2));
+    ASSERT_TRUE(waitFor([&] { return !js(QStringLiteral("String(window.lastCmsg || '')")).isEmpty(); }, 10000));
+    EXPECT_EQ(js(QStringLiteral("window.lastCmsg")), QStringLiteral("[\"it's \\\"7\\\"\\\\\\n2\",3]"));
+    EXPECT_TRUE(panel.isEmpty());
+    EXPECT_FALSE(view->isVisible());
+    EXPECT_FALSE(m_client->alerts().flashing()) << "the last row going stops the flash";
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(AlertsEndToEnd, TipFromThePageOpensCountsAndCloses) {
+    TipWindow& tip = m_client->tipWindow();
+    js(QStringLiteral("movarivb.showtishi1(1, '有1个新电话！'); 'ok'"));
+    ASSERT_TRUE(waitFor([&] { return tip.isOpen() && m_client->tipWidget()->isVisible(); }, 10000));
+    EXPECT_EQ(tip.picture(), TipPicture::Call);
+    js(QStringLiteral("movarivb.chongfu(); 'ok'"));
+    ASSERT_TRUE(waitFor([&] { return !tip.isOpen() && !m_client->tipWidget()->isVisible(); }, 10000));
+
+    // The reminder: a second request only raises its counter.
+    js(QStringLiteral("movarivb.showtishi1(2, ''); 'ok'"));
+    ASSERT_TRUE(waitFor([&] { return tip.isOpen() && tip.face() == TipWindow::Face::Reminder; }, 10000));
+    EXPECT_TRUE(tip.nickname().startsWith(TipWindow::NicknamePrefix));
+    js(QStringLiteral("movarivb.showtishi1(1, '有1条新消息！'); 'ok'"));
+    EXPECT_TRUE(waitFor([&] { return tip.count() == 2; }, 10000));
+    EXPECT_EQ(tip.face(), TipWindow::Face::Reminder);
+    js(QStringLiteral("movarivb.qing_kong(); 'ok'"));
+    EXPECT_TRUE(waitFor([&] { return !tip.isOpen(); }, 10000));
+    EXPECT_EQ(m_client->alerts().tipCount(), 1);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(AlertsEndToEnd, NoticeCardAfterSignInShowsTheServiceNotice) {
+    NoticeCardView* card = m_client->noticeCard();
+    ASSERT_TRUE(waitFor([&] { return card->isVisible(); }, 20000)) << "no notice card after sign-in";
+    const NoticeCardContent& content = card->content();
+    EXPECT_EQ(content.heading, QStringLiteral("MOVARI通知"));
+    EXPECT_EQ(content.title, QStringLiteral("系统公告"));
+    const QString shown = content.lines[0] + content.lines[1] + content.lines[2] + content.lines[3];
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("欢迎使用MOVARI在线客服系统。"))) << shown.toStdString();
+    EXPECT_EQ(content.rightLink, QStringLiteral("购买"));
+    // "chongfu2" closes the notice and the tip window.
+    js(QStringLiteral("movarivb.chongfu2(); 'ok'"));
+    EXPECT_TRUE(waitFor([&] { return !card->isVisible(); }, 10000));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(AlertsEndToEnd, PushedNoticesFromTheNoticeServerAndFromANewsPage) {
+    NoticeCardView* card = m_client->pushedNoticeCard();
+    js(QStringLiteral("movarivb.tuisong('12', '1'); 'ok'"));
+    ASSERT_TRUE(waitFor([&] { return card->isVisible(); }, 20000)) << "no card for the pushed notice";
+    EXPECT_EQ(card->content().heading, QStringLiteral("友情提醒"));
+    EXPECT_EQ(card->content().title, QStringLiteral("系统公告 12"));
+    EXPECT_EQ(card->content().id, QStringLiteral("12"));
+    EXPECT_EQ(card->content().leftLink, QStringLiteral("更多通知"));
+
+    // A page of another host: its title and content elements, the news headings.
+    const QUrl console = m_client->consoleBrowser()->url();
+    const QString news = QStringLiteral("http://%1:%2/ad1.jsp?id=5").arg(console.host()).arg(console.port());
+    js(QStringLiteral("movarivb.tuisong('%1', '0'); 'ok'").arg(news));
+    ASSERT_TRUE(waitFor([&] { return card->isVisible() && card->content().newsPage; }, 20000));
+    EXPECT_EQ(card->content().heading, QStringLiteral("本公司新闻通知"));
+    EXPECT_EQ(card->content().leftLink, QStringLiteral("本公司全部通知"));
+    EXPECT_EQ(card->content().title, QStringLiteral("系统公告"));
+    EXPECT_EQ(card->content().pageAddress, news);
+}
+
+} // namespace
+
+namespace {
+
+// The reference console's "Alerts" buttons reach the client; its cmsg shows what it received.
+TEST_F(AlertsEndToEnd, ReferenceConsoleAlertButtons) {
+    ASSERT_TRUE(waitFor([this] { return m_client->trayMenuState().alertMode() == 2; }, 10000));
+    js(QStringLiteral("cmessage(3); document.getElementById('alertMessage').click(); 'ok'"));
+    ConversationPanel& panel = m_client->conversationPanel();
+    ASSERT_TRUE(waitFor([&] { return panel.rows().size() == 1 && m_client->alerts().flashing(); }, 10000));
+    EXPECT_EQ(panel.rows()[0].name, QStringLiteral("O'Neil \"VIP\""));
+    panel.click(0);
+    EXPECT_TRUE(waitFor([this] { return js(QStringLiteral("String(window.lastCmsg)")) == "[\"C1'\\n1\",1]"; }, 10000))
+        << js(QStringLiteral("String(window.lastCmsg)")).toStdString();
+
+    js(QStringLiteral("document.getElementById('alertCall').click(); 'ok'"));
+    EXPECT_TRUE(waitFor([this] { return m_client->alerts().flashKind() == AlertFlashKind::Call; }, 10000));
+    js(QStringLiteral("document.getElementById('opClear').click(); 'ok'"));
+    EXPECT_TRUE(waitFor([this] { return !m_client->alerts().flashing(); }, 10000));
+}
+
+} // namespace
