@@ -376,6 +376,8 @@ void ClientApp::connectHotKey() {
     out.showMaximised = [this] { m_windowRules.showMaximisedFromHotKey(); };
     out.show = [this] { m_windowRules.showFromHotKey(); };
     out.hide = [this] { m_windowRules.hideFromHotKey(); };
+    // The agent brings the console up: its pending alerts count as seen.
+    out.clearAlertMark = [this] { m_alerts.clearUnread(); };
     out.showNetworkFailure = [this] {
         m_trayModel.setIcon(TrayPicture::NetworkFailure, TrayIconModel::NetworkFailureTip);
     };
@@ -458,6 +460,13 @@ void ClientApp::connectWindowRules() {
 
 void ClientApp::connectCapture() {
     m_capture.setTool(&m_captureWindow);
+    // A capture that keeps the console window up still leaves the alert windows above it.
+    m_capture.setAlertWindowsRaiser([this] {
+        for (QWidget* w : {static_cast<QWidget*>(m_tipView.get()), static_cast<QWidget*>(m_noticeView.get()),
+                           static_cast<QWidget*>(m_pushedView.get())})
+            if (w && w->isVisible())
+                w->raise();
+    });
     m_captureWindow.setCancelHandler([this] { m_capture.endWithoutResult(); });
     m_captureWindow.setSendHandler([this](const QImage& picture) { m_capture.sendPicture(picture); });
     m_captureWindow.setSaveHandler([this](const QImage& picture) { m_capture.savePicture(picture); });
@@ -682,9 +691,11 @@ void ClientApp::readPushedNotice(const QUrl& pageUrl) {
             self->m_pushedNoticeBrowser->page().readElementProperty(
                 QStringLiteral("NewsContent"), QStringLiteral("innerHTML"),
                 [self, pageUrl, title, width](const QString& content) {
-                    if (self)
-                        self->m_pushedView->showCard(NoticeCard::fromNewsPage(title, content, pageUrl, width),
-                                                     QCursor::pos());
+                    if (!self)
+                        return;
+                    self->m_pushedView->showCard(NoticeCard::fromNewsPage(title, content, pageUrl, width),
+                                                 QCursor::pos());
+                    self->dropPushedNoticeBrowser();
                 });
         });
         return;
@@ -704,6 +715,7 @@ void ClientApp::readPushedNotice(const QUrl& pageUrl) {
             const NoticeAd ad{values->at(0), values->at(1), values->at(2), values->at(3), values->at(4),
                               self->m_pushedNoticeId};
             self->m_pushedView->showCard(NoticeCard::fromAd(ad, NoticeCard::PushedHeading, width), QCursor::pos());
+            self->dropPushedNoticeBrowser();
             *readNext = nullptr; // ends the cycle of the shared function
             return;
         }
@@ -715,6 +727,15 @@ void ClientApp::readPushedNotice(const QUrl& pageUrl) {
         });
     };
     (*readNext)();
+}
+
+void ClientApp::dropPushedNoticeBrowser() {
+    // The notice is on its card: the hidden page and its renderer go. Not from
+    // inside the page's own callback, and not while a newer notice loads.
+    QTimer::singleShot(0, this, [this] {
+        if (m_pushedNoticeBrowser && !m_pushedNoticeBrowser->isBusy())
+            m_pushedNoticeBrowser.reset();
+    });
 }
 
 void ClientApp::openNoticeLink(NoticeCardView& view, NoticeCard::Link link) {
@@ -802,11 +823,19 @@ void ClientApp::createBrowsers() {
         if (m_consoleBrowser)
             m_consoleBrowser->runScript(script);
     };
-    // The browser window's own pop-up belongs to the alerts area; until it is
-    // built, its question is the console's confirmation.
-    secondary.confirm = [this](const QString& text, const QString& script) { m_alerts.confirm(text, script); };
+    // The browser window's own pop-up: "是" runs the script in that window's page.
+    secondary.confirm = [this](const QString& text, const QString& script) {
+        showBrowserWindowConfirmation(text, script);
+    };
     secondary.openOutside = [this](const QString& address) { m_systemArea.openInDefaultBrowser(address); };
     m_secondaryWindows = std::make_unique<SecondaryWindowSet>(m_dpi, std::move(secondary));
+    // The browser window's pop-up follows that window when it is resized.
+    connect(m_secondaryWindows.get(), &SecondaryWindowSet::windowResized, this, [this](SecondaryKind kind) {
+        SecondaryWindow* parent = m_secondaryWindows->window(kind);
+        if (kind == SecondaryKind::Browser && parent && m_browserWindowConfirmation &&
+            m_browserWindowConfirmation->isVisible())
+            m_browserWindowConfirmation->recentre(parent->frameGeometry());
+    });
     Page* page = &m_consoleBrowser->page();
     m_capture.setPage(page);
     m_pictureSending.setPage(page);
@@ -965,6 +994,22 @@ void ClientApp::showConsoleConfirmation(const QString& text, const QString& scri
         });
     }
     m_consoleConfirmation->showConfirmation(text, script, m_window.frameGeometry(), m_window.isMinimized());
+}
+
+void ClientApp::showBrowserWindowConfirmation(const QString& text, const QString& script) {
+    if (!m_secondaryWindows)
+        return;
+    SecondaryWindow* parent = m_secondaryWindows->window(SecondaryKind::Browser);
+    if (!m_browserWindowConfirmation) {
+        m_browserWindowConfirmation =
+            std::make_unique<ConfirmationPopup>(ConfirmationPopup::Kind::SecondaryConfirmation, m_dpi, nullptr);
+        m_browserWindowConfirmation->setScriptRunner([this](const QString& confirmed) {
+            if (m_secondaryWindows)
+                m_secondaryWindows->runInWindow(SecondaryKind::Browser, confirmed, false);
+        });
+    }
+    const QRect place = parent ? parent->frameGeometry() : m_window.frameGeometry();
+    m_browserWindowConfirmation->showConfirmation(text, script, place, parent && parent->isMinimized());
 }
 
 void ClientApp::settingsCommand(LoginView::SettingsCommand command) {

@@ -109,6 +109,8 @@ public:
     QWidget* tipWidget() const;
     NoticeCardView* noticeCard() const { return m_noticeView.get(); }
     NoticeCardView* pushedNoticeCard() const { return m_pushedView.get(); }
+    // A pushed notice's hidden page is loaded (it goes once its card shows).
+    bool pushedNoticePageAlive() const { return m_pushedNoticeBrowser != nullptr; }
     LoginFormModel& form() { return m_form; }
     WebEngineBrowser* consoleBrowser() const { return m_consoleBrowser.get(); }
     ConsoleSession* session() const { return m_session.get(); }
@@ -128,6 +130,8 @@ public:
                             std::function<bool(const QString&)> openAddress);
     HotKey& hotKey() { return *m_hotKey; }
     SecondaryWindowSet* secondaryWindows() const { return m_secondaryWindows.get(); }
+    // The browser window's confirmation pop-up (null until first asked for).
+    ConfirmationPopup* browserWindowConfirmation() const { return m_browserWindowConfirmation.get(); }
     AutoStart& autoStart() { return *m_autoStart; }
     CaptureSession& capture() { return m_capture; }
     CaptureWindow& captureWindow() { return m_captureWindow; }
@@ -154,6 +158,7 @@ private:
     void openNoticeLink(NoticeCardView& view, NoticeCard::Link link);
     void openPushedNotice(const QString& id, const QString& kind);
     void readPushedNotice(const QUrl& page);
+    void dropPushedNoticeBrowser();
     // "退出程序": the page's exit() when the console is open, then the window unloads.
     void exitFromTray();
     // The left click on the tray icon or "打开主窗体": the console window comes forward.
@@ -162,6 +167,7 @@ private:
     bool handleClose();
     void settingsCommand(LoginView::SettingsCommand command);
     void showConsoleConfirmation(const QString& text, const QString& script);
+    void showBrowserWindowConfirmation(const QString& text, const QString& script);
     void dropSignInBrowsersWhenDone();
     // The console page survives its renderer: reload, or give up and offer a reload.
     void connectRecovery();
@@ -261,6 +267,8 @@ private:
     std::unique_ptr<SecondaryWindowSet> m_secondaryWindows;
     std::unique_ptr<ConsoleClientObject> m_clientObject;
     std::unique_ptr<ConfirmationPopup> m_consoleConfirmation;
+    // The browser window's confirmation ("WbFrmConfrim", "TopConfrim").
+    std::unique_ptr<ConfirmationPopup> m_browserWindowConfirmation;
     ConsoleUnavailablePanel* m_unavailablePanel = nullptr; // owned by the console area
     ConsoleRecovery m_recovery;
     std::unique_ptr<SleepWatch> m_sleepWatch;

@@ -185,6 +185,8 @@ TEST_F(AlertsEndToEnd, PushedNoticesFromTheNoticeServerAndFromANewsPage) {
     EXPECT_EQ(card->content().title, QStringLiteral("系统公告 12"));
     EXPECT_EQ(card->content().id, QStringLiteral("12"));
     EXPECT_EQ(card->content().leftLink, QStringLiteral("更多通知"));
+    // Its hidden page (and renderer) goes once the card shows it.
+    EXPECT_TRUE(waitFor([&] { return !m_client->pushedNoticePageAlive(); }, 5000));
 
     // A page of another host: its title and content elements, the news headings.
     const QUrl console = m_client->consoleBrowser()->url();
@@ -195,6 +197,7 @@ TEST_F(AlertsEndToEnd, PushedNoticesFromTheNoticeServerAndFromANewsPage) {
     EXPECT_EQ(card->content().leftLink, QStringLiteral("本公司全部通知"));
     EXPECT_EQ(card->content().title, QStringLiteral("系统公告"));
     EXPECT_EQ(card->content().pageAddress, news);
+    EXPECT_TRUE(waitFor([&] { return !m_client->pushedNoticePageAlive(); }, 5000));
 }
 
 } // namespace

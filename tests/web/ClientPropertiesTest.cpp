@@ -6,6 +6,7 @@
 #include "DemoClient.h"
 #include "TempHome.h"
 
+#include "alerts/view/ConfirmationPopup.h"
 #include "app/ClientApp.h"
 #include "console/ConsoleClientObject.h"
 #include "console/view/SecondaryWindow.h"
@@ -122,6 +123,42 @@ TEST_F(ClientProperties, StoreWriteThatFailsIsToldToTheAgent) {
 
 // The reference console's section for the secondary windows and stored values,
 // through the signed-in client.
+// The browser window's confirmation: "是" runs the script in that window's
+// page, not in the console; an empty script keeps the pop-up open.
+TEST_F(ClientProperties, BrowserWindowConfirmationRunsItsScriptInThatWindow) {
+    signInAndWaitForConsole();
+    SecondaryWindowSet* windows = m_window->secondaryWindows();
+    ASSERT_NE(windows, nullptr);
+    js(QStringLiteral("document.getElementById('openWbFrm').click(); 1"));
+    ASSERT_TRUE(waitFor([windows] { return windows->window(SecondaryKind::Browser) != nullptr; }));
+    SecondaryWindow* browserWindow = windows->window(SecondaryKind::Browser);
+    ASSERT_TRUE(waitFor([browserWindow] {
+        return evaluate(browserWindow->browser(), QStringLiteral("typeof window.movarivb")) == QStringLiteral("object");
+    }));
+    js(QStringLiteral("window.__confirmed = 'no'; 1"));
+    evaluate(browserWindow->browser(),
+             QStringLiteral("window.__confirmed = 'no'; movarivb.WbFrmConfrim('要保存吗？', \"window.__confirmed = 'yes'\"); 1"));
+    ASSERT_TRUE(waitFor([this] { return m_window->browserWindowConfirmation() != nullptr; }));
+    ConfirmationPopup* popup = m_window->browserWindowConfirmation();
+    ASSERT_TRUE(waitFor([popup] { return popup->isVisible(); }));
+    EXPECT_EQ(popup->text(), QStringLiteral("要保存吗？"));
+    auto* yes = popup->findChild<QPushButton*>(QStringLiteral("confirmButton"));
+    ASSERT_NE(yes, nullptr);
+    EXPECT_EQ(yes->text(), QStringLiteral("是"));
+    yes->click();
+    EXPECT_TRUE(waitFor([browserWindow] {
+        return evaluate(browserWindow->browser(), QStringLiteral("window.__confirmed")) == QStringLiteral("yes");
+    }));
+    EXPECT_FALSE(popup->isVisible());
+    EXPECT_EQ(js(QStringLiteral("window.__confirmed")), QStringLiteral("no"));
+
+    // No script: "是" leaves the question up.
+    evaluate(browserWindow->browser(), QStringLiteral("movarivb.TopConfrim('只是提示', ''); 1"));
+    ASSERT_TRUE(waitFor([popup] { return popup->isVisible(); }));
+    yes->click();
+    EXPECT_TRUE(popup->isVisible());
+}
+
 TEST_F(ClientProperties, ConsoleOpensASecondaryWindowAndKeepsValuesWithTheClient) {
     signInAndWaitForConsole();
     SecondaryWindowSet* windows = m_window->secondaryWindows();

@@ -76,6 +76,7 @@ void SecondaryWindow::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     const QSize area = SecondaryWindowRules::browserArea(m_kind, QSize(twips(width()), twips(height())));
     m_browser->widget()->setGeometry(0, 0, qMax(1, px(area.width())), qMax(1, px(area.height())));
+    Q_EMIT resized(m_kind);
 }
 
 void SecondaryWindow::closeEvent(QCloseEvent* event) {

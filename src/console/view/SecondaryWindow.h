@@ -32,6 +32,8 @@ public:
 Q_SIGNALS:
     // The window is closing (by the agent, the page or the client); it is deleted afterwards.
     void closing(movari::SecondaryKind kind);
+    // The window changed size (its pop-up is placed on it again).
+    void resized(movari::SecondaryKind kind);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -29,6 +29,7 @@ SecondaryWindow& SecondaryWindowSet::freshWindow(SecondaryKind kind) {
         slot = new SecondaryWindow(kind, *this, m_out.trust ? m_out.trust : [](const QUrl&) { return false; },
                                    m_dpi);
         connect(slot.data(), &SecondaryWindow::closing, this, &SecondaryWindowSet::windowClosing);
+        connect(slot.data(), &SecondaryWindow::resized, this, &SecondaryWindowSet::windowResized);
     }
     return *slot;
 }

@@ -66,6 +66,7 @@ public:
 
 Q_SIGNALS:
     void windowOpened(movari::SecondaryKind kind);
+    void windowResized(movari::SecondaryKind kind);
 
 private:
     static int index(SecondaryKind kind) { return int(kind); }
