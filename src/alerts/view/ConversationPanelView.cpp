@@ -107,6 +107,8 @@ void ConversationPanelView::paintEvent(QPaintEvent*) {
     }
     p.setPen(LineColour);
     p.drawLine(QPoint(iconWidth, 0), QPoint(iconWidth, n * step));
+    // The frame is an outline only: the badges' red brush must not fill it.
+    p.setBrush(Qt::NoBrush);
     p.drawRect(rect().adjusted(0, 0, -1, -1));
     const QRect footer(8, n * step, width() - 16, height() - n * step);
     p.setFont(nameFont);
