@@ -112,7 +112,10 @@ void TrayIconModel::showPresence() {
 }
 
 bool TrayIconModel::showBalloon(const TrayBalloon& balloon) {
-    m_balloonUp = true;
+    // A balloon without text shows nothing and never ends: it must not count
+    // as up, or the presence picture would be held back for the rest of the run.
+    if (!balloon.text.isEmpty())
+        m_balloonUp = true;
     if (m_state.exitRequested)
         return false;
     setIcon(balloonPicture(networkFailed(), m_presence), balloon.title);

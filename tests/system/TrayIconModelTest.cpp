@@ -168,6 +168,8 @@ TEST_F(TrayIconModelTest, BalloonWithEmptyTextOnlySetsIconAndTooltip) {
     EXPECT_EQ(balloons.count(), 0);
     EXPECT_EQ(model.picture(), TrayPicture::NetworkFailure);
     EXPECT_EQ(model.toolTip(), QStringLiteral("MOVARI"));
+    // Nothing is up that could end: the presence picture is not held back.
+    EXPECT_FALSE(model.balloonUp());
 }
 
 TEST_F(TrayIconModelTest, BalloonTextsAreCutToTheirFields) {
