@@ -76,11 +76,11 @@ protected:
         return path;
     }
 
-    // Opens the dialog as the console does and chooses the file through the page.
+    // Opens the dialog as the console does and chooses the file through the
+    // page at once, before the page may have loaded.
     void openAndChoose(const QString& path) {
         sending.openSendFileDialog(QStringLiteral("upload.jsp"));
         ASSERT_TRUE(dialog);
-        ASSERT_TRUE(waitFor([&] { return !dialog->uploadPage().browser().isBusy(); }));
         SendFileDialog::setNextChoiceForTesting(path);
         const QString name = QFileInfo(path).fileName();
         clickButton(QStringLiteral("选择文件.."));

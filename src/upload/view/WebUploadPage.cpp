@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QTimer>
 #include <QWebEngineView>
 
 namespace movari {
@@ -36,6 +37,12 @@ WebUploadPage::WebUploadPage(QWidget* parent) : m_browser(new WebEngineBrowser(p
     QObject::connect(m_browser->view(), &QWebEngineView::loadFinished, m_browser, [this](bool) {
         if (m_answerLoading)
             m_answerLoaded = true;
+        if (!m_submitted && !m_pageLoaded) {
+            m_pageLoaded = true;
+            // A choice made while the page was still coming goes to it now.
+            if (!m_pendingChoice.isEmpty())
+                clickFileField();
+        }
     });
 }
 
@@ -48,13 +55,30 @@ QWidget* WebUploadPage::widget() const {
 }
 
 void WebUploadPage::load(const QUrl& address) {
-    m_submitted = m_answerLoading = m_answerLoaded = false;
+    m_submitted = m_answerLoading = m_answerLoaded = m_pageLoaded = false;
     m_pendingChoice.clear();
     m_browser->navigate(address);
 }
 
 void WebUploadPage::chooseFile(const QString& path) {
     m_pendingChoice = path;
+    m_clicksLeft = 0;
+    if (m_pageLoaded)
+        clickFileField();
+}
+
+void WebUploadPage::clickFileField() {
+    // A page that has just loaded, or a view just shown again, may not take
+    // the click yet: clicked again until the field asks for the file.
+    if (m_clicksLeft <= 0)
+        m_clicksLeft = MaxClicks;
+    QTimer::singleShot(ClickRetryMs, m_browser, [this] {
+        if (m_pendingChoice.isEmpty() || --m_clicksLeft <= 0) {
+            m_clicksLeft = 0;
+            return;
+        }
+        clickFileField();
+    });
     QPointer<WebEngineBrowser> browser = m_browser;
     m_browser->evaluate(FileFieldCentreScript, [this, browser](const QString& centre) {
         if (!browser)

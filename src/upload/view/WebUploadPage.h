@@ -31,10 +31,15 @@ public:
     void readAnswerMarkup(std::function<void(QString)> done) override;
 
 private:
+    void clickFileField();
     void clickAt(const QPointF& point);
 
     QPointer<WebEngineBrowser> m_browser;
     QString m_pendingChoice;
+    static constexpr int MaxClicks = 10;
+    static constexpr int ClickRetryMs = 400;
+    int m_clicksLeft = 0;
+    bool m_pageLoaded = false;
     bool m_submitted = false;
     bool m_answerLoading = false;
     bool m_answerLoaded = false;
