@@ -42,6 +42,7 @@
 #include "system/TrayMenuState.h"
 #include "system/view/TrayIcon.h"
 #include "system/view/TrayMenu.h"
+#include "upload/FileSending.h"
 #include "upload/PictureSending.h"
 #include "upload/SocketUpload.h"
 #include "window/ConsoleWindowController.h"
@@ -130,6 +131,7 @@ private:
     void connectWindowRules();
     void connectTray();
     void connectCapture();
+    void connectFileSending();
     TrayMenuHandlers trayMenuHandlers();
     // "退出程序": the page's exit() when the console is open, then the window unloads.
     void exitFromTray();
@@ -215,6 +217,7 @@ private:
     // A sent screenshot goes up to the picture server over a socket; its address goes to the page.
     SocketUpload m_pictureUpload;
     PictureSending m_pictureSending{m_timers, m_pictureUpload, m_dir};
+    FileSending m_fileSending{m_timers};
 
     // Created by createBrowsers(). The browsers come first: everything after
     // them talks to them and goes before them.

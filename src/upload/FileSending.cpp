@@ -28,7 +28,10 @@ FileSending::FileSending(TimerSource& timers)
     m_handover->onTimeout = [this] { handOver(); };
 }
 
-FileSending::~FileSending() = default;
+FileSending::~FileSending() {
+    if (m_view)
+        m_view->logicGone();
+}
 
 QString FileSending::typeRefusal(const QString& fileName) {
     // The last three characters are looked for anywhere in the list, so

@@ -43,6 +43,8 @@ public:
     virtual void showSending(bool sending) = 0;
     // A message box for the agent.
     virtual void tellAgent(const QString& text) = 0;
+    // The sending logic is going away: the dialog must not call it again.
+    virtual void logicGone() = 0;
 };
 
 // Sending a file into the conversation through the picture server's upload

@@ -78,6 +78,7 @@ public:
     void showChooseWarning(bool shown) override { warning = shown; }
     void showSending(bool s) override { sending = s; }
     void tellAgent(const QString& text) override { messages << text; }
+    void logicGone() override {}
 
     bool visible = false;
     bool closed = false;

@@ -36,7 +36,7 @@ std::optional<QString>& nextChoice() {
 SendFileDialog::SendFileDialog(FileSending& sending, QWidget* anchor)
     : QDialog(nullptr, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                            Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint),
-      m_sending(sending), m_anchor(anchor), m_page(this) {
+      m_sending(&sending), m_anchor(anchor), m_page(this) {
     setWindowTitle(Caption);
     setFixedSize(DialogSize);
     setWindowModality(Qt::ApplicationModal);
@@ -71,12 +71,22 @@ SendFileDialog::SendFileDialog(FileSending& sending, QWidget* anchor)
     m_send->setGeometry(198, 130, 80, 24);
 
     connect(m_choose, &QPushButton::clicked, this, [this] { chooseClicked(); });
-    connect(m_send, &QPushButton::clicked, this, [this] { m_sending.sendChosen(); });
-    m_sending.attach(this, &m_page);
+    connect(m_send, &QPushButton::clicked, this, [this] {
+        if (m_sending)
+            m_sending->sendChosen();
+    });
+    m_sending->attach(this, &m_page);
 }
 
 SendFileDialog::~SendFileDialog() {
-    m_sending.attach(nullptr, nullptr);
+    if (m_sending)
+        m_sending->attach(nullptr, nullptr);
+}
+
+void SendFileDialog::logicGone() {
+    m_sending = nullptr;
+    hide();
+    deleteLater();
 }
 
 void SendFileDialog::setNextChoiceForTesting(const QString& path) {
@@ -84,17 +94,22 @@ void SendFileDialog::setNextChoiceForTesting(const QString& path) {
 }
 
 void SendFileDialog::chooseClicked() {
-    m_sending.startChoosing();
+    if (!m_sending)
+        return;
+    m_sending->startChoosing();
     if (nextChoice()) {
         const QString path = *std::exchange(nextChoice(), std::nullopt);
-        m_sending.fileChosen(path);
+        m_sending->fileChosen(path);
         return;
     }
     // Asked without a nested event loop: the answer comes back to the callback.
     auto* chooser = new QFileDialog(this);
     chooser->setFileMode(QFileDialog::ExistingFile);
     chooser->setAttribute(Qt::WA_DeleteOnClose);
-    connect(chooser, &QFileDialog::fileSelected, this, [this](const QString& path) { m_sending.fileChosen(path); });
+    connect(chooser, &QFileDialog::fileSelected, this, [this](const QString& path) {
+        if (m_sending)
+            m_sending->fileChosen(path);
+    });
     chooser->open();
 }
 
@@ -151,7 +166,8 @@ void SendFileDialog::tellAgent(const QString& text) {
 }
 
 void SendFileDialog::closeEvent(QCloseEvent* event) {
-    m_sending.dialogClosed();
+    if (m_sending)
+        m_sending->dialogClosed();
     QDialog::closeEvent(event);
 }
 

@@ -39,6 +39,7 @@ public:
     void showChooseWarning(bool shown) override;
     void showSending(bool sending) override;
     void tellAgent(const QString& text) override;
+    void logicGone() override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -46,7 +47,7 @@ protected:
 private:
     void chooseClicked();
 
-    FileSending& m_sending;
+    FileSending* m_sending;
     QPointer<QWidget> m_anchor;
     WebUploadPage m_page;
     QPushButton* m_choose;
