@@ -126,6 +126,8 @@ void FileSending::sendChosen() {
 }
 
 void FileSending::waitForAnswer() {
+    if (!m_page)
+        return;
     m_page->readAnswerMarkup([this](const QString& markup) {
         if (markup.isEmpty() || !m_view || !m_answerWait->isActive())
             return;
