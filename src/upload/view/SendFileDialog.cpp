@@ -34,7 +34,7 @@ std::optional<QString>& nextChoice() {
 } // namespace
 
 SendFileDialog::SendFileDialog(FileSending& sending, QWidget* anchor)
-    : QDialog(nullptr, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+    : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                            Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint),
       m_sending(&sending), m_anchor(anchor), m_page(this) {
     setWindowTitle(Caption);
