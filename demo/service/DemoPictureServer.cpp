@@ -10,7 +10,8 @@ namespace movari::demo {
 namespace {
 QString extensionFor(const QByteArray& fileName) {
     const QByteArray lower = fileName.toLower();
-    for (const char* known : {".jpg", ".jpeg", ".png", ".gif", ".bmp", ".txt", ".pdf", ".doc", ".zip", ".rar"})
+    for (const char* known : {".jpg", ".jpeg", ".png", ".gif", ".bmp", ".txt", ".pdf", ".doc", ".docx", ".zip", ".rar",
+                              ".xls", ".xlsx", ".wav", ".wma", ".mp3", ".mid", ".swf", ".flv"})
         if (lower.endsWith(known))
             return QString::fromLatin1(known);
     return QStringLiteral(".bin");

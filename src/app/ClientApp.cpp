@@ -9,6 +9,7 @@
 #include "console/ConsoleClientObject.h"
 #include "console/ConsoleSession.h"
 #include "console/PageAreas.h"
+#include "upload/view/SendFileDialog.h"
 #include "console/ScriptBridge.h"
 #include "console/TrustedOrigins.h"
 #include "console/view/SecondaryWindow.h"
@@ -121,6 +122,7 @@ ClientApp::ClientApp(QString programDir, ServiceConfig config, QObject* parent)
     connectAutoStart();
     connectCapture();
     connectNotices();
+    connectFileSending();
 
     connect(&m_signIn, &SignIn::upgradeAccepted, this,
             [this] { startUpgrade(m_signIn.noticePage().upgradeUrl); });
@@ -138,6 +140,7 @@ ClientApp::~ClientApp() {
     m_windowRules.setPage({}, {}, {});
     m_capture.setPage(nullptr);
     m_pictureSending.setPage(nullptr);
+    m_fileSending.setConsolePage(nullptr);
     if (m_consoleBrowser)
         m_consoleBrowser->setClientObject(nullptr);
 }
@@ -773,6 +776,11 @@ QWidget* ClientApp::conversationPanelWidget() const {
     return m_panelView.get();
 }
 
+void ClientApp::connectFileSending() {
+    m_fileSending.setPictureServer([this] { return m_config.pictureServerFor(m_signIn.consoleServer()); });
+    m_fileSending.setDialogFactory([this](FileSending& sending) { new SendFileDialog(sending, &m_window); });
+}
+
 PageAreas ClientApp::pageAreas() {
     // Operations of an area that is not built yet answer as "cannot" (see PageAreas).
     PageAreas areas;
@@ -782,6 +790,7 @@ PageAreas ClientApp::pageAreas() {
     areas.system = &m_systemArea;
     areas.windows = m_secondaryWindows.get();
     areas.capture = &m_capture;
+    areas.files = &m_fileSending;
     return areas;
 }
 
@@ -839,6 +848,7 @@ void ClientApp::createBrowsers() {
     Page* page = &m_consoleBrowser->page();
     m_capture.setPage(page);
     m_pictureSending.setPage(page);
+    m_fileSending.setConsolePage(page);
     WebEngineBrowser* browser = m_consoleBrowser.get();
     m_windowRules.setPage([page](const QString& object, const QString& name,
                                  const QString& value) { page->setProperty(object, name, value); },

@@ -45,6 +45,7 @@
 #include "system/TrayMenuState.h"
 #include "system/view/TrayIcon.h"
 #include "system/view/TrayMenu.h"
+#include "upload/FileSending.h"
 #include "upload/PictureSending.h"
 #include "upload/SocketUpload.h"
 #include "window/ConsoleWindowController.h"
@@ -150,6 +151,7 @@ private:
     void connectWindowRules();
     void connectTray();
     void connectCapture();
+    void connectFileSending();
     TrayMenuHandlers trayMenuHandlers();
     AlertCenter::Outlets alertOutlets();
     ConversationPanel::Outlets panelOutlets();
@@ -253,6 +255,7 @@ private:
     // A sent screenshot goes up to the picture server over a socket; its address goes to the page.
     SocketUpload m_pictureUpload;
     PictureSending m_pictureSending{m_timers, m_pictureUpload, m_dir};
+    FileSending m_fileSending{m_timers};
 
     // Created by createBrowsers(). The browsers come first: everything after
     // them talks to them and goes before them.

@@ -60,6 +60,13 @@ protected:
         return true;
     }
     void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString&, int, const QString&) override {}
+    // A page's file field asks for files: answered by the owner's chooser
+    // when it has one, else by the engine's own dialog.
+    QStringList chooseFiles(FileSelectionMode mode, const QStringList& oldFiles, const QStringList& types) override {
+        if (m_owner->m_fileChooser)
+            return m_owner->m_fileChooser(oldFiles);
+        return QWebEnginePage::chooseFiles(mode, oldFiles, types);
+    }
 
 private:
     WebEngineBrowser* m_owner;

@@ -28,6 +28,7 @@
 #include "platform/Page.h"
 
 #include <QPointer>
+#include <QStringList>
 #include <QUrl>
 
 #include <functional>
@@ -82,6 +83,12 @@ public:
     // Runs a script and hands its result as text ("" for none or an error).
     void evaluate(const QString& script, std::function<void(QString)> done);
 
+    // Answers a page's file field when it asks for files (the paths, or none
+    // to cancel). Without one, the engine's own dialog asks.
+    void setFileChooser(std::function<QStringList(const QStringList& current)> chooser) {
+        m_fileChooser = std::move(chooser);
+    }
+
     // The process id of the page's renderer; 0 while there is none.
     qint64 renderProcessPid() const;
 
@@ -98,6 +105,7 @@ private:
     FrameReporter* m_reporter = nullptr;
     QPointer<QObject> m_client;
     std::function<bool(const QUrl&)> m_trust;
+    std::function<QStringList(const QStringList&)> m_fileChooser;
     bool m_loading = false;
     bool m_channelAttached = false;
     bool m_answersListening = false;
