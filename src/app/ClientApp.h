@@ -161,6 +161,10 @@ private:
     void openPushedNotice(const QString& id, const QString& kind);
     void readPushedNotice(const QUrl& page);
     void dropPushedNoticeBrowser();
+    // A script for the console page, when there is one.
+    void runInConsole(const QString& script);
+    // The flash stops and, unless the network is down or a balloon holds it, the presence picture returns.
+    void stopFlashShowingPresence();
     // "退出程序": the page's exit() when the console is open, then the window unloads.
     void exitFromTray();
     // The left click on the tray icon or "打开主窗体": the console window comes forward.

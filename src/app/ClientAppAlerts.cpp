@@ -57,10 +57,7 @@ AlertCenter::Outlets ClientApp::alertOutlets() {
     o.showTimedWarning = [this](const QString& title, const QString& text, int ms) {
         m_messages.showTimedMessage(text, title, MessagePresenter::Icon::Exclamation, ms);
     };
-    o.runScript = [this](const QString& script) {
-        if (m_consoleBrowser)
-            m_consoleBrowser->runScript(script);
-    };
+    o.runScript = [this](const QString& script) { runInConsole(script); };
     o.consoleReady = [this] { return m_signIn.isConsoleReady(); };
     o.networkDown = [this] { return m_shared.network == NetworkState::Failed; };
     o.quitting = [this] { return m_shared.quitting; };
@@ -118,15 +115,8 @@ AlertCenter::Outlets ClientApp::alertOutlets() {
 
 ConversationPanel::Outlets ClientApp::panelOutlets() {
     ConversationPanel::Outlets o;
-    o.runScript = [this](const QString& script) {
-        if (m_consoleBrowser)
-            m_consoleBrowser->runScript(script);
-    };
-    o.stopFlash = [this] {
-        m_alerts.stopFlash();
-        if (m_shared.network != NetworkState::Failed && !m_trayModel.balloonUp())
-            m_trayModel.showPresence();
-    };
+    o.runScript = [this](const QString& script) { runInConsole(script); };
+    o.stopFlash = [this] { stopFlashShowingPresence(); };
     o.showMainWindow = [this] { m_window.bringToFront(); };
     o.stopTipBlink = [this] { m_tip.stopHoverWatch(); };
     o.hideTipFaces = [this] {
@@ -165,19 +155,23 @@ TipWindow::Outlets ClientApp::tipOutlets() {
             screen = QGuiApplication::primaryScreen();
         return screen ? screen->geometry() : QRect(0, 0, 1024, 768);
     };
-    o.runScript = [this](const QString& script) {
-        if (m_consoleBrowser)
-            m_consoleBrowser->runScript(script);
-    };
+    o.runScript = [this](const QString& script) { runInConsole(script); };
     o.popUpConsole = [this] { m_alerts.popUp(); };
-    o.stopFlash = [this] {
-        m_alerts.stopFlash();
-        if (m_shared.network != NetworkState::Failed && !m_trayModel.balloonUp())
-            m_trayModel.showPresence();
-    };
+    o.stopFlash = [this] { stopFlashShowingPresence(); };
     o.clearPanel = [this] { m_panel.clear(); };
     o.resetAlertCount = [this] { m_alerts.resetTipCount(); };
     return o;
+}
+
+void ClientApp::runInConsole(const QString& script) {
+    if (m_consoleBrowser)
+        m_consoleBrowser->runScript(script);
+}
+
+void ClientApp::stopFlashShowingPresence() {
+    m_alerts.stopFlash();
+    if (m_shared.network != NetworkState::Failed && !m_trayModel.balloonUp())
+        m_trayModel.showPresence();
 }
 
 void ClientApp::connectNotices() {
