@@ -14,7 +14,7 @@ namespace {
 // The variable through which the client learns its program directory.
 const QString ProgramDirVariable = QStringLiteral("MOVARI_HOME");
 const QString OffMarker = QStringLiteral("guanbi");
-// Characters that make an Exec argument need quotes (Desktop Entry Specification).
+// Characters that make an Exec argument need quotes in a .desktop file.
 const QString Reserved = QStringLiteral(" \t\n\"'\\><~|&;$*?#()`");
 
 } // namespace
