@@ -1,6 +1,7 @@
 // Alert operations called by the console page, with the real main window
 // signed in to the demo service on the real engine.
 
+#include "DemoClientTest.h"
 #include "WebTestSupport.h"
 
 #include "DemoClient.h"
@@ -23,28 +24,14 @@ using movari::webtest::waitFor;
 
 namespace {
 
-class AlertsEndToEnd : public TempHome {
+class AlertsEndToEnd : public webtest::DemoClientTest {
 protected:
     void SetUp() override {
-        TempHome::SetUp();
-        m_service = std::make_unique<demo::DemoService>(ServiceConfig::defaults());
-        ASSERT_NE(m_service->listen(0), 0);
-        ASSERT_TRUE(democlient::pointAtDemoService(path(QStringLiteral("\\service.ini")), m_service->baseUrl()));
-        m_client = std::make_unique<ClientApp>(dir(), ServiceConfig::load(dir()));
-        m_client->start();
-        ASSERT_TRUE(waitFor([this] { return m_client->browsersReady(); }, 10000));
-        ASSERT_TRUE(democlient::typeAndPress(*m_client, QStringLiteral("demo"), QStringLiteral("demo123")));
-        ASSERT_TRUE(waitFor([this] { return m_client->signIn().state() == SignIn::State::Ready; }));
-    }
-    void TearDown() override {
-        m_client.reset();
-        m_service.reset();
-        TempHome::TearDown();
+        DemoClientTest::SetUp();
+        if (!HasFatalFailure())
+            signIn();
     }
     QString js(const QString& script) { return evaluate(*m_client->consoleBrowser(), script); }
-
-    std::unique_ptr<demo::DemoService> m_service;
-    std::unique_ptr<ClientApp> m_client;
 };
 
 TEST_F(AlertsEndToEnd, ModeAndSoundFromThePageTickTheTrayMenu) {

@@ -2,6 +2,7 @@
 // in to the demo service on the real engine, has its console's renderer
 // killed and brings the console back, until it has ended too often.
 
+#include "DemoClientTest.h"
 #include "WebTestSupport.h"
 
 #include "DemoClient.h"
@@ -30,24 +31,12 @@ namespace {
 
 constexpr int BackWithinMs = 20000;
 
-class ConsoleRecoveryEndToEnd : public TempHome {
+class ConsoleRecoveryEndToEnd : public webtest::DemoClientTest {
 protected:
     void SetUp() override {
-        TempHome::SetUp();
-        m_service = std::make_unique<demo::DemoService>(ServiceConfig::defaults());
-        ASSERT_NE(m_service->listen(0), 0);
-        ASSERT_TRUE(democlient::pointAtDemoService(path(QStringLiteral("\\service.ini")), m_service->baseUrl()));
-        m_client = std::make_unique<ClientApp>(dir(), ServiceConfig::load(dir()));
-        m_client->start();
-        ASSERT_TRUE(waitFor([this] { return m_client->browsersReady(); }, 10000));
-
-        ASSERT_TRUE(democlient::typeAndPress(*m_client, QStringLiteral("demo"), QStringLiteral("demo123")));
-        ASSERT_TRUE(waitFor([this] { return m_client->signIn().state() == SignIn::State::Ready; }));
-    }
-    void TearDown() override {
-        m_client.reset();
-        m_service.reset();
-        TempHome::TearDown();
+        DemoClientTest::SetUp();
+        if (!HasFatalFailure())
+            signIn();
     }
 
     WebEngineBrowser& console() { return *m_client->consoleBrowser(); }
@@ -82,9 +71,6 @@ protected:
     QPushButton* reloadButton() {
         return m_client->window().findChild<QPushButton*>(QStringLiteral("consoleReloadButton"));
     }
-
-    std::unique_ptr<demo::DemoService> m_service;
-    std::unique_ptr<ClientApp> m_client;
 };
 
 TEST_F(ConsoleRecoveryEndToEnd, KilledRendererIsReplacedUntilItEndsTooOften) {

@@ -1,6 +1,7 @@
 // Problem reports from the tray menu's window and the page's script errors,
 // real client and engine against the demo service's error page.
 
+#include "DemoClientTest.h"
 #include "WebTestSupport.h"
 
 #include "DemoClient.h"
@@ -28,26 +29,8 @@ using movari::webtest::waitFor;
 
 namespace {
 
-class FeedbackEndToEnd : public TempHome {
+class FeedbackEndToEnd : public webtest::DemoClientTest {
 protected:
-    void SetUp() override {
-        TempHome::SetUp();
-        m_service = std::make_unique<demo::DemoService>(ServiceConfig::defaults());
-        ASSERT_NE(m_service->listen(0), 0);
-        ASSERT_TRUE(democlient::pointAtDemoService(path(QStringLiteral("\\service.ini")), m_service->baseUrl()));
-        m_client = std::make_unique<ClientApp>(dir(), ServiceConfig::load(dir()));
-        m_client->start();
-        ASSERT_TRUE(waitFor([this] { return m_client->browsersReady(); }, 10000));
-    }
-    void TearDown() override {
-        m_client.reset();
-        m_service.reset();
-        TempHome::TearDown();
-    }
-    void signIn() {
-        ASSERT_TRUE(democlient::typeAndPress(*m_client, QStringLiteral("demo"), QStringLiteral("demo123")));
-        ASSERT_TRUE(waitFor([this] { return m_client->signIn().state() == SignIn::State::Ready; }));
-    }
     QAction* trayEntry() {
         return m_client->trayMenu().findChild<QAction*>(QStringLiteral("feedback"));
     }
@@ -59,9 +42,6 @@ protected:
     }
     QJsonObject report(int index) { return m_service->errorReports().at(index).toObject(); }
     static QString field(const QJsonObject& o, const char* name) { return o.value(QString::fromLatin1(name)).toString(); }
-
-    std::unique_ptr<demo::DemoService> m_service;
-    std::unique_ptr<ClientApp> m_client;
 };
 
 TEST_F(FeedbackEndToEnd, BeforeSignInTheTrayEntryRefusesAndOpensNothing) {

@@ -1,6 +1,7 @@
 // The maintenance commands and the page's downloads with the real client and
 // engine against the demo service.
 
+#include "DemoClientTest.h"
 #include "WebTestSupport.h"
 
 #include "DemoClient.h"
@@ -28,15 +29,10 @@ using movari::webtest::waitFor;
 
 namespace {
 
-class MaintenanceEndToEnd : public TempHome {
+class MaintenanceEndToEnd : public webtest::DemoClientTest {
 protected:
-    void SetUp() override {
-        TempHome::SetUp();
-        m_service = std::make_unique<demo::DemoService>(ServiceConfig::defaults());
-        ASSERT_NE(m_service->listen(0), 0);
-        ASSERT_TRUE(democlient::pointAtDemoService(path(QStringLiteral("\\service.ini")), m_service->baseUrl()));
-        m_client = std::make_unique<ClientApp>(dir(), ServiceConfig::load(dir()));
-        m_client->setUpgradeStarters(
+    void beforeStart(ClientApp& client) override {
+        client.setUpgradeStarters(
             [this](const QString& p) {
                 m_started << p;
                 return true;
@@ -45,13 +41,6 @@ protected:
                 m_opened << a;
                 return true;
             });
-        m_client->start();
-        ASSERT_TRUE(waitFor([this] { return m_client->browsersReady(); }, 10000));
-    }
-    void TearDown() override {
-        m_client.reset();
-        m_service.reset();
-        TempHome::TearDown();
     }
     void trigger(const char* action) {
         auto* entry = m_client->window().findChild<QAction*>(QString::fromLatin1(action));
@@ -66,8 +55,6 @@ protected:
     }
     QString js(const QString& script) { return evaluate(*m_client->consoleBrowser(), script); }
 
-    std::unique_ptr<demo::DemoService> m_service;
-    std::unique_ptr<ClientApp> m_client;
     QStringList m_started;
     QStringList m_opened;
 };
