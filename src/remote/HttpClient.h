@@ -24,8 +24,9 @@ using HttpHeaders = QList<QPair<QByteArray, QByteArray>>;
 
 // Blocking HTTP for worker threads. Each client owns its own network access
 // manager, created on first use in the calling thread, and waits in a local
-// event loop of that thread; use one client from one thread only and never on
-// the UI thread. Connections are reused between the requests of one client.
+// event loop of that thread; use one client from one thread only. On the UI
+// thread only where a call must answer at once (the page's downloads): user
+// input then waits while the request runs. Connections are reused between the requests of one client.
 class HttpClient {
 public:
     static constexpr int DefaultTimeoutMs = 60000;

@@ -3,13 +3,11 @@
 #include "DownloadTarget.h"
 #include "SystemLog.h"
 
+#include "remote/HttpClient.h"
+
 #include <QDir>
-#include <QEventLoop>
 #include <QFileInfo>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QSaveFile>
-#include <QTimer>
 #include <QUrl>
 
 namespace movari {
@@ -36,24 +34,15 @@ bool FileDownload::download(const QString& address, const QString& requestedName
     if (!QDir().mkpath(QFileInfo(target).path()))
         return fail(QStringLiteral("cannot create %1").arg(QFileInfo(target).path()));
 
-    QNetworkAccessManager manager;
-    QNetworkRequest request(url);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    QNetworkReply* reply = manager.get(request);
-    QEventLoop loop;
-    QTimer limit;
-    limit.setSingleShot(true);
-    QObject::connect(&limit, &QTimer::timeout, reply, &QNetworkReply::abort);
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    limit.start(m_timeoutMs);
-    loop.exec();
-    const QByteArray body = reply->readAll();
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const QNetworkReply::NetworkError error = reply->error();
-    const QString errorText = reply->errorString();
-    reply->deleteLater();
-    if (error != QNetworkReply::NoError || status < 200 || status >= 300)
-        return fail(QStringLiteral("%1: %2").arg(url.toDisplayString(), errorText));
+    // The client's own blocking request: a local event loop that keeps window
+    // events (not user input) running, with its time limit.
+    HttpClient http(m_timeoutMs);
+    const HttpReply reply = http.send("GET", url.toString(), {});
+    if (!reply.answered)
+        return fail(QStringLiteral("%1: no answer").arg(url.toDisplayString()));
+    if (reply.status < 200 || reply.status >= 300)
+        return fail(QStringLiteral("%1: HTTP status %2").arg(url.toDisplayString()).arg(reply.status));
+    const QByteArray& body = reply.body;
 
     // The free name is chosen only now, so that a file that appeared meanwhile is kept too.
     const QString path = DownloadTarget::freeName(target);
