@@ -4,6 +4,7 @@
 
 #include "DemoClient.h"
 #include "TempHome.h"
+#include "TrayClientTest.h"
 #include "TrayX11Desktop.h"
 
 #include "app/ClientApp.h"
@@ -25,38 +26,16 @@ using namespace movari;
 
 namespace {
 
-class AlertsX11Test : public TempHome {
+class AlertsX11Test : public TrayClientTest {
 protected:
     void SetUp() override {
-        if (!trayDesktop().serverRunning())
-            GTEST_SKIP() << "Xvfb could not start";
-        TempHome::SetUp();
-        ASSERT_TRUE(trayDesktop().startWindowManager()) << "openbox is missing";
-        ASSERT_TRUE(trayDesktop().startTrayHost()) << "trayer is missing";
-        ASSERT_TRUE(TrayX11Desktop::waitUntil([] { return TrayHostWatch::currentHost() != 0; }));
-        service = std::make_unique<demo::DemoService>(ServiceConfig::defaults());
-        ASSERT_NE(service->listen(0), 0);
-        ASSERT_TRUE(democlient::pointAtDemoService(path(QStringLiteral("\\service.ini")), service->baseUrl()));
-        client = std::make_unique<ClientApp>(dir(), ServiceConfig::load(dir()));
-        client->start();
-        ASSERT_TRUE(TrayX11Desktop::waitUntil([this] { return client->browsersReady(); }, 20000));
-        ASSERT_TRUE(democlient::typeAndPress(*client, QStringLiteral("demo"), QStringLiteral("demo123")));
-        ASSERT_TRUE(TrayX11Desktop::waitUntil(
-            [this] { return client->signIn().state() == SignIn::State::Ready && client->window().isVisible(); },
-            60000));
+        TrayClientTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        signIn();
         ASSERT_TRUE(TrayX11Desktop::waitUntil([this] { return !iconPlace().isEmpty(); })) << "the icon never docked";
     }
-    void TearDown() override {
-        client.reset();
-        service.reset();
-        trayDesktop().stopAll();
-        TempHome::TearDown();
-    }
 
-    QRect iconPlace() const {
-        const QRect place = client->trayIcon().systemIcon().geometry();
-        return place.topLeft().isNull() ? QRect() : place;
-    }
     // Runs a script in the console page (its result is not waited for).
     void page(const QString& script) { client->consoleBrowser()->runScript(script); }
     static QString activeWindow() {
@@ -64,9 +43,6 @@ protected:
         TrayX11Desktop::xdotool({QStringLiteral("getactivewindow")}, &out);
         return out.trimmed();
     }
-
-    std::unique_ptr<demo::DemoService> service;
-    std::unique_ptr<ClientApp> client;
 };
 
 TEST_F(AlertsX11Test, TrayIconFlashesAndThePanelOpensWhenThePointerRestsOnIt) {

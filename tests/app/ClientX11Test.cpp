@@ -4,6 +4,7 @@
 
 #include "DemoClient.h"
 #include "TempHome.h"
+#include "TrayClientTest.h"
 #include "TrayX11Desktop.h"
 
 #include "app/ClientApp.h"
@@ -26,50 +27,14 @@ using namespace movari;
 
 namespace {
 
-class ClientX11Test : public TempHome {
+class ClientX11Test : public TrayClientTest {
 protected:
-    void SetUp() override {
-        if (!trayDesktop().serverRunning())
-            GTEST_SKIP() << "Xvfb could not start";
-        TempHome::SetUp();
-        ASSERT_TRUE(trayDesktop().startWindowManager()) << "openbox is missing";
-        ASSERT_TRUE(trayDesktop().startTrayHost()) << "trayer is missing";
-        ASSERT_TRUE(TrayX11Desktop::waitUntil([] { return TrayHostWatch::currentHost() != 0; }));
-        service = std::make_unique<demo::DemoService>(ServiceConfig::defaults());
-        ASSERT_NE(service->listen(0), 0);
-        ASSERT_TRUE(democlient::pointAtDemoService(path(QStringLiteral("\\service.ini")), service->baseUrl()));
-        client = std::make_unique<ClientApp>(dir(), ServiceConfig::load(dir()));
-        client->start();
-        ASSERT_TRUE(TrayX11Desktop::waitUntil([this] { return client->browsersReady(); }, 20000));
-    }
-    void TearDown() override {
-        client.reset();
-        service.reset();
-        trayDesktop().stopAll();
-        TempHome::TearDown();
-    }
-
-    void signIn() {
-        ASSERT_TRUE(democlient::typeAndPress(*client, QStringLiteral("demo"), QStringLiteral("demo123")));
-        ASSERT_TRUE(TrayX11Desktop::waitUntil(
-            [this] { return client->signIn().state() == SignIn::State::Ready && client->window().isVisible(); },
-            60000));
-    }
-
-    // The icon's place once docked in the tray host (empty while it is not).
-    QRect iconPlace() const {
-        const QRect place = client->trayIcon().systemIcon().geometry();
-        return place.topLeft().isNull() ? QRect() : place;
-    }
     static void click(const QRect& place, int button) {
         const QPoint centre = place.center();
         ASSERT_TRUE(
             TrayX11Desktop::xdotool({QStringLiteral("mousemove"), QString::number(centre.x()),
                                      QString::number(centre.y()), QStringLiteral("click"), QString::number(button)}));
     }
-
-    std::unique_ptr<demo::DemoService> service;
-    std::unique_ptr<ClientApp> client;
 };
 
 TEST_F(ClientX11Test, CloseHidesToTheTrayAClickBringsItBackAndTheMenuEndsTheClient) {
