@@ -55,6 +55,29 @@ inline qint64 rollupKiB(int pid, const QString& field) {
     return m.hasMatch() ? m.captured(1).toLongLong() : 0;
 }
 
+// Private dirty memory of one process by mapping ("[heap]", "[anon]", or a
+// file's name), the largest first: tells which kind of memory grows.
+inline QList<QPair<QString, qint64>> privateDirtyByMappingKiB(int pid) {
+    QFile file(QStringLiteral("/proc/%1/smaps").arg(pid));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    std::map<QString, qint64> sums;
+    QString mapping;
+    for (const QByteArray& raw : file.readAll().split('\n')) {
+        const QString line = QString::fromUtf8(raw);
+        const QStringList fields = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        if (fields.size() >= 5 && fields[0].contains(QLatin1Char('-')) && !fields[0].endsWith(QLatin1Char(':')))
+            mapping = fields.size() > 5 ? fields[5].section(QLatin1Char('/'), -1) : QStringLiteral("[anon]");
+        else if (fields.size() >= 2 && fields[0] == QLatin1String("Private_Dirty:"))
+            sums[mapping] += fields[1].toLongLong();
+    }
+    QList<QPair<QString, qint64>> sorted;
+    for (const auto& [name, kib] : sums)
+        sorted.append({name, kib});
+    std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+    return sorted;
+}
+
 inline qint64 pssKiB(int pid) {
     return rollupKiB(pid, QStringLiteral("Pss"));
 }

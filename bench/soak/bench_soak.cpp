@@ -265,6 +265,15 @@ void reportSample(QTextStream& out, movari::WebEngineBrowser& browser, const QSt
             QTextStream(stderr) << "  cycle " << cycle << " process " << pid << " " << movari::bench::processRole(pid)
                                 << " " << movari::bench::pssKiB(pid) << " KiB, private dirty "
                                 << movari::bench::rollupKiB(pid, QStringLiteral("Private_Dirty")) << " KiB\n";
+    // With MOVARI_BENCH_DETAIL=2, the main process's private dirty memory by mapping.
+    if (qEnvironmentVariableIntValue("MOVARI_BENCH_DETAIL") == 2) {
+        QTextStream err(stderr);
+        err << "  cycle " << cycle << " main by mapping:";
+        const auto mappings = movari::bench::privateDirtyByMappingKiB(int(getpid()));
+        for (qsizetype i = 0; i < std::min<qsizetype>(6, mappings.size()); ++i)
+            err << ' ' << mappings[i].first << '=' << mappings[i].second;
+        err << " KiB\n";
+    }
 }
 
 bool runDay(movari::ClientApp& client, const QString& dir, QTextStream& out) {
@@ -336,7 +345,9 @@ bool runDay(movari::ClientApp& client, const QString& dir, QTextStream& out) {
 // waits for it. PSS before the first kill and after the last tells whether a
 // reload leaves anything behind.
 bool runRendererKills(movari::ClientApp& client, QTextStream& out) {
-    const int kills = envInt("MOVARI_SOAK_KILLS", 20);
+    bool set = false;
+    const int chosen = qEnvironmentVariableIntValue("MOVARI_SOAK_KILLS", &set);
+    const int kills = set ? chosen : 20;
     if (kills <= 0)
         return true;
     movari::WebEngineBrowser& browser = *client.consoleBrowser();

@@ -450,6 +450,8 @@ void ClientApp::connectWindowRules() {
     connect(&m_windowRules, &ConsoleWindowController::alertFlashingStopRequested, this, [this] { m_alerts.stopFlash(); });
     connect(&m_windowRules, &ConsoleWindowController::broughtToFront, this, [this] { m_alerts.clearUnread(); });
     connect(&m_windowRules, &ConsoleWindowController::alertsDismissRequested, this, [this] { m_panel.clear(); });
+    // The old console page is gone by the end of a mode switch: give its memory back.
+    connect(&m_windowRules, &ConsoleWindowController::modeSwitchFinished, this, [] { trimWorkingSet(); });
     connect(&m_windowRules, &ConsoleWindowController::tipTimerStopRequested, this, [this] { m_tip.stopHoverWatch(); });
     // The pointer resting on the flashing tray icon opens the conversation panel there.
     connect(&m_trayIcon, &TrayIcon::pointerEntered, this, [this] {
@@ -566,7 +568,9 @@ void ClientApp::createBrowsers() {
                           [page](const QString& id, const QString& property, std::function<void(QString)> done) {
                               page->readElementProperty(id, property, std::move(done));
                           },
-                          [browser](const QString& address) { browser->navigate(QUrl(address)); });
+                          // A mode switch loads the console in a fresh renderer: the
+                          // old one's caches and garbage go with it.
+                          [browser](const QString& address) { browser->navigateInNewRenderer(QUrl(address)); });
     m_clientObject = std::make_unique<ConsoleClientObject>(
         [bridge = m_bridge.get()](const QString& paras, const QString& context) { bridge->VBMache(paras, context); },
         pageAreas());

@@ -17,6 +17,10 @@ public:
     ~Browser() override = default;
 
     virtual void navigate(const QUrl& url) = 0;
+    // Loads the address in a new page with a renderer process of its own; the
+    // old page and whatever its renderer gathered over many loads go. The
+    // page's session storage is carried over when the origin stays the same.
+    virtual void navigateInNewRenderer(const QUrl& url) { navigate(url); }
     virtual void stop() = 0;
     virtual QUrl url() const = 0;    // address of the top document
     virtual bool isBusy() const = 0; // still loading

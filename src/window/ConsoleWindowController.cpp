@@ -67,6 +67,7 @@ void ConsoleWindowController::switchMode(const QString& address, const QString& 
 void ConsoleWindowController::finishModeSwitch() {
     Q_EMIT alertsDismissRequested();
     m_surface.hideModeOverlay();
+    Q_EMIT modeSwitchFinished();
 }
 
 // Page questions ---------------------------------------------------------------------------------------------------

@@ -119,6 +119,8 @@ public:
 Q_SIGNALS:
     // Dismiss every entry of the conversation alert panel.
     void alertsDismissRequested();
+    // The mode switch's overlay went (the new console page has had its time to load).
+    void modeSwitchFinished();
     // Stop the alert flash timers and clear the alert marks (the alerts area's part of stopping).
     void alertFlashingStopRequested();
     // Refresh the tray icon and tooltip for the presence.

@@ -288,6 +288,30 @@ TEST_F(BrowserContract, PagesOfOtherHostsGetNoClientObject) {
               QStringLiteral("undefined|undefined"));
 }
 
+TEST_F(BrowserContract, ANewRendererCarriesSessionStorageWithinItsOriginOnly) {
+    ASSERT_TRUE(loadConsole());
+    js(QStringLiteral("sessionStorage.setItem('k', 'v'); ''"));
+    const qint64 consolePid = m_browser->renderProcessPid();
+    const QString other = QStringLiteral("http://other.localhost:%1/ad1.jsp?id=1").arg(m_service->port());
+
+    // Another origin starts without the console's storage and without the client object.
+    m_browser->navigateInNewRenderer(QUrl(other));
+    ASSERT_TRUE(
+        waitFor([&] { return m_browser->url().host() == QLatin1String("other.localhost") && !m_browser->isBusy(); }));
+    EXPECT_NE(m_browser->renderProcessPid(), consolePid);
+    EXPECT_EQ(js(QStringLiteral("String(sessionStorage.length) + '|' + typeof window.movarivb")),
+              QStringLiteral("0|undefined"));
+
+    // Two switches in a row: only the last one loads, and its page is trusted again.
+    const QString service = m_service->baseUrl() + QStringLiteral("/ad1.jsp?id=");
+    m_browser->navigateInNewRenderer(QUrl(service + QStringLiteral("2")));
+    m_browser->navigateInNewRenderer(QUrl(service + QStringLiteral("3")));
+    ASSERT_TRUE(waitFor([&] { return m_browser->url().host() == QLatin1String("127.0.0.1") && !m_browser->isBusy(); }));
+    EXPECT_EQ(m_browser->url().query(), QStringLiteral("id=3"));
+    EXPECT_TRUE(jsBecomes(QStringLiteral("typeof window.movarivb"), QStringLiteral("object")));
+    EXPECT_EQ(js(QStringLiteral("String(sessionStorage.getItem('k'))")), QStringLiteral("null"));
+}
+
 TEST_F(BrowserContract, PageCallsReachTheOperationsAndValuesComeBackAsync) {
     ASSERT_TRUE(loadConsole());
     js(QStringLiteral(R"JS(

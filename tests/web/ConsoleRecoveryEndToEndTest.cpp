@@ -73,6 +73,27 @@ protected:
     }
 };
 
+TEST_F(ConsoleRecoveryEndToEnd, ModeSwitchLoadsTheConsoleInANewRendererThatKeepsTheSessionStorage) {
+    const QString draft = QStringLiteral("半句话 'x' \\ \n</script>");
+    js(QStringLiteral("sessionStorage.setItem('draft', %1); sessionStorage.setItem('n', '7'); ''")
+           .arg(QStringLiteral("'半句话 \\'x\\' \\\\ \\n</script>'")));
+    ASSERT_EQ(js(QStringLiteral("sessionStorage.getItem('draft')")), draft);
+    QSignalSpy ended(&console(), &Browser::renderProcessEnded);
+    const qint64 pid = console().renderProcessPid();
+    ASSERT_GT(pid, 0);
+
+    js(QStringLiteral("movarivb.change_ms(location.href, '2'); ''"));
+    ASSERT_TRUE(consoleBack(pid));
+    EXPECT_EQ(js(QStringLiteral("sessionStorage.getItem('draft')")), draft);
+    EXPECT_EQ(js(QStringLiteral("sessionStorage.getItem('n')")), QStringLiteral("7"));
+    // The old renderer goes with its page; that is no crash to recover from.
+    EXPECT_TRUE(waitFor([&] { return ::kill(pid_t(pid), 0) != 0; }, BackWithinMs));
+    EXPECT_EQ(ended.count(), 0);
+    EXPECT_FALSE(reloadButton()->isVisibleTo(&m_client->window()));
+    // The console-ready step runs in the new page as after any console load.
+    EXPECT_TRUE(waitFor([&] { return js(QStringLiteral("String(mvclient.client)")) == QLatin1String("1"); }));
+}
+
 TEST_F(ConsoleRecoveryEndToEnd, KilledRendererIsReplacedUntilItEndsTooOften) {
     // The agent chose away: the reloaded page is told that, once.
     m_client->presence().chooseFromTray(Presence::Away);

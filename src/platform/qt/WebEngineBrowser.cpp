@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QRegularExpression>
+#include <QTimer>
 #include <QWebChannel>
 #include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
@@ -15,11 +16,16 @@
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 
+#include <memory>
+
 namespace movari {
 
 namespace {
 
 const QString BootstrapName = QStringLiteral("movari-bootstrap");
+const QString CarryName = QStringLiteral("movari-carried-session-storage");
+// How long the old page may take to hand over its session storage.
+constexpr int CarryWaitMs = 1000;
 // Chromium's net::ERR_ABORTED: a load replaced by another one or stopped.
 constexpr int ErrAborted = -3;
 
@@ -107,23 +113,46 @@ QWebEngineProfile* WebEngineBrowser::sharedProfile() {
 
 WebEngineBrowser::WebEngineBrowser(QWidget* parent) : Browser(parent) {
     m_view = new QWebEngineView(parent);
-    m_page = new BrowserPage(this, sharedProfile(), m_view);
-    m_view->setPage(m_page);
     m_view->setAcceptDrops(false);
-    m_page->settings()->setAttribute(QWebEngineSettings::ErrorPageEnabled, true);
-
     m_channel = new QWebChannel(this);
     m_reporter = new FrameReporter(this);
     m_channel->registerObject(QStringLiteral("movarihost"), m_reporter);
+    installNewPage();
+}
 
+void WebEngineBrowser::installNewPage(const QString& carriedSessionStorage) {
+    BrowserPage* old = m_page;
+    if (old) {
+        old->disconnect(this);
+        if (m_channelAttached)
+            old->setWebChannel(nullptr);
+        m_channelAttached = false;
+        m_answersListening = false;
+        m_loading = false;
+    }
+    m_page = new BrowserPage(this, sharedProfile(), m_view);
+    m_page->settings()->setAttribute(QWebEngineSettings::ErrorPageEnabled, true);
     QWebEngineScript bootstrap;
     bootstrap.setName(BootstrapName);
     bootstrap.setInjectionPoint(QWebEngineScript::DocumentCreation);
     bootstrap.setWorldId(QWebEngineScript::MainWorld);
     bootstrap.setRunsOnSubFrames(false);
-    bootstrap.setSourceCode(ClientBootstrap::script(nullptr));
+    bootstrap.setSourceCode(ClientBootstrap::script(m_client ? m_client->metaObject() : nullptr));
     m_page->scripts().insert(bootstrap);
-
+    if (!carriedSessionStorage.isEmpty()) {
+        // The first document of the new page gets the old page's session
+        // storage back when it has the same origin; removed once it loaded.
+        QWebEngineScript carry;
+        carry.setName(CarryName);
+        carry.setInjectionPoint(QWebEngineScript::DocumentCreation);
+        carry.setWorldId(QWebEngineScript::MainWorld);
+        carry.setRunsOnSubFrames(false);
+        carry.setSourceCode(QStringLiteral("(function(){try{var s=JSON.parse(%1);if(location.origin!==s[0])return;"
+                                           "for(var k in s[1])sessionStorage.setItem(k,s[1][k]);}catch(e){}})();")
+                                .arg(jsStringLiteral(carriedSessionStorage)));
+        m_page->scripts().insert(carry);
+    }
+    m_view->setPage(m_page);
     connect(m_page, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& info) {
         switch (info.status()) {
         case QWebEngineLoadingInfo::LoadStartedStatus:
@@ -133,11 +162,13 @@ WebEngineBrowser::WebEngineBrowser(QWidget* parent) : Browser(parent) {
             break;
         case QWebEngineLoadingInfo::LoadSucceededStatus:
             m_loading = false;
+            dropCarriedSessionStorage();
             updateChannelFor(m_page->url());
             Q_EMIT documentComplete(m_page->url(), true);
             break;
         case QWebEngineLoadingInfo::LoadFailedStatus:
             m_loading = false;
+            dropCarriedSessionStorage();
             updateChannelFor(m_page->url());
             if (info.errorCode() != ErrAborted)
                 Q_EMIT navigationFailed(info.url());
@@ -163,6 +194,8 @@ WebEngineBrowser::WebEngineBrowser(QWidget* parent) : Browser(parent) {
                 }
                 Q_EMIT renderProcessEnded(renderEndReason(status, exitCode));
             });
+    if (old)
+        old->deleteLater();
 }
 
 WebEngineBrowser::~WebEngineBrowser() {
@@ -227,9 +260,40 @@ void WebEngineBrowser::reportMouseDown() {
 }
 
 void WebEngineBrowser::navigate(const QUrl& url) {
+    ++m_navigation;
     updateChannelFor(url);
     m_loading = true;
     m_page->load(url);
+}
+
+void WebEngineBrowser::navigateInNewRenderer(const QUrl& url) {
+    if (m_page->url().isEmpty()) {
+        navigate(url);
+        return;
+    }
+    // The old page's session storage goes along; a page that does not answer
+    // in time (hung or gone renderer) is left without it.
+    const quint64 navigation = ++m_navigation;
+    m_loading = true;
+    QPointer<WebEngineBrowser> self(this);
+    auto proceed = std::make_shared<std::function<void(const QString&)>>(
+        [self, navigation, url](const QString& sessionStorage) {
+            if (!self || self->m_navigation != navigation)
+                return;
+            self->installNewPage(sessionStorage);
+            self->navigate(url);
+        });
+    evaluate(QStringLiteral("(function(){try{var o={};for(var i=0;i<sessionStorage.length;++i){"
+                            "var k=sessionStorage.key(i);o[k]=sessionStorage.getItem(k);}"
+                            "return JSON.stringify([location.origin,o]);}catch(e){return '';}})()"),
+             [proceed](const QString& saved) { (*proceed)(saved); });
+    QTimer::singleShot(CarryWaitMs, this, [proceed] { (*proceed)(QString()); });
+}
+
+void WebEngineBrowser::dropCarriedSessionStorage() {
+    QWebEngineScriptCollection& scripts = m_page->scripts();
+    for (const QWebEngineScript& carry : scripts.find(CarryName))
+        scripts.remove(carry);
 }
 
 void WebEngineBrowser::stop() {

@@ -65,6 +65,7 @@ public:
 
     // Browser
     void navigate(const QUrl& url) override;
+    void navigateInNewRenderer(const QUrl& url) override;
     void stop() override;
     QUrl url() const override;
     bool isBusy() const override;
@@ -94,6 +95,10 @@ public:
 
 private:
     friend class BrowserPage;
+    // Puts a new engine page into the view (with the bootstrap, and the
+    // carried session storage when given) and lets the old one go.
+    void installNewPage(const QString& carriedSessionStorage = QString());
+    void dropCarriedSessionStorage();
     friend class FrameReporter;
     void updateChannelFor(const QUrl& url);
     void reportFrameLoaded(const QString& url);
@@ -109,6 +114,7 @@ private:
     bool m_loading = false;
     bool m_channelAttached = false;
     bool m_answersListening = false;
+    quint64 m_navigation = 0; // counts navigations, so a late hand-over of session storage is dropped
 };
 
 } // namespace movari
