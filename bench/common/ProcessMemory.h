@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <map>
 
 namespace movari::bench {
@@ -55,9 +56,10 @@ inline qint64 rollupKiB(int pid, const QString& field) {
     return m.hasMatch() ? m.captured(1).toLongLong() : 0;
 }
 
-// Private dirty memory of one process by mapping ("[heap]", "[anon]", or a
-// file's name), the largest first: tells which kind of memory grows.
-inline QList<QPair<QString, qint64>> privateDirtyByMappingKiB(int pid) {
+// One smaps field (by default private dirty memory) of one process by mapping
+// ("[heap]", "[anon]", or a file's name), the largest first: tells which kind
+// of memory grows.
+inline QList<QPair<QString, qint64>> byMappingKiB(int pid, const QString& field = QStringLiteral("Private_Dirty")) {
     QFile file(QStringLiteral("/proc/%1/smaps").arg(pid));
     if (!file.open(QIODevice::ReadOnly))
         return {};
@@ -68,7 +70,7 @@ inline QList<QPair<QString, qint64>> privateDirtyByMappingKiB(int pid) {
         const QStringList fields = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
         if (fields.size() >= 5 && fields[0].contains(QLatin1Char('-')) && !fields[0].endsWith(QLatin1Char(':')))
             mapping = fields.size() > 5 ? fields[5].section(QLatin1Char('/'), -1) : QStringLiteral("[anon]");
-        else if (fields.size() >= 2 && fields[0] == QLatin1String("Private_Dirty:"))
+        else if (fields.size() >= 2 && fields[0] == field + QLatin1Char(':'))
             sums[mapping] += fields[1].toLongLong();
     }
     QList<QPair<QString, qint64>> sorted;

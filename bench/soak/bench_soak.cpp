@@ -34,6 +34,7 @@
 #include "app/ClientApp.h"
 #include "core/ServiceConfig.h"
 #include "core/Startup.h"
+#include "platform/WorkingSet.h"
 #include "platform/qt/WebEngineBrowser.h"
 #include "service/DemoService.h"
 
@@ -269,7 +270,7 @@ void reportSample(QTextStream& out, movari::WebEngineBrowser& browser, const QSt
     if (qEnvironmentVariableIntValue("MOVARI_BENCH_DETAIL") == 2) {
         QTextStream err(stderr);
         err << "  cycle " << cycle << " main by mapping:";
-        const auto mappings = movari::bench::privateDirtyByMappingKiB(int(getpid()));
+        const auto mappings = movari::bench::byMappingKiB(int(getpid()));
         for (qsizetype i = 0; i < std::min<qsizetype>(6, mappings.size()); ++i)
             err << ' ' << mappings[i].first << '=' << mappings[i].second;
         err << " KiB\n";
@@ -372,6 +373,7 @@ bool runRendererKills(movari::ClientApp& client, QTextStream& out) {
 }
 
 int dayChild() {
+    movari::returnLargeBlocksAtOnce(); // as the client's main does
     // The page's script heap is read exactly (without this the engine rounds it
     // to coarse steps). With MOVARI_SOAK_GC set, the page's garbage is collected
     // before each sample, to tell garbage not yet collected from memory still held.
@@ -445,7 +447,12 @@ std::optional<Day> runDayChild() {
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     QElapsedTimer clock;
     clock.start();
-    child.start(g_self, {QStringLiteral("--day-child")});
+    // MOVARI_SOAK_WRAPPER runs the day under a tool (for example heaptrack).
+    const QString wrapper = qEnvironmentVariable("MOVARI_SOAK_WRAPPER");
+    if (wrapper.isEmpty())
+        child.start(g_self, {QStringLiteral("--day-child")});
+    else
+        child.start(wrapper, {g_self, QStringLiteral("--day-child")});
     // The demo service lives in this process: keep its event loop running.
     waitFor([&] { return child.state() == QProcess::NotRunning; }, 30 * 60 * 1000);
     Day day;

@@ -16,6 +16,7 @@
 #include "app/ClientApp.h"
 #include "core/ServiceConfig.h"
 #include "core/Startup.h"
+#include "platform/WorkingSet.h"
 #include "platform/qt/WebEngineBrowser.h"
 #include "service/DemoService.h"
 
@@ -73,6 +74,21 @@ void reportMemory(QTextStream& out) {
         // With MOVARI_BENCH_DETAIL set, one line per process on stderr.
         if (qEnvironmentVariableIsSet("MOVARI_BENCH_DETAIL"))
             QTextStream(stderr) << "  process " << pid << " " << processRole(pid) << " " << pss / 1024 << " MiB\n";
+        // With MOVARI_BENCH_DETAIL=2, each process's private dirty memory by mapping too.
+        if (qEnvironmentVariableIntValue("MOVARI_BENCH_DETAIL") == 2) {
+            QTextStream err(stderr);
+            err << "    PSS anon/file/shmem (KiB): " << movari::bench::rollupKiB(pid, QStringLiteral("Pss_Anon")) << '/'
+                << movari::bench::rollupKiB(pid, QStringLiteral("Pss_File")) << '/'
+                << movari::bench::rollupKiB(pid, QStringLiteral("Pss_Shmem")) << "; private dirty by mapping (KiB):";
+            const auto mappings = movari::bench::byMappingKiB(pid);
+            for (qsizetype i = 0; i < std::min<qsizetype>(6, mappings.size()); ++i)
+                err << ' ' << mappings[i].first << '=' << mappings[i].second;
+            err << "\n    PSS by mapping (KiB):";
+            const auto pss = movari::bench::byMappingKiB(pid, QStringLiteral("Pss"));
+            for (qsizetype i = 0; i < std::min<qsizetype>(14, pss.size()); ++i)
+                err << ' ' << pss[i].first << '=' << pss[i].second;
+            err << "\n";
+        }
     }
     out << "pss_kib=" << total << "\nprocesses=" << tree.size() << "\n";
 }
@@ -111,6 +127,7 @@ public:
 };
 
 int clientChild() {
+    movari::returnLargeBlocksAtOnce(); // as the client's main does
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(
         *new int(1), new char* [1] { const_cast<char*>("bench_startup") });
@@ -159,7 +176,12 @@ std::map<QString, double> runChild(const QStringList& args, const QString& home)
         env.insert(QStringLiteral("MOVARI_HOME"), home);
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(g_self, args);
+    // MOVARI_BENCH_WRAPPER runs the client's child under a tool (for example heaptrack).
+    const QString wrapper = qEnvironmentVariable("MOVARI_BENCH_WRAPPER");
+    if (wrapper.isEmpty() || !args.contains(QStringLiteral("--client-child")))
+        child.start(g_self, args);
+    else
+        child.start(wrapper, QStringList{g_self} + args);
     // The demo service lives in this process: keep its event loop running.
     waitFor([&] { return child.state() == QProcess::NotRunning; }, 120000);
     std::map<QString, double> values;

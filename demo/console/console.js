@@ -19,9 +19,15 @@ var mvclient = {
 window.mvclient = mvclient;
 
 function $(id) { return document.getElementById(id); }
+// "HH:MM:SS" by hand: the engine's locale formatting (toLocaleTimeString,
+// Intl) loads its locale data into the renderer, about 6 MiB, for a clock.
+function clock() {
+    var d = new Date();
+    return [d.getHours(), d.getMinutes(), d.getSeconds()].map(function (n) { return (n < 10 ? '0' : '') + n; }).join(':');
+}
 function log(text) {
     var line = document.createElement('div');
-    line.textContent = new Date().toLocaleTimeString() + ' ' + text;
+    line.textContent = clock() + ' ' + text;
     var box = $('log');
     box.insertBefore(line, box.firstChild);
     while (box.childNodes.length > 4) box.removeChild(box.lastChild);

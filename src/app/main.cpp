@@ -2,6 +2,7 @@
 #include "core/ProgramDirectory.h"
 #include "core/ServiceConfig.h"
 #include "core/Startup.h"
+#include "platform/WorkingSet.h"
 #include "store/Database.h"
 #include "system/SingleInstance.h"
 
@@ -9,6 +10,7 @@
 #include <QMessageBox>
 
 int main(int argc, char** argv) {
+    movari::returnLargeBlocksAtOnce();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
