@@ -363,8 +363,16 @@ bool runRendererKills(movari::ClientApp& client, QTextStream& out) {
         if (pid <= 0 || ::kill(pid_t(pid), SIGKILL) != 0)
             return fail("renderer kill", i);
         if (!waitFor([&] { return browser.renderProcessPid() > 0 && browser.renderProcessPid() != pid; }, 30000) ||
-            !waitForConsolePage(browser))
+            !waitForConsolePage(browser)) {
+            QTextStream(stderr) << "bench_soak: after kill " << i << " of renderer " << pid << ": renderer "
+                                << browser.renderProcessPid() << ", loading " << browser.isBusy() << ", address "
+                                << browser.url().toString() << ", page state "
+                                << evaluate(browser, QStringLiteral("document.readyState + ' ' + typeof movarivb"),
+                                            2000)
+                                       .value_or(QStringLiteral("(no answer)"))
+                                << "\n";
             return fail("console reload after a renderer kill", i);
+        }
     }
     out << "kill_reload_ms=" << double(clock.elapsed()) / kills << "\n";
     pause(SettleMs);

@@ -176,9 +176,9 @@ std::map<QString, double> runChild(const QStringList& args, const QString& home)
         env.insert(QStringLiteral("MOVARI_HOME"), home);
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    // MOVARI_BENCH_WRAPPER runs the client's child under a tool (for example heaptrack).
+    // MOVARI_BENCH_WRAPPER runs each child under a tool (for example heaptrack).
     const QString wrapper = qEnvironmentVariable("MOVARI_BENCH_WRAPPER");
-    if (wrapper.isEmpty() || !args.contains(QStringLiteral("--client-child")))
+    if (wrapper.isEmpty())
         child.start(g_self, args);
     else
         child.start(wrapper, QStringList{g_self} + args);

@@ -184,14 +184,11 @@ void WebEngineBrowser::installNewPage(const QString& carriedSessionStorage) {
                 if (status == QWebEnginePage::NormalTerminationStatus)
                     return;
                 // Whatever was loading will not finish; the page is gone. The
-                // channel goes with it and is attached afresh for the next
-                // trusted page, so that the new renderer gets its transport.
-                m_loading = false;
-                m_answersListening = false;
-                if (m_channelAttached) {
-                    m_page->setWebChannel(nullptr);
-                    m_channelAttached = false;
-                }
+                // next load goes into a new page: after many pages had come and
+                // gone, the ended page sometimes came back without the channel's
+                // transport in its new renderer.
+                ++m_navigation;
+                installNewPage();
                 Q_EMIT renderProcessEnded(renderEndReason(status, exitCode));
             });
     if (old)
