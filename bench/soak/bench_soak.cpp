@@ -68,7 +68,10 @@ constexpr int DefaultCycles = 250;
 constexpr int DefaultRequests = 10000;
 constexpr int BatchSize = 50;
 constexpr int DefaultAlerts = 1000;
-constexpr int SettleMs = 1500;
+// A sample waits until the cycle's work is over, the end of its last mode
+// switch included (the overlay goes 1.5 s after the switch, and the client
+// trims its heap then).
+constexpr int SettleMs = 2500;
 constexpr int SampleParts = 5;
 
 int envInt(const char* name, int fallback) {

@@ -106,8 +106,13 @@ private:
 QWebEngineProfile* WebEngineBrowser::sharedProfile() {
     // Off the record: cookies are shared by every browser of this run and kept in memory only.
     static QPointer<QWebEngineProfile> profile;
-    if (!profile)
+    if (!profile) {
         profile = new QWebEngineProfile(QCoreApplication::instance());
+        // Its HTTP cache lives in the client's own memory. Left alone it may grow to
+        // 2% of RAM (up to 50 MB) over a day of pushed notices, each with its own
+        // address; 8 MiB keeps the console's own files and bounds the rest.
+        profile->setHttpCacheMaximumSize(8 * 1024 * 1024);
+    }
     return profile;
 }
 
