@@ -35,6 +35,7 @@
 #include "core/ServiceConfig.h"
 #include "core/Startup.h"
 #include "platform/WorkingSet.h"
+#include "platform/qt/InterfaceFont.h"
 #include "platform/qt/WebEngineBrowser.h"
 #include "service/DemoService.h"
 
@@ -396,6 +397,7 @@ int dayChild() {
     QApplication app(
         *new int(1), new char* [1] { const_cast<char*>("bench_soak") });
     QApplication::setQuitOnLastWindowClosed(false);
+    movari::preferSimplifiedChineseFaces(); // as the client's main does
     QTextStream out(stdout);
     const QString dir = qEnvironmentVariable("MOVARI_HOME");
     movari::Startup::ensureSettingsFile(dir);

@@ -17,6 +17,7 @@
 #include "core/ServiceConfig.h"
 #include "core/Startup.h"
 #include "platform/WorkingSet.h"
+#include "platform/qt/InterfaceFont.h"
 #include "platform/qt/WebEngineBrowser.h"
 #include "service/DemoService.h"
 
@@ -132,6 +133,7 @@ int clientChild() {
     QApplication app(
         *new int(1), new char* [1] { const_cast<char*>("bench_startup") });
     QApplication::setQuitOnLastWindowClosed(false);
+    movari::preferSimplifiedChineseFaces(); // as the client's main does
     QTextStream out(stdout);
     const QString dir = qEnvironmentVariable("MOVARI_HOME");
     movari::Startup::ensureSettingsFile(dir);

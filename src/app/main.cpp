@@ -3,6 +3,7 @@
 #include "core/ServiceConfig.h"
 #include "core/Startup.h"
 #include "platform/WorkingSet.h"
+#include "platform/qt/InterfaceFont.h"
 #include "store/Database.h"
 #include "system/SingleInstance.h"
 
@@ -14,6 +15,7 @@ int main(int argc, char** argv) {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
+    movari::preferSimplifiedChineseFaces();
 
     // Start-up: pending events once, the program directory, the settings
     // file, the local database, then the client.
