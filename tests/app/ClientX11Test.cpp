@@ -59,6 +59,7 @@ TEST_F(ClientX11Test, CloseHidesToTheTrayAClickBringsItBackAndTheMenuEndsTheClie
     EXPECT_EQ(exit->text(), QStringLiteral("退出程序"));
     exit->trigger();
     EXPECT_TRUE(TrayX11Desktop::waitUntil([&ends] { return !ends.isEmpty(); }));
+    EXPECT_EQ(ends, QList<int>{0}) << "a chosen exit is not a failure";
     EXPECT_FALSE(client->trayIcon().systemIcon().isVisible());
     EXPECT_TRUE(client->shared().exitRequested);
 }

@@ -21,9 +21,11 @@ TEST(Unload, FollowsConsoleAddressCloseKindAndNetwork) {
         {"login window close button", "", CloseKind::None, 9, Outcome::EndProcessNow, 0, true},
         {"never reached a console", "http://x.example/c", CloseKind::TrayExit, 9, Outcome::EndProcessNow, 0, true},
         {"console close button hides", "http://w1.example/c", CloseKind::None, 9, Outcome::HideToTray, 0, true},
-        {"tray exit", "http://w1.example/c", CloseKind::TrayExit, 9, Outcome::Quit, 1, true},
+        // Every chosen exit ends with status 0: a script or session manager
+        // watching the client must not see a failure when the agent quits.
+        {"tray exit", "http://w1.example/c", CloseKind::TrayExit, 9, Outcome::Quit, 0, true},
         {"tray exit without network", "http://w1.example/c", CloseKind::TrayExit, 1, Outcome::EndProcessNow, 0, false},
-        {"page closed", "http://w1.example/c", CloseKind::PageClosed, 9, Outcome::Quit, 1, true},
+        {"page closed", "http://w1.example/c", CloseKind::PageClosed, 9, Outcome::Quit, 0, true},
     };
     for (const Case& c : cases) {
         SharedState state;
