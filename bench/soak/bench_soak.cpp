@@ -32,10 +32,9 @@
 #include "../common/ProcessMemory.h"
 
 #include "app/ClientApp.h"
+#include "app/ClientProcess.h"
 #include "core/ServiceConfig.h"
 #include "core/Startup.h"
-#include "platform/WorkingSet.h"
-#include "platform/qt/InterfaceFont.h"
 #include "platform/qt/WebEngineBrowser.h"
 #include "service/DemoService.h"
 
@@ -385,7 +384,7 @@ bool runRendererKills(movari::ClientApp& client, QTextStream& out) {
 }
 
 int dayChild() {
-    movari::returnLargeBlocksAtOnce(); // as the client's main does
+    movari::prepareClientProcess(); // as the client's main does
     // The page's script heap is read exactly (without this the engine rounds it
     // to coarse steps). With MOVARI_SOAK_GC set, the page's garbage is collected
     // before each sample, to tell garbage not yet collected from memory still held.
@@ -393,11 +392,9 @@ int dayChild() {
     if (qEnvironmentVariableIsSet("MOVARI_SOAK_GC"))
         flags += " --js-flags=--expose-gc";
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.trimmed());
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(
         *new int(1), new char* [1] { const_cast<char*>("bench_soak") });
-    QApplication::setQuitOnLastWindowClosed(false);
-    movari::preferSimplifiedChineseFaces(); // as the client's main does
+    movari::prepareClientApplication();
     QTextStream out(stdout);
     const QString dir = qEnvironmentVariable("MOVARI_HOME");
     movari::Startup::ensureSettingsFile(dir);

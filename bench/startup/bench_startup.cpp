@@ -14,10 +14,9 @@
 #include "../common/ProcessMemory.h"
 
 #include "app/ClientApp.h"
+#include "app/ClientProcess.h"
 #include "core/ServiceConfig.h"
 #include "core/Startup.h"
-#include "platform/WorkingSet.h"
-#include "platform/qt/InterfaceFont.h"
 #include "platform/qt/WebEngineBrowser.h"
 #include "service/DemoService.h"
 
@@ -128,12 +127,10 @@ public:
 };
 
 int clientChild() {
-    movari::returnLargeBlocksAtOnce(); // as the client's main does
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    movari::prepareClientProcess(); // as the client's main does
     QApplication app(
         *new int(1), new char* [1] { const_cast<char*>("bench_startup") });
-    QApplication::setQuitOnLastWindowClosed(false);
-    movari::preferSimplifiedChineseFaces(); // as the client's main does
+    movari::prepareClientApplication();
     QTextStream out(stdout);
     const QString dir = qEnvironmentVariable("MOVARI_HOME");
     movari::Startup::ensureSettingsFile(dir);

@@ -1,9 +1,8 @@
 #include "app/ClientApp.h"
+#include "app/ClientProcess.h"
 #include "core/ProgramDirectory.h"
 #include "core/ServiceConfig.h"
 #include "core/Startup.h"
-#include "platform/WorkingSet.h"
-#include "platform/qt/InterfaceFont.h"
 #include "store/Database.h"
 #include "system/SingleInstance.h"
 
@@ -11,11 +10,9 @@
 #include <QMessageBox>
 
 int main(int argc, char** argv) {
-    movari::returnLargeBlocksAtOnce();
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    movari::prepareClientProcess();
     QApplication app(argc, argv);
-    QApplication::setQuitOnLastWindowClosed(false);
-    movari::preferSimplifiedChineseFaces();
+    movari::prepareClientApplication();
 
     // Start-up: pending events once, the program directory, the settings
     // file, the local database, then the client.

@@ -4,6 +4,7 @@
 //   movari-screenshots OUTDIR [ACCOUNT PASSWORD]
 
 #include "app/ClientApp.h"
+#include "app/ClientProcess.h"
 #include "core/ProgramDirectory.h"
 #include "core/ServiceConfig.h"
 #include "core/Startup.h"
@@ -51,8 +52,9 @@ QPixmap picture(QWidget& window) {
 } // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    movari::prepareClientProcess(); // as the client's main does
     QApplication app(argc, argv);
+    movari::prepareClientApplication();
     QTextStream err(stderr);
     const QStringList args = app.arguments();
     if (args.size() < 2) {

@@ -1,0 +1,20 @@
+#include "app/ClientProcess.h"
+
+#include "platform/WorkingSet.h"
+#include "platform/qt/InterfaceFont.h"
+
+#include <QApplication>
+
+namespace movari {
+
+void prepareClientProcess() {
+    returnLargeBlocksAtOnce();
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+}
+
+void prepareClientApplication() {
+    QApplication::setQuitOnLastWindowClosed(false);
+    preferSimplifiedChineseFaces();
+}
+
+} // namespace movari

@@ -1,0 +1,17 @@
+#pragma once
+
+namespace movari {
+
+// Process-wide settings of every program that runs the client (the client
+// itself, its README pictures and the benchmarks that measure it), in two steps
+// around the QApplication, so that all of them run the client the same way.
+
+// Before the QApplication exists: the allocator's give-back limits and the
+// shared OpenGL contexts the browser engine needs.
+void prepareClientProcess();
+
+// Right after the QApplication exists: the client lives on in the tray when its
+// last window closes, and its Chinese text takes the Simplified Chinese face.
+void prepareClientApplication();
+
+} // namespace movari
