@@ -9,7 +9,6 @@
 #include "console/ConsoleClientObject.h"
 #include "console/ConsoleSession.h"
 #include "console/PageAreas.h"
-#include "upload/view/SendFileDialog.h"
 #include "console/ScriptBridge.h"
 #include "console/TrustedOrigins.h"
 #include "console/view/SecondaryWindow.h"
@@ -31,14 +30,14 @@
 #include "system/SystemLog.h"
 #include "system/view/CacheCleanPopup.h"
 #include "system/view/FeedbackWindow.h"
+#include "upload/view/SendFileDialog.h"
 #include "window/view/ConsoleUnavailablePanel.h"
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QDesktopServices>
-#include <QWebEngineProfile>
 #include <QCursor>
 #include <QDateTime>
+#include <QDesktopServices>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMessageBox>
@@ -48,6 +47,7 @@
 #include <QSignalBlocker>
 #include <QSystemTrayIcon>
 #include <QTimer>
+#include <QWebEngineProfile>
 
 namespace movari {
 
@@ -99,8 +99,7 @@ ClientApp::ClientApp(QString programDir, ServiceConfig config, QObject* parent)
       m_alerts(m_timers, alertOutlets()), m_panel(m_timers, panelOutlets()),
       m_panelView(std::make_unique<ConversationPanelView>(&m_panel)), m_tip(m_timers, tipOutlets()),
       m_tipView(std::make_unique<TipWindowView>(&m_tip)), m_noticeView(std::make_unique<NoticeCardView>()),
-      m_pushedView(std::make_unique<NoticeCardView>()),
-      m_presenceArea(m_presence, m_connectivity),
+      m_pushedView(std::make_unique<NoticeCardView>()), m_presenceArea(m_presence, m_connectivity),
       m_systemArea(m_dir, [](const QUrl& address) { return QDesktopServices::openUrl(address); }) {
     // The client's connections and the browser engine follow the proxy rules; the
     // engine reads them when the first browser is created (createBrowsers).
@@ -124,8 +123,7 @@ ClientApp::ClientApp(QString programDir, ServiceConfig config, QObject* parent)
     connectNotices();
     connectFileSending();
 
-    connect(&m_signIn, &SignIn::upgradeAccepted, this,
-            [this] { startUpgrade(m_signIn.noticePage().upgradeUrl); });
+    connect(&m_signIn, &SignIn::upgradeAccepted, this, [this] { startUpgrade(m_signIn.noticePage().upgradeUrl); });
     connectMaintenance();
     connect(&m_signIn, &SignIn::consoleReady, this, [this] {
         if (m_session)
@@ -389,8 +387,8 @@ void ClientApp::connectHotKey() {
         if (m_consoleBrowser && m_shared.consoleReady)
             m_consoleBrowser->runScript(QStringLiteral("mvclient.clear_sound()"));
     };
-    m_hotKey = std::make_unique<HotKey>(*m_shortcut, m_shared, [this] { return m_settings.menu().hotKey; },
-                                        std::move(out));
+    m_hotKey = std::make_unique<HotKey>(
+        *m_shortcut, m_shared, [this] { return m_settings.menu().hotKey; }, std::move(out));
 }
 
 void ClientApp::connectAutoStart() {
@@ -447,7 +445,8 @@ void ClientApp::connectWindowRules() {
             m_consoleConfirmation->recentre(m_window.frameGeometry());
     });
     // Restoring the window, opening it from the tray or an automatic switch stop the flash.
-    connect(&m_windowRules, &ConsoleWindowController::alertFlashingStopRequested, this, [this] { m_alerts.stopFlash(); });
+    connect(&m_windowRules, &ConsoleWindowController::alertFlashingStopRequested, this,
+            [this] { m_alerts.stopFlash(); });
     connect(&m_windowRules, &ConsoleWindowController::broughtToFront, this, [this] { m_alerts.clearUnread(); });
     connect(&m_windowRules, &ConsoleWindowController::alertsDismissRequested, this, [this] { m_panel.clear(); });
     // The old console page is gone by the end of a mode switch: give its memory back.
@@ -463,8 +462,14 @@ void ClientApp::connectWindowRules() {
     m_windowRules.edgeDock().setHiddenHandler([] { trimWorkingSet(); });
 }
 
+void ClientApp::setUpCaptureWindow(CaptureWindow& window) {
+    window.setCancelHandler([this] { m_capture.endWithoutResult(); });
+    window.setSendHandler([this](const QImage& picture) { m_capture.sendPicture(picture); });
+    window.setSaveHandler([this](const QImage& picture) { m_capture.savePicture(picture); });
+}
+
 void ClientApp::connectCapture() {
-    m_capture.setTool(&m_captureWindow);
+    m_capture.setTool(&m_captureTool);
     // A capture that keeps the console window up still leaves the alert windows above it.
     m_capture.setAlertWindowsRaiser([this] {
         for (QWidget* w : {static_cast<QWidget*>(m_tipView.get()), static_cast<QWidget*>(m_noticeView.get()),
@@ -472,9 +477,6 @@ void ClientApp::connectCapture() {
             if (w && w->isVisible())
                 w->raise();
     });
-    m_captureWindow.setCancelHandler([this] { m_capture.endWithoutResult(); });
-    m_captureWindow.setSendHandler([this](const QImage& picture) { m_capture.sendPicture(picture); });
-    m_captureWindow.setSaveHandler([this](const QImage& picture) { m_capture.savePicture(picture); });
     m_capture.setPictureSaver([this](const QImage& picture, std::function<void()> done) {
         PictureSaveDialog::open(m_dir, picture, std::move(done));
     });
@@ -846,9 +848,8 @@ void ClientApp::checkForUpgrade() {
                             startUpgrade(address);
                     });
                 });
-        connect(m_upgradeCheck.get(), &UpgradeCheck::upToDate, this, [this](const QString& version) {
-            m_loginView.showTipBar(UpgradeCheck::upToDateText(version));
-        });
+        connect(m_upgradeCheck.get(), &UpgradeCheck::upToDate, this,
+                [this](const QString& version) { m_loginView.showTipBar(UpgradeCheck::upToDateText(version)); });
         connect(m_upgradeCheck.get(), &UpgradeCheck::failed, this,
                 [this] { m_loginView.showTipBar(SignIn::TipServerFailed); });
     }
@@ -871,8 +872,7 @@ void ClientApp::cleanBrowserCache() {
         m_cacheCountdown = std::make_unique<CacheCleanCountdown>(m_timers);
         connect(m_cacheCountdown.get(), &CacheCleanCountdown::textChanged, m_cachePopup.get(),
                 &CacheCleanPopup::setText);
-        connect(m_cacheCountdown.get(), &CacheCleanCountdown::finished, m_cachePopup.get(),
-                &CacheCleanPopup::showDone);
+        connect(m_cacheCountdown.get(), &CacheCleanCountdown::finished, m_cachePopup.get(), &CacheCleanPopup::showDone);
         connect(m_cachePopup.get(), &CacheCleanPopup::closed, m_cacheCountdown.get(), &CacheCleanCountdown::stop);
         connect(m_cachePopup.get(), &CacheCleanPopup::startRequested, this, [this] {
             m_cachePopup->showCountdown();

@@ -26,16 +26,16 @@
 #include "platform/QtTimerSource.h"
 #include "platform/x11/X11ScreenGrabber.h"
 #include "screenshot/CaptureSession.h"
-#include "screenshot/view/CaptureWindow.h"
+#include "screenshot/view/CaptureWindowOnDemand.h"
 #include "screenshot/view/WidgetCaptureHost.h"
 #include "signin/SignIn.h"
 #include "signin/view/LoginView.h"
 #include "signin/view/WidgetMessagePresenter.h"
 #include "system/AutoStart.h"
 #include "system/Connectivity.h"
+#include "system/Feedback.h"
 #include "system/HotKey.h"
 #include "system/IdleWatch.h"
-#include "system/Feedback.h"
 #include "system/Maintenance.h"
 #include "system/MaintenancePageArea.h"
 #include "system/Presence.h"
@@ -135,7 +135,9 @@ public:
     ConfirmationPopup* browserWindowConfirmation() const { return m_browserWindowConfirmation.get(); }
     AutoStart& autoStart() { return *m_autoStart; }
     CaptureSession& capture() { return m_capture; }
-    CaptureWindow& captureWindow() { return m_captureWindow; }
+    // The capture window, built now if no capture has opened yet.
+    CaptureWindow& captureWindow() { return m_captureTool.window(); }
+    bool captureWindowBuilt() const { return m_captureTool.built(); }
 
 Q_SIGNALS:
     // The console layout is shown (the console page has loaded).
@@ -151,6 +153,7 @@ private:
     void connectWindowRules();
     void connectTray();
     void connectCapture();
+    void setUpCaptureWindow(CaptureWindow& window);
     void connectFileSending();
     TrayMenuHandlers trayMenuHandlers();
     AlertCenter::Outlets alertOutlets();
@@ -249,10 +252,11 @@ private:
     // Start with the session, and the page's desktop services (outside browser, its own values).
     std::unique_ptr<AutoStart> m_autoStart;
     SystemPageArea m_systemArea;
-    // Screenshots: the screen grab, the capture window, the console window as
-    // the capture sees it, and the session that serves the page ("jietu1").
+    // Screenshots: the screen grab, the capture window (built for the first
+    // capture), the console window as the capture sees it, and the session that
+    // serves the page ("jietu1").
     X11ScreenGrabber m_screenGrabber;
-    CaptureWindow m_captureWindow{m_screenGrabber};
+    CaptureWindowOnDemand m_captureTool{m_screenGrabber, [this](CaptureWindow& w) { setUpCaptureWindow(w); }};
     WidgetCaptureHost m_captureHost{m_window, [this] { return m_settings.menu().onTop; },
                                     [this](bool on) { m_window.setTopmost(on); }};
     CaptureSession m_capture{m_timers, m_captureHost};

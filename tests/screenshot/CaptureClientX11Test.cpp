@@ -65,8 +65,10 @@ protected:
 } // namespace
 
 TEST_F(CaptureClientX11Test, PageStartsACaptureWithoutTheWindowAndHearsOfItsEnd) {
+    EXPECT_FALSE(client->captureWindowBuilt()) << "the capture window waits for the first capture";
     client->consoleBrowser()->runScript(QStringLiteral("document.getElementById('capture2').click();"));
-    ASSERT_TRUE(TrayX11Desktop::waitUntil([this] { return client->captureWindow().isOpen(); }, 10000));
+    ASSERT_TRUE(TrayX11Desktop::waitUntil(
+        [this] { return client->captureWindowBuilt() && client->captureWindow().isOpen(); }, 10000));
     EXPECT_TRUE(client->window().isMinimized());
     TrayX11Desktop::waitUntil([] { return false; }, 300);
     ASSERT_TRUE(TrayX11Desktop::xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));

@@ -1,5 +1,6 @@
 #include "screenshot/view/CaptureWindow.h"
 #include "screenshot/view/CaptureToolbar.h"
+#include "screenshot/view/CaptureWindowOnDemand.h"
 
 #include "FakeScreenGrabber.h"
 
@@ -103,3 +104,35 @@ TEST_P(CaptureWindowTest, RightClickClearsThenEnds) {
 }
 
 INSTANTIATE_TEST_SUITE_P(PixelRatio, CaptureWindowTest, ::testing::Values(1.0, 2.0));
+
+// The capture window is built by the first capture, set up once, and reused.
+TEST(CaptureWindowOnDemandTest, FirstOpenBuildsAndSetsUpTheWindowOnce) {
+    FakeScreenGrabber grabber(QSize(200, 100), 1.0);
+    int setUps = 0;
+    int cancelled = 0;
+    CaptureWindowOnDemand tool(grabber, [&](CaptureWindow& window) {
+        ++setUps;
+        window.setCancelHandler([&] { ++cancelled; });
+    });
+    // Asking whether it is open, or closing it, builds nothing.
+    EXPECT_FALSE(tool.isOpen());
+    tool.close();
+    EXPECT_FALSE(tool.built());
+    EXPECT_EQ(grabber.grabs, 0);
+
+    tool.open();
+    ASSERT_TRUE(tool.built());
+    EXPECT_TRUE(tool.isOpen());
+    EXPECT_EQ(grabber.grabs, 1);
+    CaptureWindow* first = &tool.window();
+    QTest::keyClick(first, Qt::Key_Escape);
+    EXPECT_EQ(cancelled, 1);
+    EXPECT_FALSE(tool.isOpen());
+
+    tool.open();
+    EXPECT_EQ(&tool.window(), first);
+    EXPECT_EQ(setUps, 1);
+    EXPECT_EQ(grabber.grabs, 2);
+    tool.close();
+    EXPECT_FALSE(tool.isOpen());
+}

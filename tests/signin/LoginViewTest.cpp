@@ -198,6 +198,7 @@ TEST_F(LoginViewTest, PresenceChoiceGoesToTheSignIn) {
 
 TEST_F(LoginViewTest, KeyboardTypesIntoThePasswordBox) {
     view->show();
+    EXPECT_EQ(view->keyboard(), nullptr) << "the keyboard is made when first asked for";
     child<QToolButton>("keyboardButton")->click();
     KeyboardWindow* keyboard = view->keyboard();
     ASSERT_TRUE(keyboard->isVisible());

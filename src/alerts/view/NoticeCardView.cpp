@@ -46,9 +46,9 @@ void NoticeCardView::showCard(const NoticeCardContent& content, const QPoint& sc
     if (!screen)
         screen = QGuiApplication::primaryScreen();
     const QRect area = screen ? screen->geometry() : QRect(0, 0, 1024, 768);
-    setGeometry(QRect(QPoint(area.right() + 1 - CardSize.width() - RightMargin,
-                             area.bottom() + 1 - CardSize.height() - BottomMargin),
-                      CardSize));
+    setGeometry(QRect(
+        QPoint(area.right() + 1 - CardSize.width() - RightMargin, area.bottom() + 1 - CardSize.height() - BottomMargin),
+        CardSize));
     show();
     raise();
     update();
@@ -77,11 +77,16 @@ void NoticeCardView::paintEvent(QPaintEvent*) {
     p.drawLine(x.topLeft(), x.bottomRight());
     p.drawLine(x.topRight(), x.bottomLeft());
 
+    // The title is bold the way the desktop draws a face that has no bold of its
+    // own: the regular face struck twice, one pixel apart, each letter a pixel
+    // wider. A bold face proper would be a second Chinese face in memory (about 2 MiB).
     QFont title = textFont();
-    title.setBold(true);
+    title.setLetterSpacing(QFont::AbsoluteSpacing, 1);
     p.setFont(title);
     p.setPen(Qt::black);
-    p.drawText(QRect(8, 36, width() - 16, 24), Qt::AlignHCenter | Qt::AlignVCenter, m_content.title);
+    const QRect titleArea(8, 36, width() - 16, 24);
+    for (int shift : {0, 1})
+        p.drawText(titleArea.translated(shift, 0), Qt::AlignHCenter | Qt::AlignVCenter, m_content.title);
 
     p.setFont(textFont());
     for (std::size_t i = 0; i < m_content.lines.size(); ++i)

@@ -254,10 +254,6 @@ LoginView::LoginView(LoginFormModel& form, double dpi, QWidget* parent) : QWidge
     m_jobNumber->setGeometry(px(-25888), 0, px(1500), px(300));
     m_jobNumber->hide();
 
-    m_keyboard = new KeyboardWindow(this, dpi);
-    m_keyboard->initialize(m_password, QString());
-    m_keyboard->hide();
-
     m_accountBoxKeeper.setInterval(500);
     connect(&m_accountBoxKeeper, &QTimer::timeout, this, [this] {
         m_account->show();
@@ -323,7 +319,8 @@ void LoginView::bindSignIn(SignIn* signIn) {
         m_loginButton->setEnabled(false);
         m_loginButton->setDefault(false);
         m_loginButton->setText(QStringLiteral("登陆中"));
-        m_keyboard->hide();
+        if (m_keyboard)
+            m_keyboard->hide();
         m_password->setFocusPolicy(Qt::NoFocus);
         setFocus();
     });
@@ -497,6 +494,11 @@ void LoginView::setPresence(const QString& ynoline, int choice) {
 }
 
 void LoginView::toggleKeyboard() {
+    // Made on first use: most agents never open it, and its keys cost memory all day.
+    if (!m_keyboard) {
+        m_keyboard = new KeyboardWindow(this, m_dpi);
+        m_keyboard->initialize(m_password, QString());
+    }
     if (m_keyboard->isVisible()) {
         m_keyboard->hide();
         return;
@@ -602,11 +604,11 @@ void LoginView::keyPressEvent(QKeyEvent* event) {
 
 void LoginView::focusWindowChanged(QWindow* now) {
     const QWidget* login = window();
-    if (now && ((login && now == login->windowHandle()) || now == m_keyboard->windowHandle()))
+    if (now && ((login && now == login->windowHandle()) || (m_keyboard && now == m_keyboard->windowHandle())))
         return;
     // Another window or another program took the focus.
     m_capsLockWatch.stop();
-    if (m_keyboard->isVisible())
+    if (m_keyboard && m_keyboard->isVisible())
         m_keyboard->hide();
 }
 

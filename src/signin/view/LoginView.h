@@ -74,6 +74,7 @@ public:
     QString ynoline() const { return m_ynoline; }
 
     QLineEdit* passwordBox() const { return m_password; }
+    // The on-screen keyboard; null until the keyboard button is first pressed.
     KeyboardWindow* keyboard() const { return m_keyboard; }
     bool capsLockWatchRunning() const { return m_capsLockWatch.isActive(); }
     int px(int twips) const;
