@@ -188,6 +188,19 @@ TEST_F(LoginViewTest, LinksOpenTheWebSitePages) {
     EXPECT_EQ(opened, (QStringList{"http://site.test/login/findpwd.html", "http://site.test/login/zhuce.html"}));
 }
 
+TEST_F(LoginViewTest, LinksAreUnderlinedWhileThePointerIsOverThem) {
+    view->show();
+    auto* link = child<QLabel>("registerLink");
+    EXPECT_FALSE(link->font().underline());
+    QEvent enter(QEvent::Enter);
+    QCoreApplication::sendEvent(link, &enter);
+    EXPECT_TRUE(link->font().underline());
+    EXPECT_FALSE(child<QLabel>("recoverPasswordLink")->font().underline());
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(link, &leave);
+    EXPECT_FALSE(link->font().underline());
+}
+
 TEST_F(LoginViewTest, PresenceChoiceGoesToTheSignIn) {
     auto* menu = view->findChild<QMenu*>(QStringLiteral("presenceMenu"));
     ASSERT_NE(menu, nullptr);

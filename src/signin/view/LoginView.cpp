@@ -3,6 +3,7 @@
 #include "core/DisplayScale.h"
 #include "keyboard/KeyboardWindow.h"
 #include "signin/SignIn.h"
+#include "signin/view/LoginChrome.h"
 #include "signin/view/LoginIcons.h"
 #include "signin/view/SignInAnimation.h"
 
@@ -29,6 +30,8 @@ namespace {
 
 const QColor Grey(192, 192, 192);
 const QColor Brand(0x2f, 0x74, 0xb8);
+// The account and password boxes: white, a light blue border, rounded corners.
+const BoxLook BoxBorder{Qt::white, QColor(0xa9, 0xbf, 0xd8), 3};
 
 bool textIsAccountPlaceholder(const QString& text) {
     return text.isEmpty() || text == LoginFormModel::AccountPlaceholder || text.contains(QStringLiteral("请"));
@@ -44,31 +47,33 @@ LoginView::LoginView(LoginFormModel& form, double dpi, QWidget* parent) : QWidge
     m_animation = new SignInAnimation(this);
     m_animation->setGeometry(twips(456, 1248, 3684, 1032));
 
-    m_panel = new QWidget(this);
+    m_panel = new PaintedBox({Qt::white, QColor(), 4}, this);
     m_panel->setObjectName(QStringLiteral("loginPanel"));
     m_panel->setGeometry(twips(450, 1250, WidthTwips - 900, 1520));
-    m_panel->setAttribute(Qt::WA_StyledBackground);
-    m_panel->setStyleSheet(QStringLiteral("#loginPanel { background: white; border-radius: 4px; }"));
 
     QPalette palette;
     palette.setColor(QPalette::PlaceholderText, Grey);
     palette.setColor(QPalette::Text, Qt::black);
 
-    m_frame = new QWidget(this);
+    m_frame = new PaintedBox(BoxBorder, this);
     m_frame->setObjectName(QStringLiteral("accountFrame"));
-    m_frame->setAttribute(Qt::WA_StyledBackground);
-    m_frame->setStyleSheet(
-        QStringLiteral("#accountFrame { border: 1px solid #a9bfd8; border-radius: 3px; background: white; }"));
     m_frame->setGeometry(twips(1400, 1325, 2800, 410));
     m_account = new QComboBox(this);
     m_account->setObjectName(QStringLiteral("accountBox"));
     m_account->setEditable(true);
     m_account->setInsertPolicy(QComboBox::NoInsert);
-    m_account->setPalette(palette);
-    m_account->lineEdit()->setPalette(palette);
+    m_account->setFrame(false);
+    auto* bareCombo = new BareComboStyle;
+    bareCombo->setParent(m_account);
+    m_account->setStyle(bareCombo);
+    // The account frame behind the box shows through.
+    QPalette accountPalette = palette;
+    accountPalette.setColor(QPalette::Base, Qt::transparent);
+    accountPalette.setColor(QPalette::Button, Qt::white);
+    m_account->setPalette(accountPalette);
+    m_account->lineEdit()->setPalette(accountPalette);
     m_account->lineEdit()->setPlaceholderText(LoginFormModel::AccountPlaceholder);
     m_account->setToolTip(QStringLiteral("ID号/手机号/邮箱"));
-    m_account->setStyleSheet(QStringLiteral("QComboBox { border: none; background: transparent; }"));
     m_account->setGeometry(twips(1440, 1365, 2720, 330));
     m_account->lineEdit()->installEventFilter(this);
     m_account->installEventFilter(this); // keys reach the combo box first: it is its line's focus proxy
@@ -78,14 +83,16 @@ LoginView::LoginView(LoginFormModel& form, double dpi, QWidget* parent) : QWidge
         Q_EMIT accountPicked(index);
     });
 
-    m_password = new QLineEdit(this);
+    m_password = new BoxedLineEdit(BoxBorder, this);
     m_password->setObjectName(QStringLiteral("passwordBox"));
-    m_password->setFrame(false);
+    palette.setColor(QPalette::Base, Qt::transparent);
     m_password->setPalette(palette);
     m_password->setPlaceholderText(LoginFormModel::PasswordPlaceholder);
     m_password->setEchoMode(QLineEdit::Password);
-    m_password->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 42; background: white;"
-                                             " border: 1px solid #a9bfd8; border-radius: 3px; padding-left: 3px; }"));
+    auto* asterisks = new AsteriskPasswordStyle;
+    asterisks->setParent(m_password);
+    m_password->setStyle(asterisks);
+    m_password->setTextMargins(3, 0, 0, 0);
     m_password->setGeometry(twips(1440, 1920, 2320, 360));
     m_password->installEventFilter(this);
     connect(m_password, &QLineEdit::textEdited, this, &LoginView::onPasswordEdited);
@@ -148,16 +155,14 @@ LoginView::LoginView(LoginFormModel& form, double dpi, QWidget* parent) : QWidge
         m_presence << picture;
     }
 
-    m_loginButton = new QPushButton(QStringLiteral("登  录"), this);
+    m_loginButton = new SignInButton(QStringLiteral("登  录"), this);
     m_loginButton->setObjectName(QStringLiteral("signInButton"));
     m_loginButton->setDefault(true);
     m_loginButton->setAutoDefault(true);
     m_loginButton->setGeometry(twips(1385, 2820, 2789, 480));
-    m_loginButton->setStyleSheet(
-        QStringLiteral("QPushButton { background: qlineargradient(x1:0,y1:0,x2:0,y2:1, stop:0 #4a93d8, stop:1 #2f74b8);"
-                       " color: white; border: 1px solid #2a66a2; border-radius: 4px; font-size: 11pt; }"
-                       "QPushButton:hover { background: #4a93d8; }"
-                       "QPushButton:disabled { background: #9bb9d8; border-color: #8aa8c8; }"));
+    QFont buttonFont = m_loginButton->font();
+    buttonFont.setPointSize(11);
+    m_loginButton->setFont(buttonFont);
     connect(m_loginButton, &QPushButton::clicked, this, [this] {
         if (m_signIn)
             m_signIn->press();
@@ -217,29 +222,30 @@ LoginView::LoginView(LoginFormModel& form, double dpi, QWidget* parent) : QWidge
     m_modeWorkbench = makeMode(QStringLiteral("modeWorkbench"), QStringLiteral("工作台模式"), 2);
     m_modeWorkbench->hide();
 
-    m_capsWarning = new QLabel(QStringLiteral("大写锁定已打开"), this);
+    m_capsWarning =
+        new BoxedLabel(QStringLiteral("大写锁定已打开"), {QColor(0xff, 0xf7, 0xd6), QColor(0xe6, 0xc3, 0x5c), 2}, this);
     m_capsWarning->setObjectName(QStringLiteral("capsLockWarning"));
-    m_capsWarning->setStyleSheet(QStringLiteral("QLabel { background: #fff7d6; color: #8a5a00; border: 1px solid "
-                                                "#e6c35c; border-radius: 2px; font-size: 8pt; }"));
+    setTextColour(m_capsWarning, QColor(0x8a, 0x5a, 0x00));
+    QFont warningFont = m_capsWarning->font();
+    warningFont.setPointSize(8);
+    m_capsWarning->setFont(warningFont);
     m_capsWarning->setAlignment(Qt::AlignCenter);
     m_capsWarning->setGeometry(twips(1440, 2228, 1500, 250));
     m_capsWarning->hide();
 
     m_idLabel = new QLabel(this);
     m_idLabel->setObjectName(QStringLiteral("accountIdLabel"));
-    m_idLabel->setStyleSheet(QStringLiteral("QLabel { color: #234; }"));
+    setTextColour(m_idLabel, QColor(0x22, 0x33, 0x44));
     m_idLabel->setGeometry(twips(2205, 2295, 2800, 300));
     m_idLabel->hide();
 
-    m_tipBar = new QWidget(this);
+    m_tipBar = new PaintedBox({QColor(0xff, 0xf4, 0xe5), QColor(0xf0, 0xc4, 0x8a), 0, true}, this);
     m_tipBar->setObjectName(QStringLiteral("tipBar"));
-    m_tipBar->setAttribute(Qt::WA_StyledBackground);
-    m_tipBar->setStyleSheet(QStringLiteral("#tipBar { background: #fff4e5; border-top: 1px solid #f0c48a; }"));
     m_tipBar->setGeometry(twips(0, 3480, WidthTwips, TipBarTwips));
     m_tipBar->hide();
     m_tipText = new QLabel(m_tipBar);
     m_tipText->setObjectName(QStringLiteral("tipText"));
-    m_tipText->setStyleSheet(QStringLiteral("QLabel { color: #b54708; }"));
+    setTextColour(m_tipText, QColor(0xb5, 0x47, 0x08));
     m_tipText->setGeometry(twips(840, 3720 - 3480 - 90, WidthTwips - 900, 420));
     m_tipText->setWordWrap(true);
     QFont tipFont = m_tipText->font();
@@ -288,7 +294,7 @@ QLabel* LoginView::makeLink(const QString& name, const QString& text, const QStr
     link->setObjectName(name);
     link->setToolTip(tooltip);
     link->setCursor(Qt::PointingHandCursor);
-    link->setStyleSheet(QStringLiteral("QLabel { color: #2f74b8; } QLabel:hover { text-decoration: underline; }"));
+    setTextColour(link, Brand); // underlined under the pointer (eventFilter)
     link->setGeometry(twips(left, top, 900, 300));
     link->setProperty("path", path);
     link->installEventFilter(this);
@@ -303,7 +309,7 @@ QCheckBox* LoginView::makeCheck(const QString& name, const QString& captionName,
     auto* label = new QLabel(caption, this);
     label->setObjectName(captionName);
     label->setGeometry(twips(left + 250, top - 20, 900, 280));
-    label->setStyleSheet(QStringLiteral("QLabel { color: #345; }"));
+    setTextColour(label, QColor(0x33, 0x44, 0x55));
     label->setCursor(Qt::PointingHandCursor);
     label->installEventFilter(this);
     m_captions << label;
@@ -617,6 +623,13 @@ void LoginView::updateCapsWarning() {
 }
 
 bool LoginView::eventFilter(QObject* watched, QEvent* event) {
+    if ((event->type() == QEvent::Enter || event->type() == QEvent::Leave) &&
+        (watched == m_register || watched == m_recover)) {
+        auto* link = static_cast<QWidget*>(watched);
+        QFont font = link->font();
+        font.setUnderline(event->type() == QEvent::Enter);
+        link->setFont(font);
+    }
     if (event->type() == QEvent::MouseButtonRelease) {
         if (watched == m_register || watched == m_recover) {
             m_openLink(m_webSite + watched->property("path").toString());
