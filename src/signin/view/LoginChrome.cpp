@@ -1,14 +1,11 @@
 #include "signin/view/LoginChrome.h"
 
 #include <QLinearGradient>
-#include <QPainter>
 #include <QStyleOptionComplex>
 
 #include <algorithm>
 
 namespace movari {
-
-namespace {
 
 void paintBox(QPainter& p, const QRect& area, const BoxLook& look) {
     p.setRenderHint(QPainter::Antialiasing, look.radius > 0);
@@ -25,41 +22,6 @@ void paintBox(QPainter& p, const QRect& area, const BoxLook& look) {
     p.setPen(look.border.isValid() ? QPen(look.border) : QPen(Qt::NoPen));
     p.setBrush(look.fill);
     p.drawRoundedRect(box, look.radius, look.radius);
-}
-
-} // namespace
-
-PaintedBox::PaintedBox(const BoxLook& look, QWidget* parent) : QWidget(parent), m_look(look) {}
-
-void PaintedBox::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    paintBox(p, rect(), m_look);
-}
-
-BoxedLabel::BoxedLabel(const QString& text, const BoxLook& look, QWidget* parent)
-    : QLabel(text, parent), m_look(look) {}
-
-void BoxedLabel::paintEvent(QPaintEvent* event) {
-    {
-        QPainter p(this);
-        paintBox(p, rect(), m_look);
-    }
-    QLabel::paintEvent(event);
-}
-
-BoxedLineEdit::BoxedLineEdit(const BoxLook& look, QWidget* parent) : QLineEdit(parent), m_look(look) {
-    setFrame(false);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Base, Qt::transparent);
-    setPalette(palette);
-}
-
-void BoxedLineEdit::paintEvent(QPaintEvent* event) {
-    {
-        QPainter p(this);
-        paintBox(p, rect(), m_look);
-    }
-    QLineEdit::paintEvent(event);
 }
 
 SignInButton::SignInButton(const QString& text, QWidget* parent) : QPushButton(text, parent) {

@@ -1,11 +1,12 @@
 #pragma once
 
 #include <QColor>
-#include <QLabel>
-#include <QLineEdit>
+#include <QPainter>
 #include <QProxyStyle>
 #include <QPushButton>
 #include <QWidget>
+
+#include <utility>
 
 namespace movari {
 
@@ -21,36 +22,23 @@ struct BoxLook {
     bool topLineOnly = false;
 };
 
-class PaintedBox final : public QWidget {
+void paintBox(QPainter& painter, const QRect& area, const BoxLook& look);
+
+// A widget over a painted box: the box first, then the widget's own painting
+// (a line edit or combo box over it needs a transparent base).
+template <class Widget> class Boxed final : public Widget {
 public:
-    PaintedBox(const BoxLook& look, QWidget* parent);
+    template <class... Args>
+    explicit Boxed(const BoxLook& look, Args&&... args) : Widget(std::forward<Args>(args)...), m_look(look) {}
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    BoxLook m_look;
-};
-
-// A label over a painted box.
-class BoxedLabel final : public QLabel {
-public:
-    BoxedLabel(const QString& text, const BoxLook& look, QWidget* parent);
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    BoxLook m_look;
-};
-
-// A line edit over a painted box (its own background left transparent).
-class BoxedLineEdit final : public QLineEdit {
-public:
-    BoxedLineEdit(const BoxLook& look, QWidget* parent);
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
+    void paintEvent(QPaintEvent* event) override {
+        {
+            QPainter painter(this);
+            paintBox(painter, this->rect(), m_look);
+        }
+        Widget::paintEvent(event);
+    }
 
 private:
     BoxLook m_look;

@@ -47,7 +47,7 @@ LoginView::LoginView(LoginFormModel& form, double dpi, QWidget* parent) : QWidge
     m_animation = new SignInAnimation(this);
     m_animation->setGeometry(twips(456, 1248, 3684, 1032));
 
-    m_panel = new PaintedBox({Qt::white, QColor(), 4}, this);
+    m_panel = new Boxed<QWidget>(BoxLook{Qt::white, QColor(), 4}, this);
     m_panel->setObjectName(QStringLiteral("loginPanel"));
     m_panel->setGeometry(twips(450, 1250, WidthTwips - 900, 1520));
 
@@ -55,7 +55,7 @@ LoginView::LoginView(LoginFormModel& form, double dpi, QWidget* parent) : QWidge
     palette.setColor(QPalette::PlaceholderText, Grey);
     palette.setColor(QPalette::Text, Qt::black);
 
-    m_frame = new PaintedBox(BoxBorder, this);
+    m_frame = new Boxed<QWidget>(BoxBorder, this);
     m_frame->setObjectName(QStringLiteral("accountFrame"));
     m_frame->setGeometry(twips(1400, 1325, 2800, 410));
     m_account = new QComboBox(this);
@@ -83,8 +83,9 @@ LoginView::LoginView(LoginFormModel& form, double dpi, QWidget* parent) : QWidge
         Q_EMIT accountPicked(index);
     });
 
-    m_password = new BoxedLineEdit(BoxBorder, this);
+    m_password = new Boxed<QLineEdit>(BoxBorder, this);
     m_password->setObjectName(QStringLiteral("passwordBox"));
+    m_password->setFrame(false);
     palette.setColor(QPalette::Base, Qt::transparent);
     m_password->setPalette(palette);
     m_password->setPlaceholderText(LoginFormModel::PasswordPlaceholder);
@@ -222,8 +223,8 @@ LoginView::LoginView(LoginFormModel& form, double dpi, QWidget* parent) : QWidge
     m_modeWorkbench = makeMode(QStringLiteral("modeWorkbench"), QStringLiteral("工作台模式"), 2);
     m_modeWorkbench->hide();
 
-    m_capsWarning =
-        new BoxedLabel(QStringLiteral("大写锁定已打开"), {QColor(0xff, 0xf7, 0xd6), QColor(0xe6, 0xc3, 0x5c), 2}, this);
+    m_capsWarning = new Boxed<QLabel>(BoxLook{QColor(0xff, 0xf7, 0xd6), QColor(0xe6, 0xc3, 0x5c), 2},
+                                      QStringLiteral("大写锁定已打开"), this);
     m_capsWarning->setObjectName(QStringLiteral("capsLockWarning"));
     setTextColour(m_capsWarning, QColor(0x8a, 0x5a, 0x00));
     QFont warningFont = m_capsWarning->font();
@@ -239,7 +240,7 @@ LoginView::LoginView(LoginFormModel& form, double dpi, QWidget* parent) : QWidge
     m_idLabel->setGeometry(twips(2205, 2295, 2800, 300));
     m_idLabel->hide();
 
-    m_tipBar = new PaintedBox({QColor(0xff, 0xf4, 0xe5), QColor(0xf0, 0xc4, 0x8a), 0, true}, this);
+    m_tipBar = new Boxed<QWidget>(BoxLook{QColor(0xff, 0xf4, 0xe5), QColor(0xf0, 0xc4, 0x8a), 0, true}, this);
     m_tipBar->setObjectName(QStringLiteral("tipBar"));
     m_tipBar->setGeometry(twips(0, 3480, WidthTwips, TipBarTwips));
     m_tipBar->hide();
