@@ -2,6 +2,7 @@
 // policy, the conversation panel and the tip window, and the notice cards
 // (the service's notice after sign-in and the notices the console pushes).
 #include "app/ClientApp.h"
+#include "platform/WorkingSet.h"
 
 #include "alerts/AlertsLog.h"
 #include "alerts/view/ConversationPanelView.h"
@@ -181,8 +182,8 @@ void ClientApp::connectNotices() {
         if (page.content.isEmpty() && page.title.isEmpty())
             return;
         const NoticeAd ad{page.buttonKind, page.content, page.title, page.moreUrl, page.adUrl, page.id};
-        const NoticeCardContent card = NoticeCard::fromAd(ad, NoticeCard::SignInHeading,
-                                                          [this](const QString& t) { return m_noticeView->textWidth(t); });
+        const NoticeCardContent card = NoticeCard::fromAd(
+            ad, NoticeCard::SignInHeading, [this](const QString& t) { return m_noticeView->textWidth(t); });
         if (m_clientObject) {
             m_clientObject->setMoreUrl(card.moreUrl);
             m_clientObject->setAdUrl(card.adUrl);
@@ -216,26 +217,25 @@ void ClientApp::readPushedNotice(const QUrl& pageUrl) {
     QPointer<ClientApp> self(this);
     auto width = [this](const QString& t) { return m_pushedView->textWidth(t); };
     if (!NoticeCard::fromNoticeServer(pageUrl, m_config.loginServer)) {
-        page.readElementProperty(QStringLiteral("NewsTitle"), QStringLiteral("innerHTML"),
-                                 [self, pageUrl, width](const QString& title) {
-            if (!self || !self->m_pushedNoticeBrowser)
-                return;
-            self->m_pushedNoticeBrowser->page().readElementProperty(
-                QStringLiteral("NewsContent"), QStringLiteral("innerHTML"),
-                [self, pageUrl, title, width](const QString& content) {
-                    if (!self)
-                        return;
-                    self->m_pushedView->showCard(NoticeCard::fromNewsPage(title, content, pageUrl, width),
-                                                 QCursor::pos());
-                    self->dropPushedNoticeBrowser();
-                });
-        });
+        page.readElementProperty(
+            QStringLiteral("NewsTitle"), QStringLiteral("innerHTML"), [self, pageUrl, width](const QString& title) {
+                if (!self || !self->m_pushedNoticeBrowser)
+                    return;
+                self->m_pushedNoticeBrowser->page().readElementProperty(
+                    QStringLiteral("NewsContent"), QStringLiteral("innerHTML"),
+                    [self, pageUrl, title, width](const QString& content) {
+                        if (!self)
+                            return;
+                        self->m_pushedView->showCard(NoticeCard::fromNewsPage(title, content, pageUrl, width),
+                                                     QCursor::pos());
+                        self->dropPushedNoticeBrowser();
+                    });
+            });
         return;
     }
     // The notice server's page: its "ad" object, one value after the other.
     static const QStringList names = {QStringLiteral("anniu_leixing"), QStringLiteral("content"),
-                                      QStringLiteral("ad_title"), QStringLiteral("more_url"),
-                                      QStringLiteral("ad_url")};
+                                      QStringLiteral("ad_title"), QStringLiteral("more_url"), QStringLiteral("ad_url")};
     auto values = std::make_shared<QStringList>();
     auto readNext = std::make_shared<std::function<void()>>();
     *readNext = [self, values, readNext, width] {
@@ -244,8 +244,8 @@ void ClientApp::readPushedNotice(const QUrl& pageUrl) {
             return;
         }
         if (values->size() == names.size()) {
-            const NoticeAd ad{values->at(0), values->at(1), values->at(2), values->at(3), values->at(4),
-                              self->m_pushedNoticeId};
+            const NoticeAd ad{values->at(0), values->at(1), values->at(2),
+                              values->at(3), values->at(4), self->m_pushedNoticeId};
             self->m_pushedView->showCard(NoticeCard::fromAd(ad, NoticeCard::PushedHeading, width), QCursor::pos());
             self->dropPushedNoticeBrowser();
             *readNext = nullptr; // ends the cycle of the shared function
@@ -253,10 +253,10 @@ void ClientApp::readPushedNotice(const QUrl& pageUrl) {
         }
         self->m_pushedNoticeBrowser->page().readProperty(QStringLiteral("ad"), names.at(values->size()),
                                                          [values, readNext](const QString& value) {
-            values->append(value);
-            if (*readNext)
-                (*readNext)();
-        });
+                                                             values->append(value);
+                                                             if (*readNext)
+                                                                 (*readNext)();
+                                                         });
     };
     (*readNext)();
 }
@@ -265,8 +265,12 @@ void ClientApp::dropPushedNoticeBrowser() {
     // The notice is on its card: the hidden page and its renderer go. Not from
     // inside the page's own callback, and not while a newer notice loads.
     QTimer::singleShot(0, this, [this] {
-        if (m_pushedNoticeBrowser && !m_pushedNoticeBrowser->isBusy())
+        if (m_pushedNoticeBrowser && !m_pushedNoticeBrowser->isBusy()) {
             m_pushedNoticeBrowser.reset();
+            // The engine lets go of the page's objects in the moments after; then
+            // the memory they held goes back to the system.
+            QTimer::singleShot(1000, this, [] { trimWorkingSet(); });
+        }
     });
 }
 
