@@ -64,7 +64,7 @@ private:
 
 KeyboardWindow::KeyboardWindow(QWidget* parent, double dpi)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), m_dpi(dpi) {
-    setObjectName(QStringLiteral("Form2"));
+    setObjectName(QStringLiteral("passwordKeyboard"));
     setFixedSize(twipsToPixels(WidthTwips, m_dpi), twipsToPixels(HeightTwips, m_dpi));
     setStyleSheet(
         QStringLiteral("QPushButton { background: #ffffff; border: 1px solid #b8c7d9; border-radius: 2px; color: #234;"

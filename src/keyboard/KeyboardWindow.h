@@ -9,7 +9,7 @@ class QLineEdit;
 
 namespace movari {
 
-// Form2: the borderless password keyboard under the login window's password
+// The borderless password keyboard under the login window's password
 // box. Positions and sizes are in twips, converted with the display's DPI.
 class KeyboardWindow : public QWidget {
     Q_OBJECT

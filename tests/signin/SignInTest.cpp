@@ -184,14 +184,14 @@ TEST_F(SignInTest, ManualSignInConfirmsAndLoadsTheConsole) {
     EXPECT_EQ(query.queryItemValue(QStringLiteral("m")), QStringLiteral("1"));
     EXPECT_EQ(ad.visited.value(0).toString(), QStringLiteral("http://127.0.0.1:18610/ad.jsp"));
 
-    timers.advance(500); // Timer18 reads the first-stage answer
+    timers.advance(500); // the first-stage answer is read
     EXPECT_EQ(signIn->state(), SignIn::State::Confirming);
     EXPECT_TRUE(signIn->confirming());
     EXPECT_EQ(login.visited.last().toString(QUrl::FullyDecoded),
               QStringLiteral("http://w12.localhost:18610/console/index.html?uid=7&k=abc&banbenhao=2.5.9"));
     EXPECT_EQ(host.noticeText, QStringLiteral("   今晚维护..."));
 
-    timers.advance(500); // Timer10: advertisement page and second stage
+    timers.advance(500); // the advertisement page and the second stage
     EXPECT_EQ(signIn->state(), SignIn::State::LoadingConsole);
     ASSERT_EQ(console.visited.size(), 1);
     EXPECT_EQ(console.visited.first().toString(), ConsolePage);
@@ -452,7 +452,7 @@ TEST_F(SignInTest, UnknownResultWaitsForTheRetry) {
     signIn->press(); // the agent cannot press a disabled button
     timers.advance(5000);
     EXPECT_EQ(firstStageRequests(), 1);
-    timers.advance(5000 + 600); // Timer16 presses again after 15 s
+    timers.advance(5000 + 600); // pressed again after 15 s
     EXPECT_EQ(firstStageRequests(), 2);
     EXPECT_EQ(signIn->loginAttempts(), 3);
 }

@@ -55,7 +55,7 @@ ConfirmationPopup::ConfirmationPopup(Kind kind, double dpi, QWidget* parent)
         "QPushButton { background: #ffffff; border: 1px solid #9cb6d3; border-radius: 3px; color: #234; }"
         "QPushButton:hover { background: #e8f2fd; border-color: #3b82c4; }"
         "QPushButton#confirmButton { background: #3b82c4; color: white; border-color: #2f6ea9; }"
-        "QPushButton#Command1:hover { background: #4a91d3; }"));
+        "QPushButton#confirmButton:hover { background: #4a91d3; }"));
     connect(m_confirm, &QPushButton::clicked, this, &ConfirmationPopup::confirmPressed);
     connect(m_decline, &QPushButton::clicked, this, &ConfirmationPopup::declinePressed);
 }

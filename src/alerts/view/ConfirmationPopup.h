@@ -65,11 +65,11 @@ private:
 
     Kind m_kind;
     double m_dpi;
-    QLabel* m_title = nullptr;        // Label3 "提示"
-    QLabel* m_text = nullptr;         // Label1
-    QLabel* m_handle = nullptr;       // Label2, drag handle
-    QPushButton* m_confirm = nullptr; // Command1
-    QPushButton* m_decline = nullptr; // Command2
+    QLabel* m_title = nullptr; // "提示"
+    QLabel* m_text = nullptr;
+    QLabel* m_handle = nullptr; // drag handle
+    QPushButton* m_confirm = nullptr;
+    QPushButton* m_decline = nullptr;
     QString m_answer = QStringLiteral("0");
     QString m_confirmedScript;
     std::function<void(const QString&)> m_runScript;

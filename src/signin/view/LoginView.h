@@ -128,28 +128,28 @@ private:
     QString m_webSite;
     std::function<void(const QString&)> m_openLink;
 
-    QWidget* m_frame = nullptr;              // Picture1
-    QComboBox* m_account = nullptr;          // Combo1
-    QLineEdit* m_password = nullptr;         // txtmain
-    QToolButton* m_keyboardButton = nullptr; // Image16
-    QLabel* m_register = nullptr;            // Label10
-    QLabel* m_recover = nullptr;             // Label1
-    QCheckBox* m_remember = nullptr;         // Check1
-    QCheckBox* m_autoLogin = nullptr;        // Check2
-    QCheckBox* m_autoStart = nullptr;        // Check3
-    QList<QWidget*> m_captions;              // Label2..Label4
-    QList<QToolButton*> m_presence;          // online, away, invisible
-    QPushButton* m_loginButton = nullptr;    // LoginCmd
-    QToolButton* m_settings = nullptr;       // Imageshezhi
+    QWidget* m_frame = nullptr; // the account box's frame
+    QComboBox* m_account = nullptr;
+    QLineEdit* m_password = nullptr;
+    QToolButton* m_keyboardButton = nullptr;
+    QLabel* m_register = nullptr;
+    QLabel* m_recover = nullptr;
+    QCheckBox* m_remember = nullptr;
+    QCheckBox* m_autoLogin = nullptr;
+    QCheckBox* m_autoStart = nullptr;
+    QList<QWidget*> m_captions;     // the check boxes' captions
+    QList<QToolButton*> m_presence; // online, away, invisible
+    QPushButton* m_loginButton = nullptr;
+    QToolButton* m_settings = nullptr;
     QToolButton* m_modeConcise = nullptr;
     QToolButton* m_modeWorkbench = nullptr;
-    QLabel* m_capsWarning = nullptr; // Picture3
-    QWidget* m_tipBar = nullptr;     // Image4
-    QLabel* m_tipText = nullptr;     // Label7
-    QLabel* m_idLabel = nullptr;     // Label6_zh
-    QWidget* m_panel = nullptr;      // login panel picture
+    QLabel* m_capsWarning = nullptr;
+    QWidget* m_tipBar = nullptr;
+    QLabel* m_tipText = nullptr;
+    QLabel* m_idLabel = nullptr;
+    QWidget* m_panel = nullptr; // login panel picture
     SignInAnimation* m_animation = nullptr;
-    QComboBox* m_jobNumber = nullptr; // Combo2
+    QComboBox* m_jobNumber = nullptr;
     QMenu* m_presenceMenu = nullptr;
     KeyboardWindow* m_keyboard = nullptr;
 
