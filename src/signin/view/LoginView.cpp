@@ -51,9 +51,11 @@ LoginView::LoginView(LoginFormModel& form, double dpi, QWidget* parent) : QWidge
     m_panel->setObjectName(QStringLiteral("loginPanel"));
     m_panel->setGeometry(twips(450, 1250, WidthTwips - 900, 1520));
 
+    // The account and password boxes: their painted frames show through.
     QPalette palette;
     palette.setColor(QPalette::PlaceholderText, Grey);
     palette.setColor(QPalette::Text, Qt::black);
+    palette.setColor(QPalette::Base, Qt::transparent);
 
     m_frame = new Boxed<QWidget>(BoxBorder, this);
     m_frame->setObjectName(QStringLiteral("accountFrame"));
@@ -66,9 +68,7 @@ LoginView::LoginView(LoginFormModel& form, double dpi, QWidget* parent) : QWidge
     auto* bareCombo = new BareComboStyle;
     bareCombo->setParent(m_account);
     m_account->setStyle(bareCombo);
-    // The account frame behind the box shows through.
     QPalette accountPalette = palette;
-    accountPalette.setColor(QPalette::Base, Qt::transparent);
     accountPalette.setColor(QPalette::Button, Qt::white);
     m_account->setPalette(accountPalette);
     m_account->lineEdit()->setPalette(accountPalette);
@@ -86,7 +86,6 @@ LoginView::LoginView(LoginFormModel& form, double dpi, QWidget* parent) : QWidge
     m_password = new Boxed<QLineEdit>(BoxBorder, this);
     m_password->setObjectName(QStringLiteral("passwordBox"));
     m_password->setFrame(false);
-    palette.setColor(QPalette::Base, Qt::transparent);
     m_password->setPalette(palette);
     m_password->setPlaceholderText(LoginFormModel::PasswordPlaceholder);
     m_password->setEchoMode(QLineEdit::Password);
