@@ -1,6 +1,8 @@
 #include "WorkingSet.h"
 
-#if defined(__GLIBC__)
+// <malloc.h> brings glibc's own headers, and with them __GLIBC__: the checks
+// below must come after it, or they compile to nothing.
+#if __has_include(<malloc.h>)
 #include <malloc.h>
 #endif
 
