@@ -4,6 +4,8 @@
 #include "alerts/AlertsLog.h"
 #include "core/TextEscape.h"
 
+#include <QRegularExpression>
+
 #include <algorithm>
 #include <cstdlib>
 
@@ -58,7 +60,13 @@ int ConversationPanel::sourceOf(const QString& text) {
 }
 
 QString ConversationPanel::openScript(const QString& id, int source) {
-    // The id travels as a string literal whatever it holds.
+    // Sources 1 and 2 pass a numeric id bare, as a number the page compares
+    // with ==. Only plain decimal numbers that a double holds exactly go bare:
+    // a leading zero would read as octal, and longer ones would lose digits.
+    // Every other id, and every id of source 3, is a string literal.
+    static const QRegularExpression plainNumber(QStringLiteral("^(0|[1-9][0-9]{0,14})$"));
+    if (source != 3 && plainNumber.match(id).hasMatch())
+        return QStringLiteral("cmsg(%1,%2)").arg(id).arg(source);
     return QStringLiteral("cmsg(%1,%2)").arg(jsStringLiteral(id)).arg(source);
 }
 

@@ -25,7 +25,6 @@
 #include "remote/NetworkProxy.h"
 #include "screenshot/view/PictureSaveDialog.h"
 #include "signin/SignInLog.h"
-#include "system/FileDownload.h"
 #include "system/SleepWatch.h"
 #include "system/SystemLog.h"
 #include "system/view/CacheCleanPopup.h"
@@ -94,7 +93,8 @@ ClientApp::ClientApp(QString programDir, ServiceConfig config, QObject* parent)
                  }),
       m_idleSource(QGuiApplication::platformName() == QLatin1String("xcb") ? X11IdleSource::open() : nullptr),
       m_idleWatch(m_presence, m_shared, m_timers, m_idleSource.get()),
-      m_connectivity(m_shared, m_presence, m_idleWatch), m_trayModel(m_shared),
+      m_connectivity(m_shared, m_presence, m_idleWatch, [this] { return m_networkState.statusText(); }),
+      m_trayModel(m_shared),
       m_trayMenu(m_settings.menu(), m_trayMenuState, trayMenuHandlers()), m_trayIcon(m_trayModel, &m_trayMenu),
       m_alerts(m_timers, alertOutlets()), m_panel(m_timers, panelOutlets()),
       m_panelView(std::make_unique<ConversationPanelView>(&m_panel)), m_tip(m_timers, tipOutlets()),
@@ -576,6 +576,7 @@ void ClientApp::createBrowsers() {
     m_clientObject = std::make_unique<ConsoleClientObject>(
         [bridge = m_bridge.get()](const QString& paras, const QString& context) { bridge->VBMache(paras, context); },
         pageAreas());
+    m_clientObject->setPage(page);
     m_consoleBrowser->setClientObject(m_clientObject.get());
     m_consoleBrowser->setTrustPolicy(m_session->trustPolicy());
 
@@ -776,9 +777,8 @@ void ClientApp::connectMaintenance() {
         return (scheme == QLatin1String("http") || scheme == QLatin1String("https")) && QDesktopServices::openUrl(url);
     };
     MaintenancePageArea::Outlets outlets;
-    outlets.download = [this](const QString& address, const QString& localFile) {
-        FileDownload download(m_dir);
-        return download.download(address, localFile);
+    outlets.download = [this](const QString& address, const QString& localFile, std::function<void(bool)> done) {
+        m_pageDownloads.start(address, localFile, std::move(done));
     };
     outlets.reportProblem = [this](const QString& kind, const QString& file, const QString& line,
                                    const QString& description) { openProblemReport(kind, file, line, description); };

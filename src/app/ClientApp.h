@@ -37,7 +37,9 @@
 #include "system/HotKey.h"
 #include "system/IdleWatch.h"
 #include "system/Maintenance.h"
+#include "platform/qt/DesktopNetworkState.h"
 #include "system/MaintenancePageArea.h"
+#include "system/PageDownloads.h"
 #include "system/Presence.h"
 #include "system/PresencePageArea.h"
 #include "system/SystemPageArea.h"
@@ -224,6 +226,7 @@ private:
     Presence m_presence;
     std::unique_ptr<IdleSource> m_idleSource;
     IdleWatch m_idleWatch;
+    DesktopNetworkState m_networkState;
     Connectivity m_connectivity;
 
     // The tray icon: what it shows, its menu and the icon itself.
@@ -286,6 +289,7 @@ private:
 
     // Maintenance commands, downloads and the page's account list.
     MaintenancePageArea m_maintenanceArea;
+    PageDownloads m_pageDownloads{m_dir};
     std::function<bool(const QString&)> m_startProgram;
     std::function<bool(const QString&)> m_openAddress;
     std::unique_ptr<UpgradeCheck> m_upgradeCheck;

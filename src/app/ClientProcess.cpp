@@ -2,6 +2,7 @@
 
 #include "platform/WorkingSet.h"
 #include "platform/qt/InterfaceFont.h"
+#include "platform/qt/PageCalls.h"
 
 #include <QApplication>
 
@@ -10,6 +11,7 @@ namespace movari {
 void prepareClientProcess() {
     returnLargeBlocksAtOnce();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    PageCallWaits::registerScheme();
 }
 
 void prepareClientApplication() {

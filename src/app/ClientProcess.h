@@ -6,8 +6,9 @@ namespace movari {
 // itself, its README pictures and the benchmarks that measure it), in two steps
 // around the QApplication, so that all of them run the client the same way.
 
-// Before the QApplication exists: the allocator's give-back limits and the
-// shared OpenGL contexts the browser engine needs.
+// Before the QApplication exists: the allocator's give-back limits, the
+// shared OpenGL contexts the browser engine needs and the scheme of the
+// page's calls.
 void prepareClientProcess();
 
 // Right after the QApplication exists: the client lives on in the tray when its

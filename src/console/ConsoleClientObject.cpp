@@ -1,8 +1,12 @@
 #include "ConsoleClientObject.h"
 
+#include "platform/Page.h"
+
 #include <QEvent>
 #include <QMetaMethod>
 #include <QMetaProperty>
+
+#include <optional>
 
 namespace movari {
 
@@ -241,7 +245,16 @@ QString ConsoleClientObject::rreg(const QVariant& jianzhi) {
     return system().readPageValue(argText(jianzhi)).remove(QLatin1Char(' '));
 }
 bool ConsoleClientObject::DownloadFile(const QVariant& url, const QVariant& LocalFilename) {
-    return system().download(argText(url), argText(LocalFilename));
+    // The page's call waits until the file is complete on disk; a caller
+    // outside a page call gets the value only when the download ended at once.
+    const std::shared_ptr<DeferredCall> call = m_page ? m_page->deferCall() : nullptr;
+    auto result = std::make_shared<std::optional<bool>>();
+    system().download(argText(url), argText(LocalFilename), [call, result](bool ok) {
+        *result = ok;
+        if (call)
+            call->finish(ok);
+    });
+    return result->value_or(false);
 }
 void ConsoleClientObject::Getlists() {
     system().fillChosenAccount();

@@ -12,9 +12,11 @@
 // read at the moment of the page's call (the second argument), so each request
 // keeps its own context even when the page calls twice in a row.
 //
-// Values reach the page asynchronously: an operation that returns something
-// (GetNet, ActivationForm, rreg, DownloadFile) hands it to the promise or
-// callback of the page's call.
+// Every operation ends before the page's call returns (the browser serves
+// the calls synchronously): an operation that has a value (GetNet,
+// ActivationForm, rreg, DownloadFile) returns it, and one that must wait
+// (DownloadFile, VBMache to a server) keeps the page's call waiting through
+// the page given with setPage (Page::deferCall).
 //
 // It also carries the client's public state fields as read-only properties
 // (YNOline, NaMeNI, liaotian_neirong, anniu_*, ad_url, more_url, Huandizhi).
@@ -32,6 +34,8 @@
 #include <functional>
 
 namespace movari {
+
+class Page;
 
 class ConsoleClientObject final : public QObject {
     Q_OBJECT
@@ -52,6 +56,8 @@ public:
 
     void setBridge(BridgeEntry bridge) { m_bridge = std::move(bridge); }
     void setAreas(PageAreas areas) { m_areas = areas; }
+    // The page whose calls this object serves (not owned).
+    void setPage(Page* page) { m_page = page; }
 
     // Page arguments as the operations want them: text as it stands (numbers in
     // their plain form, undefined/null as ""), integers by their leading
@@ -172,6 +178,7 @@ private:
 
     BridgeEntry m_bridge;
     PageAreas m_areas;
+    Page* m_page = nullptr;
 
     QString m_YNOline = QStringLiteral("1");
     QString m_NaMeNI;

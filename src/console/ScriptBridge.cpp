@@ -192,7 +192,7 @@ void ScriptBridge::answerReachability(const Request& request) {
     runOnWorker(
         request.object,
         [services](Database&) { return services->isWeChatReachable() ? QStringLiteral("0") : QStringLiteral("1"); },
-        false);
+        false, m_page.deferCall());
 }
 
 void ScriptBridge::answerIpArea(const Request& request) {
@@ -206,9 +206,12 @@ void ScriptBridge::runSynchronisation(const Request& request) {
         BridgeReply::deliver(m_page, request.object, QString());
         return;
     }
-    runOnWorker(request.object, [services, action = *request.action, object = request.object](Database& db) {
-        return services->synchronise(action, object, db);
-    });
+    runOnWorker(
+        request.object,
+        [services, action = *request.action, object = request.object](Database& db) {
+            return services->synchronise(action, object, db);
+        },
+        true, m_page.deferCall());
 }
 
 void ScriptBridge::uploadChosenFile(const Request& request) {
@@ -217,11 +220,11 @@ void ScriptBridge::uploadChosenFile(const Request& request) {
         BridgeReply::deliver(m_page, request.object, QString());
         return;
     }
-    // The dialog answers later; the page call returns now and the request
-    // goes on when the agent has chosen.
+    // The dialog answers later, and the page's call waits for the agent's
+    // choice and the upload; the window's thread goes on meanwhile.
     ++m_pending;
     services->chooseFile([self = QPointer<ScriptBridge>(this), services, object = request.object,
-                          generation = m_pageGeneration](const QString& path) {
+                          generation = m_pageGeneration, call = m_page.deferCall()](const QString& path) {
         if (!self)
             return;
         --self->m_pending;
@@ -231,13 +234,18 @@ void ScriptBridge::uploadChosenFile(const Request& request) {
             return;
         }
         if (path.isEmpty()) {
-            BridgeReply::deliver(self->m_page, object, QString());
+            BridgeReply::deliver(call ? call->page() : self->m_page, object, QString());
+            if (call)
+                call->finish();
             Q_EMIT self->requestFinished();
             return;
         }
-        self->runOnWorker(object, [services, data = parsedData(object), path](Database& db) {
-            return withImageUrl(services->uploadMedia(data, path, db), path);
-        });
+        self->runOnWorker(
+            object,
+            [services, data = parsedData(object), path](Database& db) {
+                return withImageUrl(services->uploadMedia(data, path, db), path);
+            },
+            true, call);
     });
 }
 
@@ -258,9 +266,12 @@ void ScriptBridge::runRecordTarget(const Request& request) {
     const JsonValue data = parsedData(request.object);
     RemoteHooks* hooks = m_services ? m_services->remoteHooks() : nullptr;
     if (hooks && RecordTargets::callsServer(request.tname, *request.action, data)) {
-        runOnWorker(request.object,
-                    [hooks, tname = request.tname, action = *request.action, data, context = request.context](
-                        Database& db) { return RecordTargets::run(db, hooks, tname, action, data, context); });
+        runOnWorker(
+            request.object,
+            [hooks, tname = request.tname, action = *request.action, data, context = request.context](Database& db) {
+                return RecordTargets::run(db, hooks, tname, action, data, context);
+            },
+            true, m_page.deferCall());
         return;
     }
     if (m_waitingForLock > 0) {
@@ -285,18 +296,28 @@ void ScriptBridge::runRecordTarget(const Request& request) {
         retryOnWorker(request, data);
         break;
     case Database::FileFailure::Unwritable:
-        answerStoreFailure(request.object, outcome.message);
+        answerStoreFailure(m_page, request.object, outcome.message);
         break;
     }
 }
 
-void ScriptBridge::runOnWorker(const JsonValue& request, std::function<QString(Database&)> work, bool usesStore) {
+quint64 ScriptBridge::keepCall(std::shared_ptr<DeferredCall> call) {
+    if (!call)
+        return 0;
+    m_waitingCalls.insert(++m_lastCallId, std::move(call));
+    return m_lastCallId;
+}
+
+void ScriptBridge::runOnWorker(const JsonValue& request, std::function<QString(Database&)> work, bool usesStore,
+                               std::shared_ptr<DeferredCall> call) {
     // The kept connection creates a new file and its tables first: two workers
     // creating them at the same time would make one of their opens fail.
     localDatabase();
     ++m_pending;
+    // The page's call stays on this thread; the worker carries its number.
+    const quint64 callId = keepCall(std::move(call));
     m_workers.start([this, request, work = std::move(work), path = m_dbPath, setup = m_setup, busyMs = m_busyTimeoutMs,
-                     usesStore, generation = m_pageGeneration] {
+                     usesStore, generation = m_pageGeneration, callId] {
         WorkerAnswer answer;
         answer.usesStore = usesStore;
         Database db;
@@ -319,7 +340,7 @@ void ScriptBridge::runOnWorker(const JsonValue& request, std::function<QString(D
         }
         db.close();
         QMetaObject::invokeMethod(
-            this, [this, request, answer, generation] { finishWorkerAnswer(request, answer, generation); },
+            this, [this, request, answer, generation, callId] { finishWorkerAnswer(request, answer, generation, callId); },
             Qt::QueuedConnection);
     });
 }
@@ -328,9 +349,10 @@ void ScriptBridge::retryOnWorker(const Request& request, const JsonValue& data) 
     RemoteHooks* hooks = m_services ? m_services->remoteHooks() : nullptr;
     ++m_pending;
     ++m_waitingForLock;
+    const quint64 callId = keepCall(m_page.deferCall());
     m_lockWaiters.start([this, object = request.object, tname = request.tname, action = *request.action, data,
                          context = request.context, hooks, path = m_dbPath, setup = m_setup, busyMs = m_busyTimeoutMs,
-                         generation = m_pageGeneration] {
+                         generation = m_pageGeneration, callId] {
         WorkerAnswer answer;
         Database db;
         const QDeadlineTimer deadline(busyMs);
@@ -354,9 +376,9 @@ void ScriptBridge::retryOnWorker(const Request& request, const JsonValue& data) 
         db.close();
         QMetaObject::invokeMethod(
             this,
-            [this, object, answer, generation] {
+            [this, object, answer, generation, callId] {
                 --m_waitingForLock;
-                finishWorkerAnswer(object, answer, generation);
+                finishWorkerAnswer(object, answer, generation, callId);
             },
             Qt::QueuedConnection);
     });
@@ -368,26 +390,31 @@ void ScriptBridge::dropPendingAnswers() {
         qCInfo(lcBridge) << m_pending << "request(s) of the console page that is gone will not be answered";
 }
 
-void ScriptBridge::finishWorkerAnswer(const JsonValue& request, const WorkerAnswer& answer, quint64 pageGeneration) {
+void ScriptBridge::finishWorkerAnswer(const JsonValue& request, const WorkerAnswer& answer, quint64 pageGeneration,
+                                      quint64 callId) {
     --m_pending;
+    const std::shared_ptr<DeferredCall> call = m_waitingCalls.take(callId);
+    Page& page = call ? call->page() : m_page;
     if (pageGeneration != m_pageGeneration)
         qCDebug(lcBridge).noquote() << request.text(QStringLiteral("Tname")).value_or(QString())
                                     << "answered for a console page that is gone; dropped";
     else if (!answer.opened)
-        BridgeReply::deliver(m_page, request, answer.usesStore ? StoreClosedAnswer : QString());
+        BridgeReply::deliver(page, request, answer.usesStore ? StoreClosedAnswer : QString());
     else if (answer.failure != Database::FileFailure::None)
-        answerStoreFailure(request, answer.failureMessage);
+        answerStoreFailure(page, request, answer.failureMessage);
     else
-        BridgeReply::deliver(m_page, request, answer.answer);
+        BridgeReply::deliver(page, request, answer.answer);
+    if (call)
+        call->finish();
     Q_EMIT requestFinished();
 }
 
-void ScriptBridge::answerStoreFailure(const JsonValue& request, const QString& reason) {
+void ScriptBridge::answerStoreFailure(Page& page, const JsonValue& request, const QString& reason) {
     const QString tname = request.text(QStringLiteral("Tname")).value_or(QString());
     const QString action = request.text(QStringLiteral("Act")).value_or(QString());
     qCWarning(lcBridge).noquote() << tname << action << "not stored in" << QDir::toNativeSeparators(m_dbPath) + ':'
                                   << reason;
-    BridgeReply::deliver(m_page, request, StoreFailureAnswer);
+    BridgeReply::deliver(page, request, StoreFailureAnswer);
     if (m_storeFailureReported)
         return;
     m_storeFailureReported = true;

@@ -3,6 +3,7 @@
 #include "core/JsonReader.h"
 #include "store/Database.h"
 
+#include <QHash>
 #include <QObject>
 #include <QString>
 #include <QThreadPool>
@@ -14,6 +15,7 @@
 namespace movari {
 
 class BridgeServices;
+class DeferredCall;
 class Page;
 
 // The console's data requests (VBMache): parses a request, runs its target
@@ -24,8 +26,10 @@ class Page;
 // bridge keeps open, as one transaction that does not wait for locks. Targets
 // that may wait for a server run on a worker of the bridge with the worker's
 // own connection; their answer is written and their callback run on the
-// bridge's thread when it arrives, so requests may overlap and finish in any
-// order.
+// bridge's thread when it arrives. When the request is a synchronous call of
+// the page (Page::deferCall), the page's call waits for that answer, so the
+// page sees its requests end in the order it made them; requests of other
+// callers may overlap and finish in any order.
 //
 // A local request that finds the database locked by another connection is
 // run again on a worker, which waits up to the busy time for the lock; later
@@ -117,11 +121,16 @@ private:
     // Runs work on a worker with its own connection and delivers its answer.
     // When the connection cannot be opened, work does not run and the answer is
     // StoreClosedAnswer for work that uses the store, empty text otherwise.
-    void runOnWorker(const JsonValue& request, std::function<QString(Database&)> work, bool usesStore = true);
+    // call: the page's call that waits for the answer, or nullptr.
+    void runOnWorker(const JsonValue& request, std::function<QString(Database&)> work, bool usesStore,
+                     std::shared_ptr<DeferredCall> call);
     // Runs a local record request again on the queue of requests that wait for the lock.
     void retryOnWorker(const Request& request, const JsonValue& data);
-    void finishWorkerAnswer(const JsonValue& request, const WorkerAnswer& answer, quint64 pageGeneration);
-    void answerStoreFailure(const JsonValue& request, const QString& reason);
+    void finishWorkerAnswer(const JsonValue& request, const WorkerAnswer& answer, quint64 pageGeneration,
+                            quint64 callId);
+    void answerStoreFailure(Page& page, const JsonValue& request, const QString& reason);
+    // Keeps the page's call of a request that answers later; 0 when there is none.
+    quint64 keepCall(std::shared_ptr<DeferredCall> call);
     // The kept connection, opened when needed; nullptr when it cannot be opened.
     Database* localDatabase();
 
@@ -139,6 +148,10 @@ private:
     // Counts the pages the requests came from; an answer goes only to the page its request came from.
     quint64 m_pageGeneration = 0;
     int m_waitingForLock = 0;
+    // The page's calls that wait for a worker's answer, by request; only the
+    // bridge's thread touches them.
+    QHash<quint64, std::shared_ptr<DeferredCall>> m_waitingCalls;
+    quint64 m_lastCallId = 0;
     bool m_storeFailureReported = false;
 };
 

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QString>
+#include <QVariant>
 
 #include <functional>
+#include <memory>
 #include <utility>
 
 namespace movari {
@@ -16,6 +18,25 @@ struct PageAnswer {
     QString function;
     bool hasArgument = false;
     QString argument;
+};
+
+class Page;
+
+// A synchronous call of the page that the client answers later, after the
+// call's own turn on the window's thread: a request that waits for a server,
+// a file dialog or a download. The page's script stays inside its call (its
+// renderer waits; the client's windows do not) until finish() is called or
+// the last handle goes. Answers written to page() reach the page before its
+// call returns, in their order, after those written during the call itself.
+// Used on the window's thread only.
+class DeferredCall {
+public:
+    virtual ~DeferredCall() = default;
+    // Where the call's answers go: element writes, page function calls, scripts.
+    virtual Page& page() = 0;
+    // Ends the call; value is what the page's call returns (nothing: the
+    // operation's empty value). Later calls do nothing.
+    virtual void finish(const QVariant& value = QVariant()) = 0;
 };
 
 // The console page as the logic sees it. Every call is guarded by the
@@ -59,6 +80,12 @@ public:
         Q_UNUSED(answer);
         return false;
     }
+
+    // While the page's synchronous call is being served: a handle that keeps
+    // the call waiting until it finishes (DeferredCall). nullptr outside a
+    // call, and for pages that cannot wait; the caller then answers through
+    // the page itself.
+    virtual std::shared_ptr<DeferredCall> deferCall() { return nullptr; }
 };
 
 } // namespace movari

@@ -43,20 +43,25 @@ void Connectivity::report(const QString& state) {
 }
 
 bool Connectivity::checkNow() {
-    if (!m_statusText) {
-        if (!m_noCheckLogged)
-            qCInfo(lcSystem) << "network check asked for, but the client has no check of its own";
-        m_noCheckLogged = true;
-        return false;
-    }
-    QString text = m_statusText();
+    QString text = m_statusText ? m_statusText() : QString();
     text.remove(QLatin1Char(' ')).remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
     if (text == QLatin1String("2")) {
         setStatus(Status::Reachable);
         return true;
     }
-    setStatus(text == QLatin1String("1") ? Status::Failed : Status::Working);
-    return false;
+    if (text == QLatin1String("1")) {
+        setStatus(Status::Failed);
+        return false;
+    }
+    // The desktop does not say: the network counts as working, as before the
+    // first report, unless the page has reported it lost.
+    if (!m_noCheckLogged)
+        qCInfo(lcSystem) << "the desktop does not tell the network state; the page's reports decide";
+    m_noCheckLogged = true;
+    if (m_lossReported)
+        return false;
+    setStatus(Status::Working);
+    return true;
 }
 
 } // namespace movari

@@ -40,13 +40,15 @@ public:
     static constexpr int BalloonMs = 5000;
 
     // statusText answers the client's own network check ("2" reachable, "1"
-    // down); without it the check has no answer and changes nothing.
+    // down, anything else unknown); without it the state is always unknown.
     Connectivity(SharedState& shared, Presence& presence, IdleWatch& idleWatch,
                  std::function<QString()> statusText = {}, QObject* parent = nullptr);
 
     // The page's report: "1" working, "0" lost.
     void report(const QString& state);
-    // The client's own check ("GetNet"): true only when the status text says "2".
+    // The client's own check ("GetNet"): true when the status text says "2",
+    // false when it says "1"; when the state is unknown, true unless the page
+    // has reported the network lost.
     bool checkNow();
 
     Status status() const { return m_status; }

@@ -5,10 +5,9 @@
 namespace movari {
 
 // Downloads an http(s) address into the downloads folder of the program
-// directory (DownloadTarget), waiting for the answer while window events run,
-// as the page's call expects its true/false at once. An existing file is never
-// replaced: the download takes the next free name. Nothing is left behind on
-// failure.
+// directory (DownloadTarget), waiting for the answer: run it on a worker
+// (PageDownloads). An existing file is never replaced: the download takes the
+// next free name. Nothing is left behind on failure.
 class FileDownload {
 public:
     static constexpr int DefaultTimeoutMs = 60000;

@@ -12,7 +12,8 @@ namespace movari {
 class MaintenancePageArea : public SystemOperations {
 public:
     struct Outlets {
-        std::function<bool(const QString& address, const QString& localFile)> download;
+        std::function<void(const QString& address, const QString& localFile, std::function<void(bool)> done)>
+            download;
         std::function<void(const QString& kind, const QString& file, const QString& line, const QString& description)>
             reportProblem;
         std::function<void()> fillChosenAccount;
@@ -20,8 +21,11 @@ public:
 
     void setOutlets(Outlets outlets) { m_outlets = std::move(outlets); }
 
-    bool download(const QString& address, const QString& localFile) override {
-        return m_outlets.download ? m_outlets.download(address, localFile) : false;
+    void download(const QString& address, const QString& localFile, std::function<void(bool)> done) override {
+        if (m_outlets.download)
+            m_outlets.download(address, localFile, std::move(done));
+        else if (done)
+            done(false);
     }
     void reportProblem(const QString& kind, const QString& file, const QString& line,
                        const QString& description) override {

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <functional>
+
 namespace movari {
 
 // Desktop services the console page asks for: outside browsers, values kept
@@ -31,11 +33,14 @@ public:
         Q_UNUSED(name);
         return {};
     }
-    // Downloads an address to a local file; true on success.
-    virtual bool download(const QString& address, const QString& localFile) {
+    // Downloads an address to a local file; done gets true once the file is
+    // complete on disk, false when the download failed. It may run later, on
+    // the calling thread.
+    virtual void download(const QString& address, const QString& localFile, std::function<void(bool)> done) {
         Q_UNUSED(address);
         Q_UNUSED(localFile);
-        return false;
+        if (done)
+            done(false);
     }
     // Fills the login window's work-number list and password for the chosen account.
     virtual void fillChosenAccount() {}

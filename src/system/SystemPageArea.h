@@ -35,8 +35,11 @@ public:
 
     // Where "DownloadFile", "send_error" and "Getlists" go (not owned).
     void setMaintenance(SystemOperations* maintenance) { m_maintenance = maintenance; }
-    bool download(const QString& address, const QString& localFile) override {
-        return m_maintenance && m_maintenance->download(address, localFile);
+    void download(const QString& address, const QString& localFile, std::function<void(bool)> done) override {
+        if (m_maintenance)
+            m_maintenance->download(address, localFile, std::move(done));
+        else if (done)
+            done(false);
     }
     void reportProblem(const QString& kind, const QString& file, const QString& line,
                        const QString& description) override {

@@ -98,7 +98,20 @@ TEST_F(ConversationPanelTest, RowsStopWhenThePanelWouldLeaveTheScreen) {
 
 TEST_F(ConversationPanelTest, ClickOpensTheConversationWithItsExactId) {
     const std::vector<std::tuple<QString, QString, QString>> cases = {
-        {"1042", "1", "cmsg('1042',1)"},
+        // A number of sources 1 and 2 goes bare, as the page compares ids as numbers.
+        {"1042", "1", "cmsg(1042,1)"},
+        {"20231", "2", "cmsg(20231,2)"},
+        {"0", "1", "cmsg(0,1)"},
+        // Source 3 always quotes.
+        {"1042", "3", "cmsg('1042',3)"},
+        // Not a plain number: a leading zero (octal in script), too many
+        // digits for a double, a sign or spaces, or no digits.
+        {"0123", "1", "cmsg('0123',1)"},
+        {"1234567890123456", "1", "cmsg('1234567890123456',1)"},
+        {"-5", "2", "cmsg('-5',2)"},
+        {" 12", "1", "cmsg(' 12',1)"},
+        {"", "1", "cmsg('',1)"},
+        {"12);alert(1", "1", "cmsg('12);alert(1',1)"},
         {"o'Neil\\x", "3", "cmsg('o\\'Neil\\\\x',3)"},
         {"a\nb\r\"c", "2", "cmsg('a\\nb\\r\"c',2)"},
         {"</script>", "7", "cmsg('\\x3C/script>',2)"},
@@ -110,8 +123,8 @@ TEST_F(ConversationPanelTest, ClickOpensTheConversationWithItsExactId) {
         EXPECT_EQ(scripts, (QStringList{"mvclient.clear_sound()", script})) << id.toStdString();
         EXPECT_TRUE(panel.isEmpty());
     }
-    EXPECT_EQ(windowShown, 4);
-    EXPECT_EQ(flashStops, 4) << "the last row going stops the flash";
+    EXPECT_EQ(windowShown, int(cases.size()));
+    EXPECT_EQ(flashStops, int(cases.size())) << "the last row going stops the flash";
 }
 
 TEST_F(ConversationPanelTest, ClickRemovesOnlyItsRowAndTheNextRemovalIsIgnored) {

@@ -115,8 +115,9 @@ TEST_F(ConnectivityTest, OwnCheckMapsTheStatusText) {
     } cases[] = {
         {" 2\r\n", true, Connectivity::Status::Reachable, NetworkState::Unknown},
         {"1", false, Connectivity::Status::Failed, NetworkState::Failed},
-        {"0", false, Connectivity::Status::Working, NetworkState::Unknown},
-        {"", false, Connectivity::Status::Working, NetworkState::Unknown},
+        // Unknown to the desktop: working, as the page has reported no loss.
+        {"0", true, Connectivity::Status::Working, NetworkState::Unknown},
+        {"", true, Connectivity::Status::Working, NetworkState::Unknown},
         {"1 \r\n", false, Connectivity::Status::Failed, NetworkState::Failed},
     };
     for (const auto& c : cases) {
@@ -127,16 +128,20 @@ TEST_F(ConnectivityTest, OwnCheckMapsTheStatusText) {
     }
 }
 
-TEST(ConnectivityWithoutCheck, OwnCheckHasNoAnswerAndChangesNothing) {
+TEST(ConnectivityWithoutCheck, UnknownStateIsWorkingUntilThePageReportsALoss) {
     SharedState shared;
     Presence presence(shared, {});
     FakeTimerSource timers;
     IdleWatch watch(presence, shared, timers, nullptr);
     Connectivity connectivity(shared, presence, watch);
+    EXPECT_TRUE(connectivity.checkNow());
+    EXPECT_FALSE(connectivity.failed());
     connectivity.report(QStringLiteral("0"));
     EXPECT_FALSE(connectivity.checkNow());
     EXPECT_TRUE(connectivity.failed());
     EXPECT_EQ(shared.network, NetworkState::Failed);
+    connectivity.report(QStringLiteral("1"));
+    EXPECT_TRUE(connectivity.checkNow());
 }
 
 TEST_F(ConnectivityTest, PagePresenceReportReachesThePresence) {

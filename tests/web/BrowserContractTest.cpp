@@ -312,22 +312,29 @@ TEST_F(BrowserContract, ANewRendererCarriesSessionStorageWithinItsOriginOnly) {
     EXPECT_EQ(js(QStringLiteral("String(sessionStorage.getItem('k'))")), QStringLiteral("null"));
 }
 
-TEST_F(BrowserContract, PageCallsReachTheOperationsAndValuesComeBackAsync) {
+TEST_F(BrowserContract, PageCallsReachTheOperationsAndValuesComeBackInTheSameTurn) {
     ASSERT_TRUE(loadConsole());
-    js(QStringLiteral(R"JS(
-        window.__net = 'pending';
-        movarivb.tishi('3');
-        movarivb.showtishi1(2, '新消息');
-        movarivb.xiaoxi_tishi(42, '访客42', '', 3, '你好', '0');
-        movarivb.GetNet().then(function (v) { window.__net = String(v); });
-        movarivb.rreg('color', function (v) { window.__reg = v; });
-        ''
+    m_ops.net = false;
+    const QString seen = js(QStringLiteral(R"JS(
+        (function () {
+            var out = [];
+            out.push(String(movarivb.tishi('3')));
+            movarivb.showtishi1(2, '新消息');
+            movarivb.xiaoxi_tishi(42, '访客42', '', 3, '你好', '0');
+            var net = movarivb.GetNet();
+            out.push(typeof net + ':' + net);
+            var value = movarivb.rreg('color');
+            out.push(typeof value + ':' + value);
+            // Extra arguments are dropped, missing ones arrive empty.
+            movarivb.tishi('4', 'extra', 'more');
+            movarivb.showtishi1();
+            return out.join('|');
+        })()
     )JS"));
-    ASSERT_TRUE(jsBecomes(QStringLiteral("window.__net"), QStringLiteral("true")));
-    EXPECT_TRUE(jsBecomes(QStringLiteral("String(window.__reg)"), QStringLiteral("valueofcolor")));
-    EXPECT_EQ(m_ops.calls.mid(0, 4),
-              (QStringList{QStringLiteral("tishi 3"), QStringLiteral("showtishi1 2 新消息"),
-                           QStringLiteral("xiaoxi_tishi 42 访客42 3 你好"), QStringLiteral("GetNet")}));
+    EXPECT_EQ(seen, QStringLiteral("undefined|boolean:false|string:valueofcolor"));
+    EXPECT_EQ(m_ops.calls, (QStringList{QStringLiteral("tishi 3"), QStringLiteral("showtishi1 2 新消息"),
+                                        QStringLiteral("xiaoxi_tishi 42 访客42 3 你好"), QStringLiteral("GetNet"),
+                                        QStringLiteral("tishi 4"), QStringLiteral("showtishi1 0 ")}));
 }
 
 TEST_F(BrowserContract, PollingReadsTheConsoleSettingsAndCounters) {
@@ -384,45 +391,39 @@ TEST_F(BrowserContract, ReferenceConsoleListsDataThroughTheBridge) {
     EXPECT_EQ(js(QStringLiteral("document.getElementById('clientState').textContent")), QStringLiteral("客户端已连接"));
 }
 
-TEST_F(BrowserContract, PageCannotDeleteTheClientObject) {
+TEST_F(BrowserContract, PageReachesOnlyTheContractOfTheClientObject) {
     ASSERT_TRUE(loadConsole());
-    // What a page speaking the channel protocol itself would see of the client object.
+    // The web channel, spoken directly, offers the page no client object.
     js(QStringLiteral(R"JS(
-        window.__methods = null;
+        window.__objects = null;
         var transport = qt.webChannelTransport;
         transport.onmessage = function (m) {
             var d = JSON.parse(m.data);
             if (d.type === 10 && d.id === 9999)
-            {
-                window.__raw = d.data.movarivb.methods;
-                window.__methods = JSON.stringify(d.data.movarivb.methods.map(function (x) { return x[0]; }));
-            }
+                window.__objects = Object.keys(d.data).join(',');
         };
         transport.send(JSON.stringify({type: 3, id: 9999}));
         ''
     )JS"));
-    ASSERT_TRUE(
-        waitFor([this] { return js(QStringLiteral("String(window.__methods !== null)")) == QLatin1String("true"); }));
-    const QString methods = js(QStringLiteral("window.__methods"));
-    EXPECT_TRUE(methods.contains(QStringLiteral("\"VBMache\""))) << methods.toStdString();
+    ASSERT_TRUE(waitFor([this] { return js(QStringLiteral("String(window.__objects)")) != QLatin1String("null"); }));
+    EXPECT_EQ(js(QStringLiteral("window.__objects")), QStringLiteral("movarihost"));
 
-    // The channel offers QObject::deleteLater; calling it must leave the object alive.
+    // Calls written by hand on the prompt channel reach the contract's
+    // operations and nothing else: not QObject's deleteLater, not a property
+    // that is not the page's.
     QPointer<ConsoleClientObject> client(m_client.get());
-    js(QStringLiteral(R"JS(
+    const QString replies = js(QStringLiteral(R"JS(
         (function () {
-            // A call the same way that does reach the object, then deleteLater.
-            var raw = function (name, args) {
-                var entry = window.__raw.filter(function (x) { return x[0] === name; })[0];
-                qt.webChannelTransport.send(JSON.stringify({type: 6, id: 10000, object: 'movarivb',
-                                                            method: entry[1], args: args}));
-            };
-            raw('tishi', ['4']);
-            raw('deleteLater', []);
-        })(); ''
+            var marker = 'movari-call:\x01';
+            return [prompt(marker + JSON.stringify({o: 'tishi', a: ['4']})),
+                    prompt(marker + JSON.stringify({o: 'deleteLater', a: []})),
+                    prompt(marker + JSON.stringify({p: 'objectName'})),
+                    prompt(marker + 'not json')].join('|');
+        })()
     )JS"));
-    waitFor([] { return false; }, 500);
+    EXPECT_EQ(replies, QStringLiteral("{\"v\":null}|{\"v\":null}|{\"v\":\"\"}|{\"v\":null}"));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_TRUE(m_ops.calls.contains(QStringLiteral("tishi 4")));
+    EXPECT_EQ(m_ops.calls, QStringList{QStringLiteral("tishi 4")});
     EXPECT_FALSE(client.isNull());
 }
 

@@ -1,5 +1,8 @@
 #include "ClientBootstrap.h"
 
+#include "PageCalls.h"
+#include "core/TextEscape.h"
+
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -11,9 +14,10 @@ namespace movari {
 
 namespace {
 
-// The page-side part. %1: the Qt WebChannel library, %2: {name: argument
-// count} of the client object, or null without one, %3: the names of its
-// readable properties.
+// The page-side part. %1: the Qt WebChannel library, %2: {name: [argument
+// count, empty value]} of the client object, or null without one, %3: the
+// names of its readable properties, %4: the prompt text that marks a call,
+// %5: the address prefix of a call's wait.
 const char* const BootstrapTemplate = R"JS(
 (function () {
     'use strict';
@@ -23,13 +27,22 @@ const char* const BootstrapTemplate = R"JS(
     %1
     var operations = %2;
     var properties = %3;
-    var host = null, remote = null, pending = [];
+    var callMarker = %4;
+    var waitPrefix = %5;
+    // Taken before the page's own scripts run, so that a page that replaces
+    // them for its own use still reaches the client.
+    var ask = window.prompt;
+    var Request = window.XMLHttpRequest;
+    var open = Request.prototype.open, send = Request.prototype.send;
+    var responseText = Object.getOwnPropertyDescriptor(Request.prototype, 'responseText').get;
+    var statusOf = Object.getOwnPropertyDescriptor(Request.prototype, 'status').get;
+    var toJson = JSON.stringify, fromJson = JSON.parse;
+    var host = null, pending = [];
     function whenReady(task) {
         if (host) { try { task(); } catch (e) {} } else pending.push(task);
     }
     new QWebChannel(transport, function (channel) {
         host = channel.objects.movarihost;
-        remote = channel.objects.movarivb || null;
         if (host.answerReady) {
             host.answerReady.connect(applyAnswer);
             host.answersListening();
@@ -39,18 +52,13 @@ const char* const BootstrapTemplate = R"JS(
         tasks.forEach(function (task) { try { task(); } catch (e) {} });
     });
 
-    // A bridge answer handed over as data: the element write, then the call
-    // of the named page function. An error in that function is the page's and
-    // is reported like any other.
-    function applyAnswer(id, value, write, name, argument, hasArgument) {
-        if (write) {
-            try {
-                var element = document.getElementById(id);
-                if (element) element.value = value;
-            } catch (e) {}
-        }
-        if (!name)
-            return;
+    // An error of a page function the client calls is the page's: reported
+    // like any other, without ending the page's call.
+    function report(error) {
+        setTimeout(function () { throw error; }, 0);
+    }
+
+    function callNamed(name, hasArgument, argument) {
         var parts = String(name).split('.');
         var owner = window, target;
         try {
@@ -60,8 +68,63 @@ const char* const BootstrapTemplate = R"JS(
                 target = target[parts[i]];
             }
         } catch (e) { return; }
-        if (typeof target === 'function')
-            target.apply(owner, hasArgument ? [argument] : []);
+        if (typeof target !== 'function')
+            return;
+        try { target.apply(owner, hasArgument ? [argument] : []); } catch (e) { report(e); }
+    }
+
+    // A bridge answer handed over as data: the element write, then the call
+    // of the named page function.
+    function applyAnswer(id, value, write, name, argument, hasArgument) {
+        if (write) {
+            try {
+                var element = document.getElementById(id);
+                if (element) element.value = value;
+            } catch (e) {}
+        }
+        if (name)
+            callNamed(name, hasArgument, argument);
+    }
+
+    // One answer of a call: an element write, a page function, a property of
+    // a page object or a script.
+    function applyItem(item) {
+        if ('e' in item) {
+            applyAnswer(item.e, item.v, true, '', '', false);
+        } else if ('f' in item) {
+            callNamed(item.f, 'a' in item, item.a);
+        } else if ('o' in item) {
+            try { var o = window[item.o]; if (o != null) o[item.n] = item.v; } catch (e) {}
+        } else if ('s' in item) {
+            try { (0, eval)(item.s); } catch (e) { report(e); }
+        }
+    }
+
+    // Hands a call to the client and returns its value once the client has
+    // answered, after applying what it wrote into the page. A call the client
+    // cannot take (the page is unloading, its renderer is ending) returns the
+    // empty value.
+    function callClient(message, empty) {
+        var text;
+        try { text = ask.call(window, callMarker + toJson(message)); } catch (e) { return empty; }
+        if (text == null)
+            return empty;
+        var reply;
+        try {
+            reply = fromJson(text);
+            if (reply.p) {
+                var request = new Request();
+                open.call(request, 'GET', waitPrefix + reply.p, false);
+                send.call(request);
+                if (statusOf.call(request) !== 200)
+                    return empty;
+                reply = fromJson(responseText.call(request));
+            }
+        } catch (e) { return empty; }
+        var items = reply.w || [];
+        for (var i = 0; i < items.length; ++i)
+            applyItem(items[i]);
+        return reply.v == null ? empty : reply.v;
     }
 
     function myData() {
@@ -71,50 +134,40 @@ const char* const BootstrapTemplate = R"JS(
         } catch (e) { return ''; }
     }
 
-    // Each operation returns a promise of its value and also hands the value
-    // to a function given as the last argument.
-    function operation(name, count) {
+    function argument(value) {
+        var kind = typeof value;
+        if (kind === 'string' || kind === 'boolean' || (kind === 'number' && isFinite(value)))
+            return value;
+        if (value === null || value === undefined || kind === 'function' || kind === 'symbol' || kind === 'number')
+            return null;
+        try { return String(value); } catch (e) { return null; }
+    }
+
+    function operation(name, count, empty) {
+        // Operations without a value return undefined, as a function without a result.
+        if (empty === null)
+            empty = undefined;
         return function () {
-            var args = Array.prototype.slice.call(arguments);
-            var callback = null;
-            if (args.length && typeof args[args.length - 1] === 'function')
-                callback = args.pop();
+            var args = Array.prototype.slice.call(arguments, 0, count);
+            // VBMache takes the request; the context travels as a second argument.
             if (name === 'VBMache')
                 args = [args.length ? args[0] : '', myData()];
-            args = args.slice(0, count);
             while (args.length < count)
                 args.push(null);
-            for (var i = 0; i < args.length; ++i)
-                if (args[i] === undefined || typeof args[i] === 'function' || typeof args[i] === 'symbol')
-                    args[i] = null;
-            return new Promise(function (resolve) {
-                whenReady(function () {
-                    if (!remote || typeof remote[name] !== 'function') { resolve(undefined); return; }
-                    remote[name].apply(remote, args.concat([function (result) {
-                        if (callback) { try { callback(result); } catch (e) {} }
-                        resolve(result);
-                    }]));
-                });
-            });
+            return callClient({ o: name, a: args.map(argument) }, empty);
         };
     }
 
     if (operations) {
         var client = {};
         Object.keys(operations).forEach(function (name) {
-            var count = operations[name];
-            // VBMache takes the request; the context travels as a second argument.
-            client[name] = operation(name, count);
+            client[name] = operation(name, operations[name][0], operations[name][1]);
         });
-        // State fields read synchronously: the channel's copy of the client's
-        // properties, refreshed on each change; empty text until connected.
+        // State fields: read from the client at each read.
         properties.forEach(function (name) {
             Object.defineProperty(client, name, {
                 enumerable: true,
-                get: function () {
-                    var value = remote ? remote[name] : undefined;
-                    return value == null ? '' : value;
-                }
+                get: function () { return callClient({ p: name }, ''); }
             });
         });
         Object.freeze(client);
@@ -175,13 +228,21 @@ QString ClientBootstrap::script(const QMetaObject* client) {
             const QMetaMethod method = client->method(i);
             if (method.methodType() != QMetaMethod::Method || method.access() != QMetaMethod::Public)
                 continue;
-            names.insert(QString::fromLatin1(method.name()), method.parameterCount());
+            // What the call returns when the client cannot answer it.
+            QJsonValue empty;
+            if (method.returnMetaType() == QMetaType::fromType<bool>())
+                empty = false;
+            else if (method.returnMetaType() == QMetaType::fromType<QString>())
+                empty = QString();
+            names.insert(QString::fromLatin1(method.name()), QJsonArray{method.parameterCount(), empty});
         }
         operations = QString::fromUtf8(QJsonDocument(names).toJson(QJsonDocument::Compact));
     }
     static const QString library = webChannelLibrary();
     return QString::fromUtf8(BootstrapTemplate)
-        .arg(library, operations, QString::fromUtf8(QJsonDocument(properties).toJson(QJsonDocument::Compact)));
+        .arg(library, operations, QString::fromUtf8(QJsonDocument(properties).toJson(QJsonDocument::Compact)),
+             jsStringLiteral(QString::fromLatin1(PageCallWire::CallMarker)),
+             jsStringLiteral(QString::fromLatin1(PageCallWire::WaitScheme) + QLatin1Char(':')));
 }
 
 } // namespace movari

@@ -1,10 +1,16 @@
 #include "WebEngineBrowser.h"
 
 #include "ClientBootstrap.h"
+#include "PageCalls.h"
 #include "core/TextEscape.h"
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMetaMethod>
+#include <QMetaProperty>
 #include <QRegularExpression>
 #include <QTimer>
 #include <QWebChannel>
@@ -73,6 +79,15 @@ protected:
             return m_owner->m_fileChooser(oldFiles);
         return QWebEnginePage::chooseFiles(mode, oldFiles, types);
     }
+    // The page's calls of the client object come through the prompt channel;
+    // every other prompt is the page's own.
+    bool javaScriptPrompt(const QUrl& origin, const QString& text, const QString& value, QString* result) override {
+        if (const auto answer = m_owner->servePageCall(origin, text)) {
+            *result = *answer;
+            return !answer->isNull();
+        }
+        return QWebEnginePage::javaScriptPrompt(origin, text, value, result);
+    }
 
 private:
     WebEngineBrowser* m_owner;
@@ -107,11 +122,14 @@ QWebEngineProfile* WebEngineBrowser::sharedProfile() {
     // Off the record: cookies are shared by every browser of this run and kept in memory only.
     static QPointer<QWebEngineProfile> profile;
     if (!profile) {
+        // Before the first profile: schemes registered later are ignored.
+        PageCallWaits::registerScheme();
         profile = new QWebEngineProfile(QCoreApplication::instance());
         // Its HTTP cache lives in the client's own memory. Left alone it may grow to
         // 2% of RAM (up to 50 MB) over a day of pushed notices, each with its own
         // address; 8 MiB keeps the console's own files and bounds the rest.
         profile->setHttpCacheMaximumSize(8 * 1024 * 1024);
+        PageCallWaits::of(profile);
     }
     return profile;
 }
@@ -127,6 +145,7 @@ WebEngineBrowser::WebEngineBrowser(QWidget* parent) : Browser(parent) {
 
 void WebEngineBrowser::installNewPage(const QString& carriedSessionStorage) {
     BrowserPage* old = m_page;
+    PageCallWaits::of(sharedProfile()).dropCallsOf(this);
     if (old) {
         old->disconnect(this);
         if (m_channelAttached)
@@ -162,6 +181,8 @@ void WebEngineBrowser::installNewPage(const QString& carriedSessionStorage) {
         switch (info.status()) {
         case QWebEngineLoadingInfo::LoadStartedStatus:
             m_loading = true;
+            // Calls of the document that goes wait for nothing any more.
+            PageCallWaits::of(sharedProfile()).dropCallsOf(this);
             // The next document says itself when it listens for answers.
             m_answersListening = false;
             break;
@@ -201,6 +222,7 @@ void WebEngineBrowser::installNewPage(const QString& carriedSessionStorage) {
 }
 
 WebEngineBrowser::~WebEngineBrowser() {
+    PageCallWaits::of(sharedProfile()).dropCallsOf(this);
     // The view (and with it the page) may already be gone with its parent window.
     QPointer<QWebEngineView> view = m_view;
     if (view) {
@@ -215,11 +237,8 @@ QWidget* WebEngineBrowser::widget() const {
 }
 
 void WebEngineBrowser::setClientObject(QObject* client) {
-    if (m_client)
-        m_channel->deregisterObject(m_client);
+    // The page reaches the object through the prompt channel only (servePageCall).
     m_client = client;
-    if (client)
-        m_channel->registerObject(QStringLiteral("movarivb"), client);
 
     QWebEngineScriptCollection& scripts = m_page->scripts();
     for (const QWebEngineScript& old : scripts.find(BootstrapName))
@@ -328,10 +347,122 @@ void WebEngineBrowser::readDocumentHtml(std::function<void(QString)> done) {
 }
 
 void WebEngineBrowser::runScript(const QString& script) {
+    if (m_callAnswers) {
+        callPage().runScript(script);
+        return;
+    }
     m_page->runJavaScript(script, QWebEngineScript::MainWorld);
 }
 
+std::optional<QString> WebEngineBrowser::servePageCall(const QUrl& origin, const QString& text) {
+    const QLatin1String marker(PageCallWire::CallMarker);
+    if (!text.startsWith(marker))
+        return std::nullopt;
+    // A call of a page that may not call, or one that comes while a call of
+    // this page is being served (from a window that event loop showed), gets
+    // nothing, as a prompt that was cancelled.
+    if (!m_client || !m_channelAttached || !isTrusted(origin) || m_callAnswers)
+        return QString();
+    const QJsonObject call = QJsonDocument::fromJson(QStringView(text).mid(marker.size()).toUtf8()).object();
+    if (call.contains(QLatin1String("p")))
+        return QString::fromUtf8(callReply(readClientProperty(call.value(QLatin1String("p")).toString()), {}));
+
+    CallAnswers answers;
+    m_callAnswers = &answers;
+    const QVariant value =
+        invokeClient(call.value(QLatin1String("o")).toString(), call.value(QLatin1String("a")).toArray().toVariantList());
+    m_callAnswers = nullptr;
+    std::shared_ptr<PageCallWaits::Call> waiting = std::move(m_waitingCall);
+    m_waitingCall.reset();
+    if (!waiting)
+        return QString::fromUtf8(callReply(value, answers.items()));
+    // The call goes on after this turn: the page waits for its ticket.
+    PageCallWaits& waits = PageCallWaits::of(sharedProfile());
+    const QByteArray ticket = m_waitingTicket;
+    if (--waiting->holds == 0)
+        waits.finish(ticket);
+    return QString::fromUtf8(QJsonDocument(QJsonObject{{QStringLiteral("p"), QString::fromLatin1(ticket)}})
+                                 .toJson(QJsonDocument::Compact));
+}
+
+std::shared_ptr<DeferredCall> WebEngineBrowser::deferCall() {
+    if (!m_callAnswers)
+        return nullptr;
+    PageCallWaits& waits = PageCallWaits::of(sharedProfile());
+    if (!m_waitingCall) {
+        auto call = std::make_shared<PageCallWaits::Call>();
+        call->owner = this;
+        call->trust = [self = QPointer<WebEngineBrowser>(this)](const QUrl& origin) {
+            return self && self->isTrusted(origin);
+        };
+        // What the call wrote so far comes first; the rest of its turn writes there too.
+        call->answers.append(m_callAnswers->items());
+        call->holds = 1; // the call's own turn
+        m_waitingTicket = waits.open(call);
+        m_waitingCall = call;
+        *m_callAnswers = CallAnswers();
+    }
+    return std::make_shared<WaitingCall>(waits, m_waitingTicket, m_waitingCall);
+}
+
+Page& WebEngineBrowser::callPage() {
+    if (m_waitingCall)
+        return m_waitingCall->answers;
+    return *m_callAnswers;
+}
+
+QVariant WebEngineBrowser::readClientProperty(const QString& name) const {
+    const QMetaObject* meta = m_client->metaObject();
+    const int index = meta->indexOfProperty(name.toLatin1().constData());
+    // Only the object's own properties with a change signal are the page's to read.
+    if (index < meta->propertyOffset() || !meta->property(index).hasNotifySignal())
+        return QString();
+    const QVariant value = meta->property(index).read(m_client);
+    return value.isValid() ? QVariant(value.toString()) : QVariant(QString());
+}
+
+QVariant WebEngineBrowser::invokeClient(const QString& name, QVariantList arguments) {
+    const QMetaObject* meta = m_client->metaObject();
+    QMetaMethod method;
+    for (int i = meta->methodOffset(); i < meta->methodCount(); ++i) {
+        const QMetaMethod candidate = meta->method(i);
+        if (candidate.methodType() == QMetaMethod::Method && candidate.access() == QMetaMethod::Public &&
+            QLatin1String(candidate.name()) == name) {
+            method = candidate;
+            break;
+        }
+    }
+    if (!method.isValid() || method.parameterCount() > 10)
+        return QVariant();
+    // Missing arguments arrive as nothing, extra ones are dropped.
+    arguments.resize(method.parameterCount());
+    for (int i = 0; i < method.parameterCount(); ++i)
+        if (method.parameterMetaType(i) != QMetaType::fromType<QVariant>())
+            return QVariant();
+    QGenericArgument args[10];
+    for (int i = 0; i < method.parameterCount(); ++i)
+        args[i] = Q_ARG(QVariant, arguments[i]);
+    const QMetaType returns = method.returnMetaType();
+    if (returns == QMetaType::fromType<bool>()) {
+        bool result = false;
+        method.invoke(m_client, Qt::DirectConnection, Q_RETURN_ARG(bool, result), args[0], args[1], args[2], args[3],
+                      args[4], args[5], args[6], args[7], args[8], args[9]);
+        return result;
+    }
+    if (returns == QMetaType::fromType<QString>()) {
+        QString result;
+        method.invoke(m_client, Qt::DirectConnection, Q_RETURN_ARG(QString, result), args[0], args[1], args[2],
+                      args[3], args[4], args[5], args[6], args[7], args[8], args[9]);
+        return result;
+    }
+    method.invoke(m_client, Qt::DirectConnection, args[0], args[1], args[2], args[3], args[4], args[5], args[6],
+                  args[7], args[8], args[9]);
+    return QVariant();
+}
+
 bool WebEngineBrowser::deliverAnswer(const PageAnswer& answer) {
+    if (m_callAnswers)
+        return callPage().deliverAnswer(answer);
     if (!m_answersListening || !m_channelAttached)
         return false;
     Q_EMIT m_reporter->answerReady(answer.elementId, answer.elementValue, answer.writeElement, answer.function,
@@ -340,6 +471,10 @@ bool WebEngineBrowser::deliverAnswer(const PageAnswer& answer) {
 }
 
 void WebEngineBrowser::setElementValue(const QString& id, const QString& value) {
+    if (m_callAnswers) {
+        callPage().setElementValue(id, value);
+        return;
+    }
     runScript(QStringLiteral("(function(){try{var e=document.getElementById(%1);if(e)e.value=%2;}catch(x){}})()")
                   .arg(jsStringLiteral(id), jsStringLiteral(value)));
 }
@@ -364,6 +499,10 @@ void WebEngineBrowser::readProperty(const QString& object, const QString& name, 
 }
 
 void WebEngineBrowser::setProperty(const QString& object, const QString& name, const QString& value) {
+    if (m_callAnswers) {
+        callPage().setProperty(object, name, value);
+        return;
+    }
     static const QRegularExpression smallInteger(QStringLiteral("^-?[0-9]{1,9}$"));
     const QString literal =
         smallInteger.match(value).hasMatch() ? QString::number(value.toInt()) : jsStringLiteral(value);

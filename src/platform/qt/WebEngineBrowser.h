@@ -26,12 +26,15 @@
 
 #include "platform/Browser.h"
 #include "platform/Page.h"
+#include "platform/qt/PageCalls.h"
 
 #include <QPointer>
 #include <QStringList>
 #include <QUrl>
 
 #include <functional>
+#include <memory>
+#include <optional>
 
 class QWebChannel;
 class QWebEngineProfile;
@@ -80,6 +83,7 @@ public:
     void readProperty(const QString& object, const QString& name, std::function<void(QString)> done) override;
     void setProperty(const QString& object, const QString& name, const QString& value) override;
     bool deliverAnswer(const PageAnswer& answer) override;
+    std::shared_ptr<DeferredCall> deferCall() override;
 
     // Runs a script and hands its result as text ("" for none or an error).
     void evaluate(const QString& script, std::function<void(QString)> done);
@@ -103,6 +107,13 @@ private:
     void updateChannelFor(const QUrl& url);
     void reportFrameLoaded(const QString& url);
     void reportMouseDown();
+    // A prompt of the page: the reply when it is a call of the client object
+    // (a null text when the call is refused), nothing when it is the page's own.
+    std::optional<QString> servePageCall(const QUrl& origin, const QString& text);
+    QVariant invokeClient(const QString& name, QVariantList arguments);
+    QVariant readClientProperty(const QString& name) const;
+    // Where the answers of the call being served go.
+    Page& callPage();
 
     QWebEngineView* m_view = nullptr;
     BrowserPage* m_page = nullptr;
@@ -114,6 +125,11 @@ private:
     bool m_loading = false;
     bool m_channelAttached = false;
     bool m_answersListening = false;
+    // The call of the page being served, while it is.
+    CallAnswers* m_callAnswers = nullptr;
+    // The call being served goes on after its turn: its ticket and its state.
+    std::shared_ptr<PageCallWaits::Call> m_waitingCall;
+    QByteArray m_waitingTicket;
     quint64 m_navigation = 0; // counts navigations, so a late hand-over of session storage is dropped
 };
 

@@ -1,0 +1,34 @@
+#include "DesktopNetworkState.h"
+
+#include <QLoggingCategory>
+#include <QNetworkInformation>
+
+namespace movari {
+
+namespace {
+Q_LOGGING_CATEGORY(lcNetworkState, "movari.platform.network")
+}
+
+DesktopNetworkState::DesktopNetworkState() {
+    m_loaded = QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability);
+    if (!m_loaded)
+        qCInfo(lcNetworkState) << "the desktop offers no network state; the console's reports decide";
+    else
+        qCInfo(lcNetworkState).noquote() << "network state from" << QNetworkInformation::instance()->backendName();
+}
+
+QString DesktopNetworkState::statusText() const {
+    const QNetworkInformation* info = m_loaded ? QNetworkInformation::instance() : nullptr;
+    if (!info)
+        return QString();
+    switch (info->reachability()) {
+    case QNetworkInformation::Reachability::Online:
+        return QStringLiteral("2");
+    case QNetworkInformation::Reachability::Disconnected:
+        return QStringLiteral("1");
+    default:
+        return QString();
+    }
+}
+
+} // namespace movari
