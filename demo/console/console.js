@@ -33,37 +33,31 @@ function log(text) {
     while (box.childNodes.length > 4) box.removeChild(box.lastChild);
 }
 function client() { return window.movarivb || null; }
+// Calls an operation of the client and returns its value; undefined outside the client.
 function callClient(name) {
     var c = client();
-    if (!c || typeof c[name] !== 'function') return Promise.resolve(undefined);
+    if (!c || typeof c[name] !== 'function') return undefined;
     return c[name].apply(c, Array.prototype.slice.call(arguments, 1));
 }
 
 // ---- Data requests -----------------------------------------------------------
-// Each request names a callback of its own; the client calls it with the answer
-// text once the answer has been written into VbData.
-var requestSeq = 0;
+// A request has ended when VBMache returns: its answer is in VbData (as
+// "[" + answer + "]") and its callback, when it names one, has run.
+function request(tname, act, jdata, control) {
+    var r = { Tname: tname, Act: act, JData: JSON.stringify(jdata || {}), WbData: '1', WbEle: '' };
+    if (control) r.Jcontrl = JSON.stringify(control);
+    return JSON.stringify(r);
+}
+// The answer text of a request; '' outside the client.
 function bridge(tname, act, jdata, context) {
-    return new Promise(function (resolve) {
-        var c = client();
-        if (!c) { resolve(''); return; }
-        var callback = '__mvAnswer' + (++requestSeq);
-        window[callback] = function (answer) {
-            delete window[callback];
-            resolve(answer == null ? '' : String(answer));
-        };
-        var request = {
-            Tname: tname,
-            Act: act,
-            JData: JSON.stringify(jdata || {}),
-            WbData: '1',
-            WbEle: '',
-            Jcontrl: JSON.stringify({ JPra: '1', JFun: callback, JQt: '' })
-        };
-        // The client reads MyData at the moment of the call.
-        $('MyData').value = context || '';
-        c.VBMache(JSON.stringify(request));
-    });
+    var c = client();
+    if (!c) return '';
+    // The client reads MyData at the moment of the call.
+    $('MyData').value = context || '';
+    $('VbData').value = '';
+    c.VBMache(request(tname, act, jdata));
+    var written = $('VbData').value;
+    return written.length >= 2 ? written.slice(1, -1) : '';
 }
 function parseList(answer) {
     if (!answer) return [];
@@ -146,7 +140,14 @@ function Top_MoreNews() {
     log('Top_MoreNews()');
     window.open('/ad1.jsp?id=7');
 }
-function exit() { log('客户端退出'); }
+// The agent ends the client: the service hears of it, as it would from a
+// signed-out browser. The client lets this request finish before it ends.
+function exit() {
+    log('客户端退出');
+    var signOut = new XMLHttpRequest();
+    signOut.open('POST', '/signout.jsp?gh=' + encodeURIComponent(session.account || session.userid));
+    signOut.send('');
+}
 function DcReady(source) { log('通知页已就绪 (' + source + ')'); }
 function AddLastChats() { $('wxChats').textContent = '最新消息：' + textOf($('VbData').value); }
 function FkLastChats() { log('访客最新消息：' + textOf($('VbData').value)); }
@@ -173,15 +174,19 @@ document.querySelectorAll('nav button').forEach(function (b) {
 
 // ---- Visitors ------------------------------------------------------------------
 var visitorPage = 1, visitorSeq = 0;
+// The visitor list comes back through a named callback, as the service's page lists its tables.
+function showVisitors(answer) {
+    renderTable($('visitorsTable'), parseList(answer), ['khbh', 'khname', 'dlsj', 'ip', 'area', 'url']);
+    $('visitorsPage').textContent = String(visitorPage);
+}
 function loadVisitors() {
-    return bridge('VBWbTalker', 'sel', { Wxuserid: session.userid, Iid: String(session.iid), num: '10',
-                                         pgsize: String(visitorPage) })
-        .then(function (answer) {
-            var rows = parseList(answer);
-            renderTable($('visitorsTable'), rows, ['khbh', 'khname', 'dlsj', 'ip', 'area', 'url']);
-            $('visitorsPage').textContent = String(visitorPage);
-            return rows;
-        });
+    var c = client();
+    if (!c) return [];
+    $('MyData').value = '';
+    c.VBMache(request('VBWbTalker', 'sel', { Wxuserid: session.userid, Iid: String(session.iid), num: '10',
+                                             pgsize: String(visitorPage) },
+                      { JPra: '1', JFun: 'showVisitors', JQt: '' }));
+    return parseList($('VbData').value.slice(1, -1));
 }
 var cities = ['广州', '深圳', '上海', '北京', '杭州', '成都'];
 function visitorArrives() {
@@ -191,12 +196,11 @@ function visitorArrives() {
     var visitor = { a: String(visitorSeq), b: '1', c: 'V' + visitorSeq, d: '', e: '0',
                     f: cities[visitorSeq % cities.length] + '访客', g: now(), Wxuserid: session.userid,
                     Iid: String(session.iid) };
-    return bridge('VBWbTalker', 'add', visitor).then(function () {
-        $('fkno').textContent = String(Number($('fkno').textContent) + 1);
-        $('newssjs').value = $('fkno').textContent;
-        callClient('showqipao', $('presence').value, $('fkno').textContent, ip, location.origin + '/');
-        return loadVisitors();
-    });
+    bridge('VBWbTalker', 'add', visitor);
+    $('fkno').textContent = String(Number($('fkno').textContent) + 1);
+    $('newssjs').value = $('fkno').textContent;
+    callClient('showqipao', $('presence').value, $('fkno').textContent, ip, location.origin + '/');
+    return loadVisitors();
 }
 $('visitorArrive').addEventListener('click', visitorArrives);
 $('visitorsReload').addEventListener('click', loadVisitors);
@@ -214,6 +218,11 @@ function addChat(who, text) {
 }
 function alertAgent(id, name, text, source) {
     callClient('xiaoxi_tishi', id, name, '', String(source), text, '0');
+    // The agent is looking at the console: the message is in front of them already.
+    if (callClient('ActivationForm')) {
+        log('窗口在前台，不再提醒');
+        return;
+    }
     switch (Number(mvclient.msg_fs)) {
     case 1: callClient('showform1'); break;
     case 2: callClient('showtishi1', 1, text); break;
@@ -247,62 +256,55 @@ $('sendFile').addEventListener('click', function () {
 // ---- WeChat ----------------------------------------------------------------------
 var wxAccount = 'gh_demo';
 function loadAccounts() {
-    return bridge('VBWxMyFg', 'selall', { Wxuserid: session.userid, n: wxAccount, Iid: String(session.iid) })
-        .then(function (answer) {
-            var accounts = parseList(answer);
-            $('wxAccounts').textContent = accounts.length
-                ? '公众号：' + accounts.map(function (a) { return a.style_name + '（' + a.n + '）'; }).join('，')
-                : '尚未同步公众号';
-        });
+    var accounts = parseList(bridge('VBWxMyFg', 'selall', { Wxuserid: session.userid, n: wxAccount,
+                                                            Iid: String(session.iid) }));
+    $('wxAccounts').textContent = accounts.length
+        ? '公众号：' + accounts.map(function (a) { return a.style_name + '（' + a.n + '）'; }).join('，')
+        : '尚未同步公众号';
 }
 function loadFollowers() {
-    return bridge('VBWxUse', 'sel', { Wxuserid: session.userid, Iid: String(session.iid), num: '20', pgsize: '1' })
-        .then(function (answer) {
-            var rows = parseList(answer);
-            renderTable($('wxFollowers'), rows, ['nickname', 'Remark', 'province', 'city', 'fgname', 'lktime', 'OpenId']);
-            return rows;
-        });
+    var rows = parseList(bridge('VBWxUse', 'sel', { Wxuserid: session.userid, Iid: String(session.iid), num: '20',
+                                                    pgsize: '1' }));
+    renderTable($('wxFollowers'), rows, ['nickname', 'Remark', 'province', 'city', 'fgname', 'lktime', 'OpenId']);
+    return rows;
 }
 function storeDemoFollowers() {
     var names = ['小明', '阿珍', '老王', '李雷', '韩梅梅'];
-    return Promise.all(names.map(function (name, i) {
-        return bridge('VBWxUse', 'add', { userid: session.userid, n: wxAccount, openid: 'o_demo_f' + (i + 1),
-                                          nickname: name, sex: String(i % 2 + 1), city: cities[i], province: '广东',
-                                          country: '中国', headimgurl: '', subscribe_time: '1700000000',
-                                          unionid: '', remark: '', groupid: '0', Iid: String(session.iid) });
-    }));
+    names.forEach(function (name, i) {
+        bridge('VBWxUse', 'add', { userid: session.userid, n: wxAccount, openid: 'o_demo_f' + (i + 1),
+                                   nickname: name, sex: String(i % 2 + 1), city: cities[i], province: '广东',
+                                   country: '中国', headimgurl: '', subscribe_time: '1700000000',
+                                   unionid: '', remark: '', groupid: '0', Iid: String(session.iid) });
+    });
 }
 function followerMessage() {
     var openid = 'o_demo_f1';
     var text = '请问今天有优惠活动吗？';
     var markup = '<div class="wxmsg"><b>小明</b> ' + escapeHtml(now()) + '<br>' + escapeHtml(text) + '</div>';
-    return bridge('VBWxChats', 'add', { Wxuserid: session.userid, Wxn: wxAccount, Wxopenid: openid,
-                                        Iid: String(session.iid), Wxaddtime: now(), isload: '0' }, markup)
-        .then(function () {
-            alertAgent(openid, '小明', text, 3);
-            // The short form asks for the follower's newest message; the client then calls AddLastChats.
-            var c = client();
-            if (c) c.VBMache('-VBWxChats,,' + session.userid + ',' + session.iid + ',' + wxAccount + ',' + openid);
-        });
+    bridge('VBWxChats', 'add', { Wxuserid: session.userid, Wxn: wxAccount, Wxopenid: openid,
+                                 Iid: String(session.iid), Wxaddtime: now(), isload: '0' }, markup);
+    alertAgent(openid, '小明', text, 3);
+    // The short form asks for the follower's newest message; the client writes
+    // it into VbData and calls AddLastChats before VBMache returns.
+    var c = client();
+    if (c) c.VBMache('-VBWxChats,,' + session.userid + ',' + session.iid + ',' + wxAccount + ',' + openid);
 }
+// Synchronisation waits for the WeChat servers; the page's call returns when they have answered.
 function syncWeChat() {
-    return bridge('VBTongBu', 'TongBu', { Surl: location.origin.replace('//w1.localhost', '//127.0.0.1'),
-                                          Wxuserid: session.userid, Iid: String(session.iid), SFglist: '1' })
-        .then(function () {
-            return bridge('VBTongBu', 'TBNOpenid', { Wxuserid: session.userid, Iid: String(session.iid), Wxn: wxAccount });
-        })
-        .then(function (answer) { log('同步结果：' + (answer || '无应答')); return loadAccounts(); })
-        .then(loadFollowers);
+    bridge('VBTongBu', 'TongBu', { Surl: location.origin.replace('//w1.localhost', '//127.0.0.1'),
+                                   Wxuserid: session.userid, Iid: String(session.iid), SFglist: '1' });
+    var answer = bridge('VBTongBu', 'TBNOpenid', { Wxuserid: session.userid, Iid: String(session.iid), Wxn: wxAccount });
+    log('同步结果：' + (answer || '无应答'));
+    loadAccounts();
+    loadFollowers();
 }
 $('wxSync').addEventListener('click', syncWeChat);
 $('wxReload').addEventListener('click', loadFollowers);
 $('wxMessage').addEventListener('click', followerMessage);
 $('wxSearchGo').addEventListener('click', function () {
-    bridge('VBWxUse', 'LimitSel', { Wxuserid: session.userid, Iid: String(session.iid), keys: $('wxSearch').value,
-                                    keysType: '' })
-        .then(function (answer) {
-            renderTable($('wxFollowers'), parseList(answer), ['nickname', 'Remark', 'province', 'city', 'OpenId']);
-        });
+    var answer = bridge('VBWxUse', 'LimitSel', { Wxuserid: session.userid, Iid: String(session.iid),
+                                                 keys: $('wxSearch').value, keysType: '' });
+    renderTable($('wxFollowers'), parseList(answer), ['nickname', 'Remark', 'province', 'city', 'OpenId']);
 });
 
 // ---- Settings ------------------------------------------------------------------
@@ -333,7 +335,7 @@ $('leaveTime').addEventListener('change', function () { mvclient.leavetime = Str
 $('hotKey').addEventListener('change', function () { mvclient.hot_key = $('hotKey').value; });
 $('presence').addEventListener('change', function () { callClient('gaibianzt', $('presence').value); });
 $('ipGo').addEventListener('click', function () {
-    bridge('VBIpTArea', $('ipText').value, {}).then(function (answer) { $('ipArea').textContent = answer || '未知'; });
+    $('ipArea').textContent = bridge('VBIpTArea', $('ipText').value, {}) || '未知';
 });
 
 // Window and network operations of the client, as a real console uses them.
@@ -342,12 +344,19 @@ $('modeWorkbench').addEventListener('click', function () { callClient('change_ms
 $('bringForward').addEventListener('click', function () { callClient('showform1'); });
 $('shakeWindow').addEventListener('click', function () { callClient('Zhendong1'); });
 $('isForeground').addEventListener('click', function () {
-    callClient('ActivationForm').then(function (on) { log('客户端窗口' + (on ? '在前台' : '不在前台')); });
+    log('客户端窗口' + (callClient('ActivationForm') ? '在前台' : '不在前台'));
 });
 $('networkLost').addEventListener('click', function () { callClient('pandingwangluo', '0'); });
 $('networkBack').addEventListener('click', function () { callClient('pandingwangluo', '1'); });
+// The network banner follows the client's own network check.
+function checkNetwork() {
+    var on = callClient('GetNet');
+    if (on === undefined) return;
+    $('netBanner').hidden = on;
+    return on;
+}
 $('checkNetwork').addEventListener('click', function () {
-    callClient('GetNet').then(function (on) { log('客户端网络检查：' + (on ? '正常' : '断开')); });
+    log('客户端网络检查：' + (checkNetwork() ? '正常' : '断开'));
 });
 
 // ---- Start -----------------------------------------------------------------------
@@ -358,11 +367,14 @@ function start() {
     started = true;
     $('clientState').textContent = '客户端已连接';
     $('clientState').className = 'ok';
-    loadVisitors()
-        .then(function (rows) { return rows.length ? null : visitorArrives(); })
-        .then(loadAccounts)
-        .then(loadFollowers)
-        .then(function (rows) { return rows.length ? rows : storeDemoFollowers().then(loadFollowers); });
+    if (!loadVisitors().length) visitorArrives();
+    loadAccounts();
+    if (!loadFollowers().length) {
+        storeDemoFollowers();
+        loadFollowers();
+    }
+    checkNetwork();
+    setInterval(checkNetwork, 10000);
 }
 // The client object is there from the start when the page runs inside the
 // client; the client also sets mvclient.client when it is ready.
@@ -390,7 +402,7 @@ $('openWebdiaoyong3').addEventListener('click', function () {
 $('hideSecondary').addEventListener('click', function () { callClient('closeX'); });
 $('valueWrite').addEventListener('click', function () { callClient('wreg', $('valueName').value, $('valueText').value); });
 $('valueRead').addEventListener('click', function () {
-    callClient('rreg', $('valueName').value).then(function (v) { $('valueShown').textContent = '“' + (v || '') + '”'; });
+    $('valueShown').textContent = '“' + (callClient('rreg', $('valueName').value) || '') + '”';
 });
 
 // ---- Alerts ----------------------------------------------------------------------

@@ -85,8 +85,8 @@ QString DemoPictureServer::store(const QByteArray& content, const QByteArray& fi
 }
 
 QByteArray DemoPictureServer::answerPage(const QString& text) {
-    // "<html><head></head><body>" and two line breaks (27), the text, "</body></html>" (14).
-    return QByteArray("<html><head></head><body>\n\n") + text.toUtf8() + "</body></html>";
+    // The bare text: the address of the stored file, or the refusal.
+    return text.toUtf8();
 }
 
 QHttpServerResponse DemoPictureServer::pageUpload(const QHttpServerRequest& request) {
@@ -102,7 +102,8 @@ QHttpServerResponse DemoPictureServer::pageUpload(const QHttpServerRequest& requ
     if (!findPart(request.value("Content-Type"), request.body(), "FileName", &content, &fileName))
         return QHttpServerResponse("no file\n", QHttpServerResponse::StatusCode::BadRequest);
     const QString text = content.size() > MaxFileBytes ? TooLargeText : store(content, fileName);
-    return QHttpServerResponse("text/html; charset=utf-8", answerPage(text));
+    return QHttpServerResponse(m_plainTextAnswers ? "text/plain; charset=utf-8" : "text/html; charset=utf-8",
+                               answerPage(text));
 }
 
 void DemoPictureServer::addRoutes(QHttpServer& server) {

@@ -15,16 +15,18 @@ namespace movari::demo {
 // files in memory under names of its own and serves them back
 // ("/pic<n>/files/<name>"). The answer to an upload is the file's path.
 // "/pic<n>/upload.jsp" is the file upload page (a form with the file field
-// "FileName"/"Filename" and the button "submit"); its answer page holds the
-// stored path, or the size refusal, as the body's only text.
+// "FileName"/"Filename" and the button "submit"); its answer is the stored
+// path, or the size refusal, as bare text (text/html unless set to text/plain).
 class DemoPictureServer {
 public:
     // Largest file taken (bytes); larger uploads are refused.
     static constexpr qsizetype MaxFileBytes = 5 * 1024 * 1024;
     // The upload page's answer for a file over the limit.
     static inline const QString TooLargeText = QStringLiteral("您上传的文件最大不能超过5M!!");
-    // The answer page around its text: 27 characters before, 14 after.
+    // The upload page's answer: the bare text.
     static QByteArray answerPage(const QString& text);
+    // Answers the upload page as text/plain instead of text/html.
+    void setPlainTextAnswers(bool on) { m_plainTextAnswers = on; }
 
     void addRoutes(QHttpServer& server);
 
@@ -46,6 +48,7 @@ private:
 
     QHash<QString, QByteArray> m_files;
     QString m_lastPath;
+    bool m_plainTextAnswers = false;
 };
 
 } // namespace movari::demo

@@ -192,6 +192,14 @@ void DemoService::addRoutes() {
         return QHttpServerResponse(QByteArrayLiteral("text/plain; charset=utf-8"),
                                    QStringLiteral("演示下载 %1\n").arg(name).toUtf8());
     });
+    // The console page's sign-out when the agent ends the client.
+    m_server.route("/signout.jsp", [this](const QHttpServerRequest& request) {
+        count(request);
+        const QString account = queryValue(request, QStringLiteral("gh"));
+        m_signOuts.append(account);
+        qInfo().noquote() << "demo service: signed out" << account;
+        return QHttpServerResponse(QByteArrayLiteral("text/plain; charset=utf-8"), QByteArrayLiteral("ok"));
+    });
     m_server.route("/demo/error_reports", [this](const QHttpServerRequest& request) {
         count(request);
         return QHttpServerResponse(QByteArrayLiteral("application/json; charset=utf-8"),

@@ -74,7 +74,11 @@ public:
     // object of the form's fields; also listed at "/demo/error_reports".
     QJsonArray errorReports() const { return m_errorReports; }
 
+    // The accounts the console page signed out ("/signout.jsp?gh="), oldest first.
+    QStringList signOuts() const { return m_signOuts; }
+
 private:
+    QStringList m_signOuts;
     struct Session {
         DemoAccount account;
         bool confirmed = false;

@@ -421,11 +421,21 @@ void ClientApp::openFromTray() {
 }
 
 void ClientApp::exitFromTray() {
-    if (Startup::beginTrayExit(m_shared) && m_consoleBrowser)
-        m_consoleBrowser->runScript(QStringLiteral("exit()"));
+    const bool pageOpen = Startup::beginTrayExit(m_shared) && m_session;
     m_idleWatch.stop();
-    m_window.close();
-    m_shared.quitting = true;
+    const auto end = [this] {
+        m_window.close();
+        m_shared.quitting = true;
+    };
+    if (!pageOpen) {
+        end();
+        return;
+    }
+    // The agent sees the client go at once; the process waits for the page's
+    // sign-out requests (a few seconds at most) before it ends.
+    m_window.hide();
+    m_trayIcon.remove();
+    m_session->endPage(end);
 }
 
 void ClientApp::connectWindowRules() {

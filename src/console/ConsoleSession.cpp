@@ -1,5 +1,7 @@
 #include "ConsoleSession.h"
 
+#include "console/BridgeLog.h"
+
 #include <QElapsedTimer>
 
 #include <optional>
@@ -274,6 +276,56 @@ void ConsoleSession::maximiseWhenIdle() {
         return;
     Q_EMIT maximiseRequested();
     m_autoMaximiseTimer.stop();
+}
+
+void ConsoleSession::endPage(std::function<void()> done) {
+    if (m_pageExitDone) {
+        // Already ending: the earlier caller is told, this one too.
+        auto earlier = std::move(m_pageExitDone);
+        m_pageExitDone = [earlier = std::move(earlier), done = std::move(done)] {
+            earlier();
+            if (done)
+                done();
+        };
+        return;
+    }
+    m_pageExitDone = done ? std::move(done) : [] {};
+    m_browser.page().runScript(QStringLiteral("exit()"));
+    m_pageExitPoll.setSingleShot(true);
+    m_pageExitPoll.setInterval(PageExitPollMs);
+    connect(&m_pageExitPoll, &QTimer::timeout, this, &ConsoleSession::pollPageExit, Qt::UniqueConnection);
+    // A page that does not answer (hung, or gone) is not waited for beyond the grace time.
+    m_pageExitDeadline.setSingleShot(true);
+    m_pageExitDeadline.setInterval(PageExitGraceMs);
+    connect(&m_pageExitDeadline, &QTimer::timeout, this, [this] {
+        qCInfo(lcBridge) << "the console page's exit requests did not end in time; ending anyway";
+        finishPageExit();
+    }, Qt::UniqueConnection);
+    m_pageExitDeadline.start();
+    pollPageExit();
+}
+
+void ConsoleSession::pollPageExit() {
+    // Read after the exit() script: the page runs both in this order.
+    m_browser.page().readProperty(QStringLiteral("__movari"), QStringLiteral("requestsInFlight"),
+                                  [self = QPointer<ConsoleSession>(this)](const QString& inFlight) {
+                                      if (!self || !self->m_pageExitDone)
+                                          return;
+                                      if (inFlight.toInt() > 0)
+                                          self->m_pageExitPoll.start();
+                                      else
+                                          self->finishPageExit();
+                                  });
+}
+
+void ConsoleSession::finishPageExit() {
+    m_pageExitPoll.stop();
+    m_pageExitDeadline.stop();
+    if (!m_pageExitDone)
+        return;
+    std::function<void()> done = std::move(m_pageExitDone);
+    m_pageExitDone = nullptr;
+    done();
 }
 
 } // namespace movari

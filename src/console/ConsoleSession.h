@@ -106,6 +106,14 @@ public:
     void startAutoMaximise();
     void maximiseWhenIdle();
 
+    // The agent ends the client ("退出程序"): runs the page's "exit()", then
+    // calls done once the requests the page has started (its sign-out) have
+    // ended, at most PageExitGraceMs later; at once when the page has none or
+    // cannot tell. done runs once.
+    void endPage(std::function<void()> done);
+    static constexpr int PageExitGraceMs = 3000;
+    static constexpr int PageExitPollMs = 50;
+
     // The tray text: "访客:" v " 对话:" c " 等待:" w CR LF + online time.
     static QString formatOnlineStats(const QString& visitors, const QString& conversations, const QString& waiting,
                                      qint64 seconds);
@@ -150,6 +158,11 @@ private:
     QTimer m_delayedInjectionTimer;
     QTimer m_autoMaximiseTimer;
     QTimer m_onlineClock;
+    QTimer m_pageExitPoll;
+    QTimer m_pageExitDeadline;
+    std::function<void()> m_pageExitDone;
+    void pollPageExit();
+    void finishPageExit();
     ConsoleHost& host() { return m_host ? *m_host : m_noHost; }
 };
 

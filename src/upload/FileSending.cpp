@@ -46,10 +46,8 @@ QString FileSending::shownName(const QString& path) {
     return path.mid(path.lastIndexOf(QLatin1Char('\\')) + 1);
 }
 
-QString FileSending::answerText(const QString& markup) {
-    if (markup.size() < AnswerPrefixChars + AnswerSuffixChars)
-        return QString();
-    return markup.mid(AnswerPrefixChars, markup.size() - AnswerPrefixChars - AnswerSuffixChars);
+QString FileSending::answerText(const QString& documentText) {
+    return documentText.trimmed();
 }
 
 void FileSending::attach(SendFileView* view, UploadPage* page) {
@@ -128,8 +126,8 @@ void FileSending::sendChosen() {
 void FileSending::waitForAnswer() {
     if (!m_page)
         return;
-    m_page->readAnswerMarkup([this](const QString& markup) {
-        if (markup.isEmpty() || !m_view || !m_answerWait->isActive())
+    m_page->readAnswerText([this](const QString& text) {
+        if (answerText(text).isEmpty() || !m_view || !m_answerWait->isActive())
             return;
         m_answerWait->stop();
         m_sending = false;
@@ -147,11 +145,11 @@ void FileSending::dialogHidden() {
 void FileSending::handOver() {
     if (!m_page)
         return;
-    m_page->readAnswerMarkup([this](const QString& markup) {
-        if (markup.isEmpty() || !m_view || !m_handover->isActive())
+    m_page->readAnswerText([this](const QString& documentText) {
+        const QString text = answerText(documentText);
+        if (text.isEmpty() || !m_view || !m_handover->isActive())
             return;
         m_handover->stop();
-        const QString text = answerText(markup);
         if (text == TooLargeAnswer) {
             qCInfo(lcUpload) << "the picture server refused the file as too large";
             m_chosenPath.clear();

@@ -25,9 +25,9 @@ public:
     virtual void readChosenPath(std::function<void(QString)> done) = 0;
     // Submits the page's form.
     virtual void submit() = 0;
-    // The markup of the server's answer page: "" until a document has
+    // The text of the server's answer document: "" until a document has
     // finished loading after the submit.
-    virtual void readAnswerMarkup(std::function<void(QString)> done) = 0;
+    virtual void readAnswerText(std::function<void(QString)> done) = 0;
 };
 
 // The dialog's face as the logic sees it.
@@ -57,9 +57,6 @@ public:
     static constexpr int NameWatchIntervalMs = 200;
     static constexpr int AnswerWaitIntervalMs = 300;
     static constexpr int HandoverIntervalMs = 500;
-    // Markup the server's answer page puts around its text.
-    static constexpr int AnswerPrefixChars = 27;
-    static constexpr int AnswerSuffixChars = 14;
 
     static const QString AllowedExtensions;
     static const QString ChooseFirstWarning;
@@ -95,8 +92,10 @@ public:
     static QString typeRefusal(const QString& fileName);
     // The file name after the last "\" (the engine reports "C:\fakepath\name").
     static QString shownName(const QString& path);
-    // The answer page's text without the markup around it.
-    static QString answerText(const QString& markup);
+    // The upload answer: the answer document's text without the white space
+    // around it. The server answers the bare address (or its refusal) as
+    // text/plain or text/html; the engine shows either as the document's text.
+    static QString answerText(const QString& documentText);
 
 private:
     void watchName();

@@ -194,6 +194,11 @@ namespace {
 // The reference console's "Alerts" buttons reach the client; its cmsg shows what it received.
 TEST_F(AlertsEndToEnd, ReferenceConsoleAlertButtons) {
     ASSERT_TRUE(waitFor([this] { return m_client->trayMenuState().alertMode() == 2; }, 10000));
+    // The console alerts only while the agent is not looking at it: another window is in front.
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(waitFor([this] { return js(QStringLiteral("String(movarivb.ActivationForm())")) == "false"; }, 10000));
     js(QStringLiteral("cmessage(3); document.getElementById('alertMessage').click(); 'ok'"));
     ConversationPanel& panel = m_client->conversationPanel();
     ASSERT_TRUE(waitFor([&] { return panel.rows().size() == 1 && m_client->alerts().flashing(); }, 10000));

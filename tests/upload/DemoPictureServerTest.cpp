@@ -45,10 +45,7 @@ protected:
         EXPECT_TRUE(waitFor([&] { return reply->isFinished(); }));
         return reply->readAll();
     }
-    static QString answerText(const QByteArray& page) {
-        const QString text = QString::fromUtf8(page);
-        return text.mid(27, text.size() - 41);
-    }
+    static QString answerText(const QByteArray& page) { return QString::fromUtf8(page); }
 
     demo::DemoService service{ServiceConfig::defaults()};
     QNetworkAccessManager network;

@@ -35,11 +35,10 @@ INSTANTIATE_TEST_SUITE_P(FileNames, TypeTest,
                                            TypeCase{"Makefile", "ile类型文件不能发送"},
                                            TypeCase{"a.PDF", "pdf类型文件不能发送"}));
 
-TEST(AnswerPage, TextIsCutOutOfItsMarkup) {
-    EXPECT_EQ(FileSending::answerText(QStringLiteral("<html><head></head><body>\n\nfiles/ab.txt</body></html>")),
-              QStringLiteral("files/ab.txt"));
-    EXPECT_EQ(FileSending::answerText(QStringLiteral("<html><head></head><body>\n\n</body></html>")), QString());
-    EXPECT_EQ(FileSending::answerText(QStringLiteral("<html></html>")), QString());
+TEST(AnswerPage, TextIsTheDocumentTextWithoutSurroundingSpace) {
+    EXPECT_EQ(FileSending::answerText(QStringLiteral("\n\nfiles/ab.txt\r\n")), QStringLiteral("files/ab.txt"));
+    EXPECT_EQ(FileSending::answerText(QStringLiteral("files/a b.txt")), QStringLiteral("files/a b.txt"));
+    EXPECT_EQ(FileSending::answerText(QStringLiteral(" \n ")), QString());
 }
 
 TEST(ShownName, IsThePartAfterTheLastBackslash) {
@@ -57,7 +56,7 @@ public:
         ++submits;
         fieldValue.clear();
     }
-    void readAnswerMarkup(std::function<void(QString)> done) override { done(answer); }
+    void readAnswerText(std::function<void(QString)> done) override { done(answer); }
 
     QList<QUrl> loaded;
     QStringList choices;
@@ -101,8 +100,9 @@ public:
 };
 
 const QString Server = QStringLiteral("http://pic.example:8080/pic1");
+// The answer document's text as the engine gives it: the server's text, maybe with a line break.
 QString answerPage(const QString& text) {
-    return QStringLiteral("<html><head></head><body>\n\n") + text + QStringLiteral("</body></html>");
+    return text + QStringLiteral("\n");
 }
 
 class FileSendingTest : public ::testing::Test {

@@ -76,7 +76,12 @@ protected:
     std::unique_ptr<ClientApp> client;
 };
 
-TEST_F(SendFileClientTest, ConsoleButtonSendsAFileAndThePageShowsItsAddress) {
+// The picture server answers the bare address, as text/html or text/plain:
+// the console gets exactly that address either way.
+class SendFileAnswerTest : public SendFileClientTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(SendFileAnswerTest, ConsoleButtonSendsAFileAndThePageShowsItsAddress) {
+    service->pictures().setPlainTextAnswers(GetParam());
     const QString file = path(QStringLiteral("\\notes.txt"));
     {
         QFile out(file);
@@ -106,5 +111,10 @@ TEST_F(SendFileClientTest, ConsoleButtonSendsAFileAndThePageShowsItsAddress) {
     })) << "the console did not show the file's address";
     EXPECT_TRUE(waitFor([] { return openDialog() == nullptr; }));
 }
+
+INSTANTIATE_TEST_SUITE_P(AnswerType, SendFileAnswerTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "TextPlain" : "TextHtml");
+                         });
 
 } // namespace

@@ -315,6 +315,7 @@ TEST_F(BrowserContract, ANewRendererCarriesSessionStorageWithinItsOriginOnly) {
 TEST_F(BrowserContract, PageCallsReachTheOperationsAndValuesComeBackInTheSameTurn) {
     ASSERT_TRUE(loadConsole());
     m_ops.net = false;
+    m_ops.calls.clear();
     const QString seen = js(QStringLiteral(R"JS(
         (function () {
             var out = [];
@@ -412,6 +413,7 @@ TEST_F(BrowserContract, PageReachesOnlyTheContractOfTheClientObject) {
     // operations and nothing else: not QObject's deleteLater, not a property
     // that is not the page's.
     QPointer<ConsoleClientObject> client(m_client.get());
+    m_ops.calls.clear();
     const QString replies = js(QStringLiteral(R"JS(
         (function () {
             var marker = 'movari-call:\x01';

@@ -14,6 +14,7 @@
 #include "system/view/CacheCleanPopup.h"
 
 #include <QAction>
+#include <QFileInfo>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -96,18 +97,30 @@ TEST_F(MaintenanceEndToEnd, PageDownloadsLandInTheDownloadsFolderOnly) {
         QString name;
         QString expected;
     } cases[] = {
-        {"plain name", base + QStringLiteral("/download/a.txt"), QStringLiteral("a.txt"), QStringLiteral("true")},
-        {"same name again", base + QStringLiteral("/download/a.txt"), QStringLiteral("a.txt"), QStringLiteral("true")},
-        {"climbing out", base + QStringLiteral("/download/b.txt"), QStringLiteral("..\\\\b.txt"), QStringLiteral("false")},
-        {"absolute", base + QStringLiteral("/download/c.txt"), dir() + QStringLiteral("/c.txt"), QStringLiteral("false")},
+        {"plain name", base + QStringLiteral("/download/a.txt"), QStringLiteral("a.txt"), QStringLiteral("boolean true")},
+        {"same name again", base + QStringLiteral("/download/a.txt"), QStringLiteral("a.txt"),
+         QStringLiteral("boolean true")},
+        {"climbing out", base + QStringLiteral("/download/b.txt"), QStringLiteral("..\\\\b.txt"),
+         QStringLiteral("boolean false")},
+        {"absolute", base + QStringLiteral("/download/c.txt"), dir() + QStringLiteral("/c.txt"),
+         QStringLiteral("boolean false")},
+        {"no server", QStringLiteral("http://127.0.0.1:9/x.txt"), QStringLiteral("x.txt"), QStringLiteral("boolean false")},
     };
-    for (const auto& c : cases) {
-        js(QStringLiteral("window.__dl = ''; movarivb.DownloadFile('%1', '%2').then(function (v) { window.__dl = String(v); });")
-               .arg(c.address, c.name));
-        ASSERT_TRUE(waitFor([this] { return !js(QStringLiteral("window.__dl")).isEmpty(); }, 30000)) << c.label;
-        EXPECT_EQ(js(QStringLiteral("window.__dl")), c.expected) << c.label;
-    }
     const QDir folder(DownloadTarget::folder(dir()));
+    for (const auto& c : cases) {
+        // The call returns its value once the download has ended.
+        const QString value = js(QStringLiteral("(function () { var v = movarivb.DownloadFile('%1', '%2');"
+                                                " return typeof v + ' ' + v; })()")
+                                     .arg(c.address, c.name));
+        EXPECT_EQ(value, c.expected) << c.label;
+        if (value == QLatin1String("boolean true")) {
+            // Complete on disk by the time the page has its answer.
+            const QStringList files = folder.entryList(QDir::Files, QDir::Time);
+            ASSERT_FALSE(files.isEmpty()) << c.label;
+            EXPECT_EQ(QFileInfo(folder.filePath(files.first())).size(), QByteArray("演示下载 a.txt\n").size())
+                << c.label;
+        }
+    }
     EXPECT_EQ(folder.entryList(QDir::Files, QDir::Name), (QStringList{QStringLiteral("a (1).txt"), QStringLiteral("a.txt")}));
     QFile a(folder.filePath(QStringLiteral("a.txt")));
     ASSERT_TRUE(a.open(QIODevice::ReadOnly));

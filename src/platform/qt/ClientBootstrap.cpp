@@ -185,6 +185,36 @@ const char* const BootstrapTemplate = R"JS(
         };
         Object.defineProperty(window, '__movariInject', { value: inject });
         inject();
+
+        // The page's own requests that have not ended yet (XMLHttpRequest and
+        // fetch), so that the client can let a signing-out page finish them.
+        var requestsInFlight = 0;
+        var ended = function (flag) {
+            if (!flag.done) { flag.done = true; --requestsInFlight; }
+        };
+        Request.prototype.send = function () {
+            var flag = { done: false };
+            ++requestsInFlight;
+            this.addEventListener('loadend', function () { ended(flag); });
+            try { return send.apply(this, arguments); } catch (e) { ended(flag); throw e; }
+        };
+        if (typeof window.fetch === 'function') {
+            var pageFetch = window.fetch;
+            window.fetch = function () {
+                var flag = { done: false };
+                ++requestsInFlight;
+                try {
+                    var answer = pageFetch.apply(this, arguments);
+                    answer.then(function () { ended(flag); }, function () { ended(flag); });
+                    return answer;
+                } catch (e) { ended(flag); throw e; }
+            };
+        }
+        Object.defineProperty(window, '__movari', {
+            value: Object.freeze(Object.defineProperty({}, 'requestsInFlight', {
+                get: function () { return requestsInFlight; }
+            }))
+        });
     }
 
     document.addEventListener('load', function (event) {

@@ -10,7 +10,10 @@ Q_LOGGING_CATEGORY(lcNetworkState, "movari.platform.network")
 }
 
 DesktopNetworkState::DesktopNetworkState() {
-    m_loaded = QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability);
+    // NetworkManager knows whether the internet is reachable. Other back-ends
+    // (glib's route watch) call a machine offline that has no default route,
+    // as on a company network whose service needs none: not asked.
+    m_loaded = QNetworkInformation::loadBackendByName(QStringLiteral("networkmanager"));
     if (!m_loaded)
         qCInfo(lcNetworkState) << "the desktop offers no network state; the console's reports decide";
     else

@@ -114,14 +114,16 @@ void WebUploadPage::submit() {
     m_browser->runScript(SubmitScript);
 }
 
-void WebUploadPage::readAnswerMarkup(std::function<void(QString)> done) {
+void WebUploadPage::readAnswerText(std::function<void(QString)> done) {
     // The upload page itself is no answer: only a document loaded after the
     // submit is read.
     if (!m_answerLoaded) {
         done(QString());
         return;
     }
-    m_browser->readDocumentHtml(std::move(done));
+    m_browser->evaluate(QStringLiteral("(function(){try{var d=document.body||document.documentElement;"
+                                       "return d?String(d.textContent):'';}catch(e){return '';}})()"),
+                        std::move(done));
 }
 
 } // namespace movari

@@ -28,7 +28,7 @@ public:
     void chooseFile(const QString& path) override;
     void readChosenPath(std::function<void(QString)> done) override;
     void submit() override;
-    void readAnswerMarkup(std::function<void(QString)> done) override;
+    void readAnswerText(std::function<void(QString)> done) override;
 
 private:
     void clickFileField();
