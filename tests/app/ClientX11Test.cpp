@@ -10,7 +10,9 @@
 #include "app/ClientApp.h"
 #include "platform/qt/WebEngineBrowser.h"
 #include "service/DemoService.h"
+#include "standins/StandinServer.h"
 #include "system/view/TrayHostWatch.h"
+#include "system/view/TrayMenu.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -20,12 +22,28 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSystemTrayIcon>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
 using namespace movari;
 
 namespace {
+
+// A script's value in a browser, waiting for it with the client's event loop.
+QString webtestValue(WebEngineBrowser& browser, const QString& script) {
+    QString value;
+    bool done = false;
+    browser.evaluate(script, [&](const QString& v) {
+        value = v;
+        done = true;
+    });
+    TrayX11Desktop::waitUntil([&] { return done; }, 30000);
+    return value;
+}
 
 class ClientX11Test : public TrayClientTest {
 protected:
@@ -62,6 +80,8 @@ TEST_F(ClientX11Test, CloseHidesToTheTrayAClickBringsItBackAndTheMenuEndsTheClie
     EXPECT_EQ(ends, QList<int>{0}) << "a chosen exit is not a failure";
     EXPECT_FALSE(client->trayIcon().systemIcon().isVisible());
     EXPECT_TRUE(client->shared().exitRequested);
+    // The console's exit() signed the agent out, and its request reached the service before the end.
+    EXPECT_EQ(service->signOuts(), QStringList{QStringLiteral("demo")});
 }
 
 TEST_F(ClientX11Test, CloseBoxDuringASignInCancelsItAndTheClientGoesOn) {
@@ -115,6 +135,124 @@ TEST_F(ClientX11Test, IdleAgentGoesAwayAndComesBackOnInput) {
     ASSERT_TRUE(TrayX11Desktop::xdotool({QStringLiteral("mousemove"), QStringLiteral("200"), QStringLiteral("200")}));
     EXPECT_TRUE(TrayX11Desktop::waitUntil([this] { return client->presence().code() == QLatin1String("1"); }, 15000))
         << "still " << client->presence().code().toStdString();
+}
+
+// A page written as the service writes its console: synchronous calls whose
+// values it uses at once. Served by a stand-in on the picture server's origin
+// (so the client trusts it), which also plays the WeChat platform and answers
+// the reachability check 5 s late.
+const char* const SyncPage = R"HTML(<!DOCTYPE html><html><head><meta charset="utf-8"></head><body>
+<input id="VbData"><input id="MyData"><iframe src="about:blank" hidden></iframe>
+<script>
+var seen = [];
+function onWx(answer) { seen.push('onWx ' + answer + ' ' + document.getElementById('VbData').value); }
+function onRows(answer) { seen.push('onRows ' + JSON.parse('[' + answer + ']').length); }
+function request(tname, act, data, callback) {
+    var r = { Tname: tname, Act: act, JData: JSON.stringify(data), WbData: '1', WbEle: '' };
+    if (callback) r.Jcontrl = JSON.stringify({ JPra: '1', JFun: callback, JQt: '' });
+    return JSON.stringify(r);
+}
+function run() {
+    var c = window.movarivb, out = {};
+    out.active = c.ActivationForm();
+    out.net = c.GetNet();
+    c.wreg('colour', ' dark blue ');
+    out.colour = c.rreg('colour');
+    out.download = c.DownloadFile(location.origin + '/file.txt', 'sync.txt');
+    document.getElementById('MyData').value = '';
+    c.VBMache(request('VBWxUse', 'add', { userid: 'demo', n: 'gh_sync', openid: 'o_sync_1', nickname: '同步粉丝',
+                                          sex: '1', city: '深圳', province: '广东', country: '中国', headimgurl: '',
+                                          subscribe_time: '1700000000', unionid: '', remark: '', groupid: '0',
+                                          Iid: '1001' }));
+    c.VBMache(request('VBWxUse', 'sel', { Wxuserid: 'demo', Iid: '1001', num: '20', pgsize: '1' }, 'onRows'));
+    out.rows = JSON.parse(document.getElementById('VbData').value).map(function (r) { return r.nickname; });
+    var started = Date.now();
+    c.VBMache(request('VBIsWx', '', {}, 'onWx'));
+    out.waited = Date.now() - started;
+    out.wx = document.getElementById('VbData').value;
+    out.seen = seen;
+    return JSON.stringify(out);
+}
+</script></body></html>)HTML";
+
+TEST_F(ClientX11Test, ASynchronousPageUsesItsValuesAtOnceWhileTheClientGoesOn) {
+    standins::StandinServer site([](const standins::RecordedRequest& request) {
+        if (request.path() == QLatin1String("/sync.html")) {
+            standins::StandinReply page;
+            page.contentType = "text/html; charset=utf-8";
+            page.body = SyncPage;
+            return page;
+        }
+        if (request.path() == QLatin1String("/file.txt"))
+            return standins::StandinReply::text(QStringLiteral("a file"), "utf-8");
+        standins::StandinReply late = standins::StandinReply::json("{\"total\":0,\"count\":0}");
+        late.delayMs = 5000;
+        return late;
+    });
+    ASSERT_NE(site.start(), 0);
+    // The stand-in is the picture server (so its pages are the service's own) and the WeChat platform.
+    client.reset();
+    ASSERT_TRUE(democlient::pointAtDemoService(path(QStringLiteral("\\service.ini")), service->baseUrl(),
+                                               QStringLiteral("PictureServer=%1/pic{n}\nWeChatApi=%1\n")
+                                                   .arg(site.baseUrl())));
+    client = std::make_unique<ClientApp>(dir(), ServiceConfig::load(dir()));
+    client->start();
+    ASSERT_TRUE(TrayX11Desktop::waitUntil([this] { return client->browsersReady(); }, 20000));
+    signIn();
+    ASSERT_TRUE(TrayX11Desktop::waitUntil([this] { return !iconPlace().isEmpty(); })) << "the icon never docked";
+    // The agent is at the console just after signing in.
+    ASSERT_TRUE(TrayX11Desktop::waitUntil([this] { return client->window().isForeground(); }));
+
+    WebEngineBrowser& console = *client->consoleBrowser();
+    const QUrl page(site.baseUrl() + QStringLiteral("/sync.html"));
+    console.navigate(page);
+    ASSERT_TRUE(TrayX11Desktop::waitUntil([&] { return console.url() == page && !console.isBusy(); }, 20000));
+
+    // While the page waits for the platform, the client's timers tick and its tray menu opens.
+    int ticks = 0;
+    QTimer clientTimer;
+    QObject::connect(&clientTimer, &QTimer::timeout, [&ticks] { ++ticks; });
+    clientTimer.start(100);
+    bool menuOpened = false;
+    int ticksWhenOpened = 0;
+    QTimer::singleShot(3000, [this] { click(iconPlace(), 3); });
+    QTimer::singleShot(4000, [&] {
+        menuOpened = client->trayMenu().isVisible();
+        ticksWhenOpened = ticks;
+        client->trayMenu().hide();
+    });
+    QString result;
+    bool done = false;
+    console.evaluate(QStringLiteral("run()"), [&](const QString& value) {
+        result = value;
+        done = true;
+    });
+    ASSERT_TRUE(TrayX11Desktop::waitUntil([&] { return done; }, 30000));
+    EXPECT_TRUE(menuOpened) << "the tray menu did not open while the page waited";
+    EXPECT_GE(ticksWhenOpened, 30) << "the client's timer stood still while the page waited";
+
+    const QJsonObject out = QJsonDocument::fromJson(result.toUtf8()).object();
+    ASSERT_FALSE(out.isEmpty()) << result.toStdString();
+    EXPECT_EQ(out.value("active"), QJsonValue(true));
+    EXPECT_EQ(out.value("net"), QJsonValue(true));
+    EXPECT_EQ(out.value("colour"), QJsonValue(QStringLiteral("darkblue")));
+    EXPECT_EQ(out.value("download"), QJsonValue(true));
+    // The select in the same turn sees the follower the add before it stored
+    // (beside the ones the reference console stored at sign-in).
+    const QJsonArray rows = out.value("rows").toArray();
+    EXPECT_TRUE(rows.contains(QJsonValue(QStringLiteral("同步粉丝"))));
+    EXPECT_GE(out.value("waited").toInt(), 4500);
+    EXPECT_EQ(out.value("wx"), QJsonValue(QStringLiteral("[0]")));
+    EXPECT_EQ(QJsonDocument(out.value("seen").toArray()).toJson(QJsonDocument::Compact),
+              QStringLiteral(R"(["onRows %1","onWx 0 [0]"])").arg(rows.size()).toUtf8());
+
+    // With another window in front, the page's check says so at once.
+    QWidget other;
+    other.setWindowTitle(QStringLiteral("other"));
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(TrayX11Desktop::waitUntil([&] { return other.isActiveWindow(); }));
+    EXPECT_EQ(webtestValue(console, QStringLiteral("String(movarivb.ActivationForm())")), QStringLiteral("false"));
 }
 
 } // namespace

@@ -100,12 +100,28 @@ void ConsoleWindow::setMinimiseButton(bool on) {
         setFlagsKeepingVisibility(flags);
 }
 
+bool ConsoleWindow::isForeground() const {
+    if (isActiveWindow())
+        return true;
+    const QWindow* focus = QGuiApplication::focusWindow();
+    const QWindow* own = windowHandle();
+    return focus && own && isVisible() && !isMinimized() && (focus == own || own->isAncestorOf(focus));
+}
+
 void ConsoleWindow::setFlagsKeepingVisibility(Qt::WindowFlags flags) {
-    // Changing flags hides a shown window; show it again.
+    // Changing flags hides a shown window; show it again, and give it back
+    // the keyboard when it had it (the window manager does not for a window
+    // shown again without new input: the agent would type into nothing).
     const bool visible = isVisible();
+    const bool active = visible && isActiveWindow();
     setWindowFlags(flags);
-    if (visible)
-        show();
+    if (!visible)
+        return;
+    show();
+    if (active) {
+        raise();
+        activateWindow();
+    }
 }
 
 void ConsoleWindow::bringToFront() {

@@ -51,7 +51,11 @@ public:
     // Normal state at this size (pixels), centred on the primary screen.
     void showCentred(QSize size);
     void centreOnScreen();
-    bool isForeground() const { return isActiveWindow(); }
+    // The window has the keyboard: the toolkit's active window, or the window
+    // that holds the desktop's focus (after the window was shown again with
+    // new flags, the toolkit's active window stays empty until the focus
+    // moves, although the window has it).
+    bool isForeground() const;
 
     // Decides what the close button does: return false to keep the window.
     void setCloseHandler(std::function<bool()> handler) { m_closeHandler = std::move(handler); }
