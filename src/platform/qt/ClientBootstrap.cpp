@@ -88,11 +88,16 @@ const char* const BootstrapTemplate = R"JS(
 
     // One answer of a call: an element write, a page function, a property of
     // a page object or a script.
+    var lastWritten = '';
     function applyItem(item) {
         if ('e' in item) {
+            lastWritten = item.v;
             applyAnswer(item.e, item.v, true, '', '', false);
         } else if ('f' in item) {
-            callNamed(item.f, 'a' in item, item.a);
+            if ('w' in item)
+                callNamed(item.f, true, item.w ? lastWritten.slice(1, -1) : lastWritten);
+            else
+                callNamed(item.f, 'a' in item, item.a);
         } else if ('o' in item) {
             try { var o = window[item.o]; if (o != null) o[item.n] = item.v; } catch (e) {}
         } else if ('s' in item) {

@@ -57,7 +57,18 @@ bool CallAnswers::deliverAnswer(const PageAnswer& answer) {
         setElementValue(answer.elementId, answer.elementValue);
     if (!answer.function.isEmpty()) {
         QJsonObject call = named(answer.function);
-        if (answer.hasArgument)
+        // The argument is mostly the value just written, or that value
+        // without the brackets around it: it is then named, not sent twice.
+        const QString& written = answer.elementValue;
+        const qsizetype size = answer.argument.size();
+        if (!answer.hasArgument)
+            ;
+        else if (answer.writeElement && written == answer.argument)
+            call.insert(QStringLiteral("w"), 0);
+        else if (answer.writeElement && written.size() == size + 2 && written.startsWith(QLatin1Char('[')) &&
+                 written.endsWith(QLatin1Char(']')) && QStringView(written).mid(1, size) == answer.argument)
+            call.insert(QStringLiteral("w"), 1);
+        else
             call.insert(QStringLiteral("a"), answer.argument);
         m_items.append(call);
     }

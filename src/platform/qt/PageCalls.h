@@ -17,7 +17,10 @@
 // Answers, applied by the page in order before its call returns:
 //   {"e": id, "v": value}   write the value of the element with that id;
 //   {"f": name, "a": text}  call the page function of that dotted name (with
-//                           one text argument when "a" is there);
+//                           one text argument when "a" is there; "w": 0 in
+//                           its place passes the value the answer before
+//                           wrote, "w": 1 that value without its first and
+//                           last character);
 //   {"s": script}           run a script in the page's global scope.
 
 #include "platform/Page.h"
