@@ -43,6 +43,16 @@ ConsoleSession::ConsoleSession(Browser& console, SharedState& state, ConsoleHost
     connect(&m_autoMaximiseTimer, &QTimer::timeout, this, &ConsoleSession::maximiseWhenIdle);
     m_onlineClock.setInterval(1000);
     connect(&m_onlineClock, &QTimer::timeout, this, &ConsoleSession::updateOnlineStats);
+    m_pageExitPoll.setSingleShot(true);
+    m_pageExitPoll.setInterval(PageExitPollMs);
+    connect(&m_pageExitPoll, &QTimer::timeout, this, &ConsoleSession::pollPageExit);
+    // A page that does not answer (hung, or gone) is not waited for beyond the grace time.
+    m_pageExitDeadline.setSingleShot(true);
+    m_pageExitDeadline.setInterval(PageExitGraceMs);
+    connect(&m_pageExitDeadline, &QTimer::timeout, this, [this] {
+        qCInfo(lcBridge) << "the console page's exit requests did not end in time; ending anyway";
+        finishPageExit();
+    });
 
     connect(&m_browser, &Browser::documentComplete, this, &ConsoleSession::handleDocumentComplete);
     connect(&m_browser, &Browser::documentMouseDown, this, &ConsoleSession::consoleMouseDown);
@@ -291,16 +301,6 @@ void ConsoleSession::endPage(std::function<void()> done) {
     }
     m_pageExitDone = done ? std::move(done) : [] {};
     m_browser.page().runScript(QStringLiteral("exit()"));
-    m_pageExitPoll.setSingleShot(true);
-    m_pageExitPoll.setInterval(PageExitPollMs);
-    connect(&m_pageExitPoll, &QTimer::timeout, this, &ConsoleSession::pollPageExit, Qt::UniqueConnection);
-    // A page that does not answer (hung, or gone) is not waited for beyond the grace time.
-    m_pageExitDeadline.setSingleShot(true);
-    m_pageExitDeadline.setInterval(PageExitGraceMs);
-    connect(&m_pageExitDeadline, &QTimer::timeout, this, [this] {
-        qCInfo(lcBridge) << "the console page's exit requests did not end in time; ending anyway";
-        finishPageExit();
-    }, Qt::UniqueConnection);
     m_pageExitDeadline.start();
     pollPageExit();
 }

@@ -7,6 +7,7 @@
 
 #include "console/BridgeServices.h"
 #include "console/ConsoleClientObject.h"
+#include "console/ConsoleSession.h"
 #include "console/ScriptBridge.h"
 #include "platform/qt/PageCalls.h"
 #include "platform/qt/WebEngineBrowser.h"
@@ -15,6 +16,7 @@
 #include "TempHome.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QInputDialog>
 #include <QSemaphore>
 #include <QSignalSpy>
@@ -37,6 +39,13 @@ const char* const PageHtml = R"HTML(<!DOCTYPE html><html><head><meta charset="ut
 var calls = [];
 function got(answer) { calls.push('got:' + answer + ':' + document.getElementById('VbData').value); }
 function FkLastChats() { calls.push('FkLastChats:' + document.getElementById('VbData').value); }
+var signOutPath = '';
+function exit() {
+    if (!signOutPath) return;
+    var r = new XMLHttpRequest();
+    r.open('POST', signOutPath);
+    r.send('');
+}
 function request(tname, act, data, callback) {
     var r = { Tname: tname, Act: act, JData: JSON.stringify(data), WbData: '1', WbEle: '' };
     if (callback) r.Jcontrl = JSON.stringify({ JPra: '1', JFun: callback, JQt: '' });
@@ -81,6 +90,13 @@ protected:
         TempHome::SetUp();
         m_pages = std::make_unique<standins::StandinServer>([](const standins::RecordedRequest& request) {
             standins::StandinReply reply;
+            // Sign-outs: one answered at once, one 0.5 s late, one that never ends in time.
+            if (request.path().startsWith(QLatin1String("/signout"))) {
+                reply.body = "ok";
+                reply.delayMs = request.path().endsWith(QLatin1String("late")) ? 500
+                                : request.path().endsWith(QLatin1String("never")) ? 20000 : 0;
+                return reply;
+            }
             reply.contentType = "text/html; charset=utf-8";
             reply.body = request.path() == QLatin1String("/page.html") ? QByteArray(PageHtml)
                                                                         : QByteArray("<p>another page</p>");
@@ -256,6 +272,36 @@ TEST_F(PageCalls, CallsWhileThePageUnloadsGetTheEmptyValue) {
     )JS"));
     ASSERT_TRUE(load(QStringLiteral("/page.html?again")));
     EXPECT_EQ(js(QStringLiteral("sessionStorage.getItem('seen')")), QStringLiteral("[false,\"\",true]"));
+}
+
+TEST_F(PageCalls, ThePageSignsOutBeforeTheClientEndsButNotForLong) {
+    SharedState state;
+    ConsoleSession session(*m_browser, state, nullptr, TrustedOrigins());
+    const struct {
+        const char* path;
+        qint64 atLeastMs, atMostMs;
+        int signOuts;
+    } cases[] = {
+        {"", 0, 1000, 0},             // exit() starts nothing: no wait
+        {"/signout", 0, 1000, 1},     // answered at once
+        {"/signout-late", 450, 2000, 1},
+        {"/signout-never", ConsoleSession::PageExitGraceMs - 100, ConsoleSession::PageExitGraceMs + 1500, 1},
+    };
+    for (const auto& c : cases) {
+        m_pages->clearRequests();
+        js(QStringLiteral("signOutPath = '%1'; ''").arg(QLatin1String(c.path)));
+        bool ended = false;
+        QElapsedTimer clock;
+        clock.start();
+        session.endPage([&ended] { ended = true; });
+        ASSERT_TRUE(waitFor([&] { return ended; }, 10000)) << c.path;
+        EXPECT_GE(clock.elapsed(), c.atLeastMs) << c.path;
+        EXPECT_LE(clock.elapsed(), c.atMostMs) << c.path;
+        int signOuts = 0;
+        for (const auto& request : m_pages->requests())
+            signOuts += request.path().startsWith(QLatin1String("/signout")) ? 1 : 0;
+        EXPECT_EQ(signOuts, c.signOuts) << c.path;
+    }
 }
 
 TEST_F(PageCalls, ThePagesOwnPromptIsStillThePages) {
