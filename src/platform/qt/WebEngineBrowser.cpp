@@ -222,6 +222,9 @@ void WebEngineBrowser::installNewPage(const QString& carriedSessionStorage) {
 }
 
 WebEngineBrowser::~WebEngineBrowser() {
+    // The page, as it goes, answers the reads still pending with nothing;
+    // those answers must not reach objects that may already be gone.
+    m_ending = true;
     PageCallWaits::of(sharedProfile()).dropCallsOf(this);
     // The view (and with it the page) may already be gone with its parent window.
     QPointer<QWebEngineView> view = m_view;
@@ -334,10 +337,13 @@ qint64 WebEngineBrowser::renderProcessPid() const {
 }
 
 void WebEngineBrowser::evaluate(const QString& script, std::function<void(QString)> done) {
-    m_page->runJavaScript(script, QWebEngineScript::MainWorld, [done = std::move(done)](const QVariant& result) {
-        if (done)
-            done(result.isValid() && !result.isNull() ? result.toString() : QString());
-    });
+    m_page->runJavaScript(script, QWebEngineScript::MainWorld,
+                          [self = QPointer<WebEngineBrowser>(this), done = std::move(done)](const QVariant& result) {
+                              // Answers of a page that goes with its browser are dropped.
+                              if (!done || !self || self->m_ending)
+                                  return;
+                              done(result.isValid() && !result.isNull() ? result.toString() : QString());
+                          });
 }
 
 void WebEngineBrowser::readDocumentHtml(std::function<void(QString)> done) {

@@ -15,7 +15,7 @@
 //   no object and no channel at all. Without a policy no page is trusted.
 // - Reads (readElementValue, readProperty, readDocumentHtml, ...) answer
 //   asynchronously on the GUI thread. If the browser is destroyed first, the
-//   callback runs with "" or not at all: guard captured objects (QPointer).
+//   callback does not run; if only its page is replaced, it runs with "".
 // - Signals: documentComplete(url, isTop) for every frame load the page's
 //   bootstrap reports (frames of trusted pages only, "about:blank" frames
 //   included) and last for the top document; navigationFailed(url) when the
@@ -130,6 +130,7 @@ private:
     // The call being served goes on after its turn: its ticket and its state.
     std::shared_ptr<PageCallWaits::Call> m_waitingCall;
     QByteArray m_waitingTicket;
+    bool m_ending = false; // in the destructor
     quint64 m_navigation = 0; // counts navigations, so a late hand-over of session storage is dropped
 };
 
