@@ -1,5 +1,6 @@
 #include "app/ClientApp.h"
 
+#include "app/ConsoleStage.h"
 #include "alerts/AlertsLog.h"
 #include "alerts/view/ConfirmationPopup.h"
 #include "alerts/view/ConversationPanelView.h"
@@ -88,8 +89,8 @@ ClientApp::ClientApp(QString programDir, ServiceConfig config, QObject* parent)
       m_signIn(signInConfig(m_dir, m_config), m_formSource, m_signedInAccounts, m_launcher, m_messages, m_timers),
       m_presence(m_shared,
                  [this](const QString& script) {
-                     if (m_consoleBrowser)
-                         m_consoleBrowser->runScript(script);
+                     if (m_console)
+                         m_console->console().runScript(script);
                  }),
       m_idleSource(QGuiApplication::platformName() == QLatin1String("xcb") ? X11IdleSource::open() : nullptr),
       m_idleWatch(m_presence, m_shared, m_timers, m_idleSource.get()),
@@ -126,8 +127,8 @@ ClientApp::ClientApp(QString programDir, ServiceConfig config, QObject* parent)
     connect(&m_signIn, &SignIn::upgradeAccepted, this, [this] { startUpgrade(m_signIn.noticePage().upgradeUrl); });
     connectMaintenance();
     connect(&m_signIn, &SignIn::consoleReady, this, [this] {
-        if (m_session)
-            m_session->readDisplayName();
+        if (m_console)
+            m_console->session().readDisplayName();
         dropSignInBrowsersWhenDone();
     });
 }
@@ -139,8 +140,26 @@ ClientApp::~ClientApp() {
     m_capture.setPage(nullptr);
     m_pictureSending.setPage(nullptr);
     m_fileSending.setConsolePage(nullptr);
-    if (m_consoleBrowser)
-        m_consoleBrowser->setClientObject(nullptr);
+}
+
+WebEngineBrowser* ClientApp::consoleBrowser() const {
+    return m_console ? &m_console->console() : nullptr;
+}
+
+ConsoleSession* ClientApp::session() const {
+    return m_console ? &m_console->session() : nullptr;
+}
+
+ConsoleClientObject* ClientApp::clientObject() const {
+    return m_console ? &m_console->client() : nullptr;
+}
+
+SecondaryWindowSet* ClientApp::secondaryWindows() const {
+    return m_console ? &m_console->secondaryWindows() : nullptr;
+}
+
+bool ClientApp::signInBrowsersAlive() const {
+    return m_console && m_console->signInBrowsersAlive();
 }
 
 int ClientApp::px(int twips) const {
@@ -247,8 +266,8 @@ void ClientApp::connectPresence() {
     // The presence the page confirms is what movarivb.YNOline and the sign-in carry.
     connect(&m_presence, &Presence::changed, this, [this](const QString& code) {
         m_signIn.setPresence(code);
-        if (m_clientObject)
-            m_clientObject->setYNOline(code);
+        if (m_console)
+            m_console->client().setYNOline(code);
     });
     connect(&m_presence, &Presence::messageRequested, this,
             [this](const QString& text, const QString& caption, int ms) {
@@ -269,10 +288,10 @@ void ClientApp::connectPresence() {
     // Page polling's leave time reaches the idle watch.
     ConsoleFeedback::Outlets feedback;
     feedback.idleCaptions = [this](const QString&, const QString&) {
-        if (!m_session)
+        if (!m_console)
             return;
-        m_idleWatch.setLeaveTime(m_session->leaveMinutes);
-        m_trayMenuState.setLeaveMinutes(m_session->leaveMinutes);
+        m_idleWatch.setLeaveTime(m_console->session().leaveMinutes);
+        m_trayMenuState.setLeaveMinutes(m_console->session().leaveMinutes);
     };
     feedback.soundChecked = [this](bool on) { m_trayMenuState.setSound(on); };
     feedback.alertModeChecked = [this](int mode) { m_trayMenuState.setAlertMode(mode); };
@@ -324,8 +343,8 @@ void ClientApp::connectTray() {
     // A visitor balloon that ends clears the page's waiting-visitor value.
     connect(&m_trayModel, &TrayIconModel::balloonEnded, this, [this] {
         m_alerts.balloonEnded();
-        if (m_consoleBrowser && m_shared.consoleReady)
-            m_consoleBrowser->page().setElementValue(QStringLiteral("newssjs"), QString());
+        if (m_console && m_shared.consoleReady)
+            m_console->page().setElementValue(QStringLiteral("newssjs"), QString());
     });
     // An automatic switch shows the new presence where a balloon held the picture back.
     connect(&m_idleWatch, &IdleWatch::switched, &m_trayModel, [this](const QString& code) {
@@ -384,8 +403,8 @@ void ClientApp::connectHotKey() {
     };
     out.quietAlerts = [this] {
         m_windowRules.quietAlertsAfterHotKey();
-        if (m_consoleBrowser && m_shared.consoleReady)
-            m_consoleBrowser->runScript(QStringLiteral("mvclient.clear_sound()"));
+        if (m_console && m_shared.consoleReady)
+            m_console->console().runScript(QStringLiteral("mvclient.clear_sound()"));
     };
     m_hotKey = std::make_unique<HotKey>(
         *m_shortcut, m_shared, [this] { return m_settings.menu().hotKey; }, std::move(out));
@@ -421,7 +440,7 @@ void ClientApp::openFromTray() {
 }
 
 void ClientApp::exitFromTray() {
-    const bool pageOpen = Startup::beginTrayExit(m_shared) && m_session;
+    const bool pageOpen = Startup::beginTrayExit(m_shared) && m_console;
     m_idleWatch.stop();
     const auto end = [this] {
         m_window.close();
@@ -435,7 +454,7 @@ void ClientApp::exitFromTray() {
     // sign-out requests (a few seconds at most) before it ends.
     m_window.hide();
     m_trayIcon.remove();
-    m_session->endPage(end);
+    m_console->session().endPage(end);
 }
 
 void ClientApp::connectWindowRules() {
@@ -513,68 +532,48 @@ PageAreas ClientApp::pageAreas() {
     areas.presence = &m_presenceArea;
     areas.window = &m_windowRules;
     areas.system = &m_systemArea;
-    areas.windows = m_secondaryWindows.get();
+    // The secondary windows are the console stage's own.
     areas.capture = &m_capture;
     areas.files = &m_fileSending;
     return areas;
 }
 
 void ClientApp::createBrowsers() {
-    if (m_consoleBrowser)
+    if (m_console)
         return;
-    m_loginBrowser = std::make_unique<WebEngineBrowser>(nullptr);
-    m_noticeBrowser = std::make_unique<WebEngineBrowser>(nullptr);
-    m_consoleBrowser = std::make_unique<WebEngineBrowser>(nullptr);
-    m_consoleBrowser->widget()->setObjectName(QStringLiteral("consoleBrowser"));
-    m_window.addConsoleView(m_consoleBrowser->widget());
-
-    m_desktop = std::make_unique<QtDesktop>(&m_window);
-    m_bridgeServices = std::make_unique<BridgeServiceSet>(m_dir, m_config, *m_desktop);
-    m_bridge = std::make_unique<ScriptBridge>(*m_consoleBrowser, m_dir);
-    m_bridge->setServices(m_bridgeServices.get());
+    SecondaryWindowSet::Outlets secondary;
+    // The browser window's own pop-up: "是" runs the script in that window's page.
+    secondary.confirm = [this](const QString& text, const QString& script) {
+        showBrowserWindowConfirmation(text, script);
+    };
+    secondary.openOutside = [this](const QString& address) { m_systemArea.openInDefaultBrowser(address); };
+    m_console = std::make_unique<ConsoleStage>(ConsoleStage::Basis{
+        m_window, m_dir, m_config, m_shared, m_consoleFeedback, m_dpi, pageAreas(), std::move(secondary)});
+    ScriptBridge& scriptBridge = m_console->bridge();
     // The database went missing or broke while running: as at start-up, the
     // engine's message is shown and the program ends.
-    m_bridge->setOpenFailureHandler([this](const QString& message) {
+    scriptBridge.setOpenFailureHandler([this](const QString& message) {
         qCCritical(lcSignIn) << "local store unusable, ending:" << message;
         QMessageBox::critical(&m_window, QStringLiteral("movari"), message);
         QCoreApplication::exit(1);
     });
     // A store write that could not be done: the page has its failure answer;
     // the agent is told once, so a lost message does not go unnoticed.
-    connect(m_bridge.get(), &ScriptBridge::storeWriteFailed, this, &ClientApp::reportSaveFailure);
-    m_session = std::make_unique<ConsoleSession>(*m_consoleBrowser, m_shared, &m_consoleFeedback,
-                                                 TrustedOrigins::fromConfig(m_config));
-    m_launcher.attach(m_session.get(), &m_signIn);
-    SecondaryWindowSet::Outlets secondary;
-    secondary.mainWindowTwips = [this] {
-        const QRect frame = m_window.frameGeometry();
-        return QRect(pixelsToTwips(frame.left(), m_dpi), pixelsToTwips(frame.top(), m_dpi),
-                     pixelsToTwips(frame.width(), m_dpi), pixelsToTwips(frame.height(), m_dpi));
-    };
-    secondary.trust = m_session->trustPolicy();
-    secondary.consoleAddress = [this] { return m_consoleBrowser ? m_consoleBrowser->url() : QUrl(); };
-    secondary.runInConsole = [this](const QString& script) {
-        if (m_consoleBrowser)
-            m_consoleBrowser->runScript(script);
-    };
-    // The browser window's own pop-up: "是" runs the script in that window's page.
-    secondary.confirm = [this](const QString& text, const QString& script) {
-        showBrowserWindowConfirmation(text, script);
-    };
-    secondary.openOutside = [this](const QString& address) { m_systemArea.openInDefaultBrowser(address); };
-    m_secondaryWindows = std::make_unique<SecondaryWindowSet>(m_dpi, std::move(secondary));
+    connect(&scriptBridge, &ScriptBridge::storeWriteFailed, this, &ClientApp::reportSaveFailure);
+    m_launcher.attach(&m_console->session(), &m_signIn);
     // The browser window's pop-up follows that window when it is resized.
-    connect(m_secondaryWindows.get(), &SecondaryWindowSet::windowResized, this, [this](SecondaryKind kind) {
-        SecondaryWindow* parent = m_secondaryWindows->window(kind);
+    SecondaryWindowSet* windows = &m_console->secondaryWindows();
+    connect(windows, &SecondaryWindowSet::windowResized, this, [this, windows](SecondaryKind kind) {
+        SecondaryWindow* parent = windows->window(kind);
         if (kind == SecondaryKind::Browser && parent && m_browserWindowConfirmation &&
             m_browserWindowConfirmation->isVisible())
             m_browserWindowConfirmation->recentre(parent->frameGeometry());
     });
-    Page* page = &m_consoleBrowser->page();
+    Page* page = &m_console->page();
     m_capture.setPage(page);
     m_pictureSending.setPage(page);
     m_fileSending.setConsolePage(page);
-    WebEngineBrowser* browser = m_consoleBrowser.get();
+    WebEngineBrowser* browser = &m_console->console();
     m_windowRules.setPage([page](const QString& object, const QString& name,
                                  const QString& value) { page->setProperty(object, name, value); },
                           [page](const QString& id, const QString& property, std::function<void(QString)> done) {
@@ -583,17 +582,10 @@ void ClientApp::createBrowsers() {
                           // A mode switch loads the console in a fresh renderer: the
                           // old one's caches and garbage go with it.
                           [browser](const QString& address) { browser->navigateInNewRenderer(QUrl(address)); });
-    m_clientObject = std::make_unique<ConsoleClientObject>(
-        [bridge = m_bridge.get()](const QString& paras, const QString& context) { bridge->VBMache(paras, context); },
-        pageAreas());
-    m_clientObject->setPage(page);
-    m_consoleBrowser->setClientObject(m_clientObject.get());
-    m_consoleBrowser->setTrustPolicy(m_session->trustPolicy());
-
     // The client object's state fields follow the components that own them.
-    ConsoleClientObject* client = m_clientObject.get();
+    ConsoleClientObject* client = &m_console->client();
     client->setYNOline(m_presence.code());
-    ConsoleSession* session = m_session.get();
+    ConsoleSession* session = &m_console->session();
     connect(session, &ConsoleSession::displayNameRead, client, &ConsoleClientObject::setNaMeNI);
     connect(session, &ConsoleSession::displayNameRead, &m_trayModel,
             [this](const QString& name) { m_trayModel.setAgent(name, m_loginView.fields().account); });
@@ -614,7 +606,7 @@ void ClientApp::createBrowsers() {
     });
     connect(session, &ConsoleSession::maximiseRequested, &m_window, &QWidget::showMaximized);
     connect(&m_signIn, &SignIn::pressStarted, session, [session] { session->setSignInSent(true); });
-    connect(m_consoleBrowser.get(), &Browser::windowClosing, this, [this] {
+    connect(browser, &Browser::windowClosing, this, [this] {
         Startup::pageClosedWindow(m_shared);
         m_hotKey->release();
         m_idleWatch.stop();
@@ -622,7 +614,7 @@ void ClientApp::createBrowsers() {
         Q_EMIT endRequested(0);
         QCoreApplication::exit(0);
     });
-    m_signIn.attachBrowsers(m_loginBrowser.get(), m_noticeBrowser.get(), m_consoleBrowser.get());
+    m_signIn.attachBrowsers(m_console->loginBrowser(), m_console->noticeBrowser(), browser);
     connectRecovery();
 }
 
@@ -641,16 +633,18 @@ void ClientApp::connectRecovery() {
     // A console that was ready comes back without the console-ready step of the
     // sign-in; one still loading at sign-in is simply opened again, and its
     // console-ready step follows as usual.
-    auto reload = [this] {
+    ConsoleSession& session = m_console->session();
+    auto reload = [this, &session] {
         if (m_signIn.state() == SignIn::State::Ready)
-            m_session->reloadConsole();
+            session.reloadConsole();
         else
-            m_session->openConsole(QUrl(m_signIn.consoleAddress()));
+            session.openConsole(QUrl(m_signIn.consoleAddress()));
     };
-    m_unavailablePanel = new ConsoleUnavailablePanel(m_consoleBrowser->widget()->parentWidget());
-    connect(m_consoleBrowser.get(), &Browser::renderProcessEnded, this, [this, balloon, reload](const QString& reason) {
+    WebEngineBrowser& console = m_console->console();
+    m_unavailablePanel = new ConsoleUnavailablePanel(console.widget()->parentWidget());
+    connect(&console, &Browser::renderProcessEnded, this, [this, balloon, reload](const QString& reason) {
         // Answers still on their way belong to the page that is gone.
-        m_bridge->dropPendingAnswers();
+        m_console->bridge().dropPendingAnswers();
         // Before the console was sent for there is nothing to bring back.
         const SignIn::State state = m_signIn.state();
         if (state != SignIn::State::Ready && state != SignIn::State::LoadingConsole) {
@@ -681,9 +675,9 @@ void ClientApp::connectRecovery() {
     });
     // The reloaded page is the console as after sign-in: it gets the client
     // object and the presence the client holds, told once.
-    connect(m_session.get(), &ConsoleSession::consoleReloaded, this, [this] {
+    connect(&session, &ConsoleSession::consoleReloaded, this, [this, &session] {
         qCInfo(lcSignIn) << "the console page is back";
-        m_session->resumeAfterReload(Presence::pageScript(m_presence.code()));
+        session.resumeAfterReload(Presence::pageScript(m_presence.code()));
     });
     // After sleep the network may have gone and come back unnoticed: the
     // connectivity watch checks again. Without a system bus the watch says so once.
@@ -697,8 +691,8 @@ void ClientApp::dropSignInBrowsersWhenDone() {
     // the browsers go once that read has finished.
     auto drop = [this] {
         QTimer::singleShot(0, this, [this] {
-            m_loginBrowser.reset();
-            m_noticeBrowser.reset();
+            if (m_console)
+                m_console->dropSignInBrowsers();
             trimWorkingSet();
         });
     };
@@ -727,23 +721,23 @@ void ClientApp::showConsoleConfirmation(const QString& text, const QString& scri
         m_consoleConfirmation =
             std::make_unique<ConfirmationPopup>(ConfirmationPopup::Kind::ConsoleConfirmation, m_dpi, nullptr);
         m_consoleConfirmation->setScriptRunner([this](const QString& confirmed) {
-            if (m_consoleBrowser)
-                m_consoleBrowser->runScript(confirmed);
+            if (m_console)
+                m_console->console().runScript(confirmed);
         });
     }
     m_consoleConfirmation->showConfirmation(text, script, m_window.frameGeometry(), m_window.isMinimized());
 }
 
 void ClientApp::showBrowserWindowConfirmation(const QString& text, const QString& script) {
-    if (!m_secondaryWindows)
+    if (!m_console)
         return;
-    SecondaryWindow* parent = m_secondaryWindows->window(SecondaryKind::Browser);
+    SecondaryWindow* parent = m_console->secondaryWindows().window(SecondaryKind::Browser);
     if (!m_browserWindowConfirmation) {
         m_browserWindowConfirmation =
             std::make_unique<ConfirmationPopup>(ConfirmationPopup::Kind::SecondaryConfirmation, m_dpi, nullptr);
         m_browserWindowConfirmation->setScriptRunner([this](const QString& confirmed) {
-            if (m_secondaryWindows)
-                m_secondaryWindows->runInWindow(SecondaryKind::Browser, confirmed, false);
+            if (m_console)
+                m_console->secondaryWindows().runInWindow(SecondaryKind::Browser, confirmed, false);
         });
     }
     const QRect place = parent ? parent->frameGeometry() : m_window.frameGeometry();
@@ -780,8 +774,8 @@ void ClientApp::setUpgradeStarters(std::function<bool(const QString&)> startProg
 void ClientApp::connectMaintenance() {
     m_startProgram = [](const QString& program) { return QProcess::startDetached(program, {}); };
     m_openAddress = [this](const QString& address) {
-        if (m_desktop)
-            return m_desktop->openUrl(address);
+        if (m_console)
+            return m_console->desktop().openUrl(address);
         const QUrl url(address);
         const QString scheme = url.scheme().toLower();
         return (scheme == QLatin1String("http") || scheme == QLatin1String("https")) && QDesktopServices::openUrl(url);

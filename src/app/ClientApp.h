@@ -3,9 +3,8 @@
 // The composition root: builds every component of the client as a member, in
 // the order of the declarations below, and connects them. Construction and
 // destruction follow from that order: what a component uses is declared
-// before it. The browsers and what talks to them are created once the login
-// window is on screen (createBrowsers), so they are held by unique_ptr, still
-// in declaration order.
+// before it. The browsers and what talks to them (ConsoleStage) are created
+// whole once the login window is on screen (createBrowsers).
 //
 // Which area serves which page operation: see pageAreas() in ClientApp.cpp and
 // docs/glossary.md.
@@ -70,6 +69,7 @@ class FeedbackWindow;
 class ConfirmationPopup;
 class ConsoleClientObject;
 class ConsoleSession;
+class ConsoleStage;
 class ConsoleUnavailablePanel;
 class Desktop;
 class GlobalShortcut;
@@ -91,7 +91,7 @@ public:
     void start(const QString& startupMessage = QString());
     // Creates the hidden sign-in browsers and the console browser.
     void createBrowsers();
-    bool browsersReady() const { return m_consoleBrowser != nullptr; }
+    bool browsersReady() const { return m_console != nullptr; }
 
     ConsoleWindow& window() { return m_window; }
     ConsoleWindowController& windowRules() { return m_windowRules; }
@@ -115,11 +115,13 @@ public:
     // A pushed notice's hidden page is loaded (it goes once its card shows).
     bool pushedNoticePageAlive() const { return m_pushedNoticeBrowser != nullptr; }
     LoginFormModel& form() { return m_form; }
-    WebEngineBrowser* consoleBrowser() const { return m_consoleBrowser.get(); }
-    ConsoleSession* session() const { return m_session.get(); }
-    ConsoleClientObject* clientObject() const { return m_clientObject.get(); }
+    // The console stage (nullptr until the browsers exist) and its parts.
+    ConsoleStage* console() const { return m_console.get(); }
+    WebEngineBrowser* consoleBrowser() const;
+    ConsoleSession* session() const;
+    ConsoleClientObject* clientObject() const;
     // The hidden sign-in browsers exist (they go once the console is ready and the notice page was read).
-    bool signInBrowsersAlive() const { return m_loginBrowser || m_noticeBrowser; }
+    bool signInBrowsersAlive() const;
     // The rule that decides whether the console is loaded again after its renderer ended.
     ConsoleRecovery& consoleRecovery() { return m_recovery; }
     // Maintenance: the running version check and the cache-cleaning pop-up (null until first used).
@@ -132,7 +134,7 @@ public:
     void setUpgradeStarters(std::function<bool(const QString&)> startProgram,
                             std::function<bool(const QString&)> openAddress);
     HotKey& hotKey() { return *m_hotKey; }
-    SecondaryWindowSet* secondaryWindows() const { return m_secondaryWindows.get(); }
+    SecondaryWindowSet* secondaryWindows() const;
     // The browser window's confirmation pop-up (null until first asked for).
     ConfirmationPopup* browserWindowConfirmation() const { return m_browserWindowConfirmation.get(); }
     AutoStart& autoStart() { return *m_autoStart; }
@@ -268,18 +270,9 @@ private:
     PictureSending m_pictureSending{m_timers, m_pictureUpload, m_dir};
     FileSending m_fileSending{m_timers};
 
-    // Created by createBrowsers(). The browsers come first: everything after
-    // them talks to them and goes before them.
-    std::unique_ptr<WebEngineBrowser> m_loginBrowser;
-    std::unique_ptr<WebEngineBrowser> m_noticeBrowser;
-    std::unique_ptr<WebEngineBrowser> m_consoleBrowser;
-    std::unique_ptr<Desktop> m_desktop;
-    std::unique_ptr<BridgeServices> m_bridgeServices;
-    std::unique_ptr<ScriptBridge> m_bridge; // waits for its workers when it goes, before the services
-    std::unique_ptr<ConsoleSession> m_session;
-    // The console page's secondary browser windows (before the client object that reaches them).
-    std::unique_ptr<SecondaryWindowSet> m_secondaryWindows;
-    std::unique_ptr<ConsoleClientObject> m_clientObject;
+    // Created by createBrowsers(): the browsers and everything that talks to
+    // the console page. What follows may reach it and goes before it.
+    std::unique_ptr<ConsoleStage> m_console;
     std::unique_ptr<ConfirmationPopup> m_consoleConfirmation;
     // The browser window's confirmation ("WbFrmConfrim", "TopConfrim").
     std::unique_ptr<ConfirmationPopup> m_browserWindowConfirmation;

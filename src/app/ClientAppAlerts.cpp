@@ -2,6 +2,8 @@
 // policy, the conversation panel and the tip window, and the notice cards
 // (the service's notice after sign-in and the notices the console pushes).
 #include "app/ClientApp.h"
+
+#include "app/ConsoleStage.h"
 #include "platform/WorkingSet.h"
 
 #include "alerts/AlertsLog.h"
@@ -95,7 +97,7 @@ AlertCenter::Outlets ClientApp::alertOutlets() {
     o.showTipCount = [this](int count) { m_tip.setCount(count); };
     o.openTip = [this](int style, TipPicture picture, const QString& text) {
         if (style == 2)
-            m_tip.openReminder(m_alerts.tipCount(), m_clientObject ? m_clientObject->NaMeNI() : QString());
+            m_tip.openReminder(m_alerts.tipCount(), m_console ? m_console->client().NaMeNI() : QString());
         else
             m_tip.openEvent(picture, text);
     };
@@ -108,8 +110,8 @@ AlertCenter::Outlets ClientApp::alertOutlets() {
     o.conversationRow = [this](const ConversationNotice& notice) { m_panel.addOrUpdate(notice); };
     o.removeConversationRow = [this](const QString& name, const QString&) { m_panel.removeByName(name); };
     o.panelTextChanged = [this](const QString& text) {
-        if (m_clientObject)
-            m_clientObject->setLiaotianNeirong(text);
+        if (m_console)
+            m_console->client().setLiaotianNeirong(text);
     };
     return o;
 }
@@ -165,8 +167,8 @@ TipWindow::Outlets ClientApp::tipOutlets() {
 }
 
 void ClientApp::runInConsole(const QString& script) {
-    if (m_consoleBrowser)
-        m_consoleBrowser->runScript(script);
+    if (m_console)
+        m_console->console().runScript(script);
 }
 
 void ClientApp::stopFlashShowingPresence() {
@@ -184,9 +186,9 @@ void ClientApp::connectNotices() {
         const NoticeAd ad{page.buttonKind, page.content, page.title, page.moreUrl, page.adUrl, page.id};
         const NoticeCardContent card = NoticeCard::fromAd(
             ad, NoticeCard::SignInHeading, [this](const QString& t) { return m_noticeView->textWidth(t); });
-        if (m_clientObject) {
-            m_clientObject->setMoreUrl(card.moreUrl);
-            m_clientObject->setAdUrl(card.adUrl);
+        if (m_console) {
+            m_console->client().setMoreUrl(card.moreUrl);
+            m_console->client().setAdUrl(card.adUrl);
         }
         m_noticeView->showCard(card, QCursor::pos());
     });
@@ -279,26 +281,26 @@ void ClientApp::openNoticeLink(NoticeCardView& view, NoticeCard::Link link) {
         // A news page: more news in the console, or the page itself.
         if (link == NoticeCard::Link::Left) {
             m_window.bringToFront();
-            if (m_consoleBrowser)
-                m_consoleBrowser->runScript(QStringLiteral("Top_MoreNews()"));
-        } else if (m_desktop) {
-            m_desktop->openUrl(view.content().pageAddress);
+            if (m_console)
+                m_console->console().runScript(QStringLiteral("Top_MoreNews()"));
+        } else if (m_console) {
+            m_console->desktop().openUrl(view.content().pageAddress);
         }
         return;
     }
     NoticeAccount account;
-    if (m_clientObject) {
-        account.accountId = m_clientObject->anniu_iid();
-        account.agentNumber = m_clientObject->anniu_ghao();
-        account.linkBase = m_clientObject->anniu_lxdenglu();
+    if (m_console) {
+        account.accountId = m_console->client().anniu_iid();
+        account.agentNumber = m_console->client().anniu_ghao();
+        account.linkBase = m_console->client().anniu_lxdenglu();
     }
     const NoticeLinkAction action = NoticeCard::linkAction(link, view.content(), account);
     if (action.kind == NoticeLinkAction::Kind::Refuse) {
         m_messages.showTimedMessage(action.text, QStringLiteral("提示"), MessagePresenter::Icon::Exclamation, 0);
         return;
     }
-    if (m_desktop && !action.text.isEmpty())
-        m_desktop->openUrl(action.text);
+    if (m_console && !action.text.isEmpty())
+        m_console->desktop().openUrl(action.text);
 }
 
 QWidget* ClientApp::tipWidget() const {

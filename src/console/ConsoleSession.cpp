@@ -48,6 +48,7 @@ ConsoleSession::ConsoleSession(Browser& console, SharedState& state, ConsoleHost
     connect(&m_pageExitPoll, &QTimer::timeout, this, &ConsoleSession::pollPageExit);
     // A page that does not answer (hung, or gone) is not waited for beyond the grace time.
     m_pageExitDeadline.setSingleShot(true);
+    m_pageExitDeadline.setTimerType(Qt::PreciseTimer);
     m_pageExitDeadline.setInterval(PageExitGraceMs);
     connect(&m_pageExitDeadline, &QTimer::timeout, this, [this] {
         qCInfo(lcBridge) << "the console page's exit requests did not end in time; ending anyway";

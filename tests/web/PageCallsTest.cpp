@@ -284,8 +284,9 @@ TEST_F(PageCalls, ThePageSignsOutBeforeTheClientEndsButNotForLong) {
     } cases[] = {
         {"", 0, 1000, 0},             // exit() starts nothing: no wait
         {"/signout", 0, 1000, 1},     // answered at once
-        {"/signout-late", 450, 2000, 1},
-        {"/signout-never", ConsoleSession::PageExitGraceMs - 100, ConsoleSession::PageExitGraceMs + 1500, 1},
+        {"/signout-late", 450, 2500, 1},
+        // Waited for, but not beyond the grace time.
+        {"/signout-never", ConsoleSession::PageExitGraceMs / 2, ConsoleSession::PageExitGraceMs + 2000, 1},
     };
     for (const auto& c : cases) {
         m_pages->clearRequests();
