@@ -526,7 +526,7 @@ void ClientApp::connectFileSending() {
 }
 
 PageAreas ClientApp::pageAreas() {
-    // Operations of an area that is not built yet answer as "cannot" (see PageAreas).
+    // The page's areas built before the console stage; the stage adds its secondary windows.
     PageAreas areas;
     areas.alerts = &m_alerts;
     areas.presence = &m_presenceArea;

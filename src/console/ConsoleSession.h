@@ -1,6 +1,6 @@
 #pragma once
 
-// Page polling and injection for the console browser (WebBrowser1): the
+// Page polling and injection for the console browser: the
 // handling of completed console documents, putting the client object into the
 // page, reading the page's settings and counters.
 //

@@ -81,7 +81,7 @@ public:
            MessagePresenter& messages, TimerSource& timers, QObject* parent = nullptr);
     ~SignIn() override;
 
-    // The hidden login browser (WebBrowser3), the advertisement browser
+    // The hidden login browser, the advertisement (notice page) browser
     // and the console browser. They may arrive
     // after the window is shown; a press before that fails as a network error.
     void attachBrowsers(Browser* login, Browser* advertisement, Browser* console);
