@@ -9,7 +9,9 @@
 namespace movari {
 
 // A whole file mapped read-only into memory, with the identity it had when it
-// was opened so that a caller can tell when the file on disk has changed.
+// was opened so that a caller can tell when the file on disk has changed. The
+// mapping is of a private copy taken at the open: whatever later happens to
+// the file (replaced, rewritten in place, truncated) never touches it.
 class MappedFile {
 public:
     // What tells one version of a file from another: a file replaced by rename

@@ -21,6 +21,19 @@ QByteArray databaseSaying(const QString& country, const QString& local) {
     return b.build();
 }
 
+// The same, with a thousand more ranges after them: a file of several pages.
+QByteArray largeDatabaseSaying(const QString& country, const QString& local) {
+    QQWryBuilder b;
+    b.range("1.0.0.0", "1.255.255.255", country, local, QQWryBuilder::Layout::Mode1);
+    b.range("2.0.0.0", "2.255.255.255", QStringLiteral("x"), QStringLiteral("y"));
+    for (int i = 0; i < 1000; ++i) {
+        const QByteArray from = QByteArray::number(10 + i / 250) + '.' + QByteArray::number(i % 250) + ".0.0";
+        const QByteArray to = QByteArray::number(10 + i / 250) + '.' + QByteArray::number(i % 250) + ".255.255";
+        b.range(from.constData(), to.constData(), QStringLiteral("填充国家%1").arg(i), QStringLiteral("填充地区"));
+    }
+    return b.build();
+}
+
 } // namespace
 
 class QQWryDatabaseTest : public IpHome {
@@ -112,6 +125,61 @@ TEST_F(QQWryDatabaseTest, LookupsFromManyThreadsWhileTheFileIsReplaced) {
     }
     for (int i = 0; i < 200; ++i)
         replaceByRename(i % 2 ? a : b);
+    stop = true;
+    for (auto& w : workers)
+        w.join();
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_GT(lookups.load(), 0);
+    EXPECT_EQ(answer(), QStringLiteral("甲/乙")); // the last version written
+}
+
+// An agent or an updater copies a new database over the old one ("cp"): the
+// file is truncated and written again in place. A mapping held meanwhile
+// stays whole, and lookups meanwhile give the old answer, the new one, or none.
+TEST_F(QQWryDatabaseTest, RewritesInPlaceNeverEndTheProcess) {
+    const QByteArray a = databaseSaying(QStringLiteral("甲"), QStringLiteral("乙"));
+    const QByteArray b = largeDatabaseSaying(QStringLiteral("丙丙丙丙丙丙"), QStringLiteral("丁丁丁丁丁丁"));
+    ASSERT_GT(b.size(), 4 * 4096);
+    writeDatabase(b);
+    EXPECT_EQ(answer(), QStringLiteral("丙丙丙丙丙丙/丁丁丁丁丁丁"));
+    const auto held = QQWryDatabase::forFile(database())->current();
+    ASSERT_TRUE(held);
+    {
+        QFile file(database());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(file.write(a.left(8)), 8);
+    }
+    // Every byte of the held mapping is still there, as it was.
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(held->data()), int(held->size())), b);
+
+    std::atomic<bool> stop{false};
+    std::atomic<int> lookups{0};
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> workers;
+    for (int t = 0; t < 4; ++t) {
+        workers.emplace_back([&] {
+            while (!stop.load()) {
+                IpLocator ip = cip();
+                ip.lookUp(QStringLiteral("1.2.3.4"));
+                const QString got = ip.country() + ip.area();
+                if (!got.isEmpty() && got != QStringLiteral("甲乙") && got != QStringLiteral("丙丙丙丙丙丙丁丁丁丁丁丁"))
+                    ++wrong;
+                ++lookups;
+            }
+        });
+    }
+    for (int i = 0; i < 200; ++i) {
+        QFile file(database());
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            ADD_FAILURE() << "cannot rewrite " << database().toStdString();
+            break;
+        }
+        const QByteArray& bytes = i % 2 ? a : b;
+        // Written in two parts, as a copy in progress leaves it between them.
+        file.write(bytes.left(bytes.size() / 2));
+        file.flush();
+        file.write(bytes.mid(bytes.size() / 2));
+    }
     stop = true;
     for (auto& w : workers)
         w.join();
