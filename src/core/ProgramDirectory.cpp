@@ -1,5 +1,7 @@
 #include "ProgramDirectory.h"
 
+#include "core/OwnerOnly.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -35,7 +37,7 @@ QString programDirectory() {
     // defaults by the start-up as in any empty program directory.
     if (QFileInfo::exists(QDir(exeDir).filePath(QLatin1String(InstalledMarker)))) {
         const QString dir = installedProgramDirectory();
-        QDir().mkpath(dir);
+        makeOwnerFolder(dir);
         return dir;
     }
     return exeDir;

@@ -9,6 +9,8 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 
+#include "core/OwnerOnly.h"
+
 namespace movari::TextFile {
 
 namespace {
@@ -101,6 +103,8 @@ bool writeBytes(const QString& path, const QByteArray& bytes, QString* error) {
         fail(error, saveFailed(path, file.errorString()));
         return false;
     }
+    // The saved file is the agent's alone, also where an older one was not.
+    restrictToOwner(file);
     if (file.write(bytes) != bytes.size() || !file.flush()) {
         const QString reason = file.errorString();
         file.cancelWriting();

@@ -1,5 +1,9 @@
 #include "store/Database.h"
 
+#include "core/OwnerOnly.h"
+
+#include <QFile>
+
 #include "core/ProgramDirectory.h"
 #include "store/Schema.h"
 #include "store/StoreError.h"
@@ -35,6 +39,18 @@ QString Database::openProgramDatabase(const QString& dir) {
 
 QString Database::open(const QString& path) {
     close();
+    // The chat records are the agent's alone: a new file is made for the
+    // owner only before the engine opens it (its journal files take the same
+    // mode), and an older, looser one is tightened.
+    {
+        QFile file(path);
+        if (!file.exists()) {
+            if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly, OwnerOnlyFile))
+                file.close();
+        } else {
+            restrictToOwner(file);
+        }
+    }
     sqlite3* db = nullptr;
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
     int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, flags, nullptr);

@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
+
+#include "core/OwnerOnly.h"
 #include <QUrl>
 
 namespace movari {
@@ -31,7 +33,7 @@ bool FileDownload::download(const QString& address, const QString& requestedName
     const QString target = DownloadTarget::resolve(folder, requestedName, &why);
     if (target.isEmpty())
         return fail(QStringLiteral("file name \"%1\": %2").arg(requestedName, why));
-    if (!QDir().mkpath(QFileInfo(target).path()))
+    if (!makeOwnerFolder(QFileInfo(target).path()))
         return fail(QStringLiteral("cannot create %1").arg(QFileInfo(target).path()));
 
     // The client's own blocking request: a local event loop that keeps window
@@ -47,7 +49,9 @@ bool FileDownload::download(const QString& address, const QString& requestedName
     // The free name is chosen only now, so that a file that appeared meanwhile is kept too.
     const QString path = DownloadTarget::freeName(target);
     QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly) || out.write(body) != body.size() || !out.commit())
+    if (out.open(QIODevice::WriteOnly))
+        restrictToOwner(out);
+    if (!out.isOpen() || out.write(body) != body.size() || !out.commit())
         return fail(QStringLiteral("cannot write %1: %2").arg(path, out.errorString()));
     m_savedPath = path;
     qCInfo(lcSystem).noquote() << "downloaded" << url.toDisplayString() << "to" << path;

@@ -8,6 +8,8 @@
 #include <QJsonObject>
 #include <QSaveFile>
 
+#include "core/OwnerOnly.h"
+
 namespace movari {
 
 PageValueStore::PageValueStore(QString programDir) : m_path(programFile(programDir, FileName)) {}
@@ -40,7 +42,9 @@ bool PageValueStore::write(const QString& name, const QString& value) {
     for (auto it = values.cbegin(); it != values.cend(); ++it)
         object.insert(it.key(), it.value());
     QSaveFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(object).toJson()) < 0 || !file.commit()) {
+    if (file.open(QIODevice::WriteOnly))
+        restrictToOwner(file);
+    if (!file.isOpen() || file.write(QJsonDocument(object).toJson()) < 0 || !file.commit()) {
         qCWarning(lcSystem) << "page values could not be saved to" << m_path << file.errorString();
         return false;
     }
