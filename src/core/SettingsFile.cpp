@@ -21,8 +21,21 @@ struct ValueEdit {
     QString text;
 };
 
+// Where the key starts as a whole key of the line: at its start or after a
+// comma, and followed by its colon; -1 when it is not there.
+qsizetype keyAt(const QString& line, const QString& key) {
+    if (key.isEmpty())
+        return -1;
+    for (qsizetype at = line.indexOf(key); at >= 0; at = line.indexOf(key, at + 1)) {
+        const qsizetype end = at + key.size();
+        if ((at == 0 || line[at - 1] == QLatin1Char(',')) && end < line.size() && line[end] == QLatin1Char(':'))
+            return at;
+    }
+    return -1;
+}
+
 ValueEdit editFor(const QString& line, const QString& key, const QString& value) {
-    const qsizetype at = key.isEmpty() ? -1 : line.indexOf(key);
+    const qsizetype at = keyAt(line, key);
     if (at < 0)
         return {line.size(), 0, key + QLatin1Char(':') + value + QLatin1Char(',')};
     // The prefix runs up to and including the character after the key (its colon).
@@ -62,10 +75,17 @@ QString SettingsFile::joinedText(bool* ok) const {
     return joined(read.lines).text();
 }
 
+bool SettingsFile::canSet(const QString& line, const QString& key) {
+    const qsizetype at = keyAt(line, key);
+    // A key that is there is edited in place, up to the comma that ends its value.
+    if (at >= 0)
+        return line.indexOf(QLatin1Char(','), at + key.size()) >= 0;
+    // A missing one is added at the end, after the comma that ends the last entry.
+    return !key.isEmpty() && (line.isEmpty() || line.endsWith(QLatin1Char(',')));
+}
+
 QString SettingsFile::valueIn(const QString& line, const QString& key) {
-    if (key.isEmpty())
-        return {};
-    const qsizetype at = line.indexOf(key);
+    const qsizetype at = keyAt(line, key);
     if (at < 0)
         return {};
     const QStringView rest = QStringView(line).mid(at);
@@ -100,6 +120,15 @@ bool SettingsFile::setValue(const QString& key, const QString& value) {
         return false;
     }
     const GbkRawText line = joined(read.lines);
+    // A line cut short or damaged cannot be edited safely: a write there
+    // would join the new entry to a broken one and set nothing.
+    if (!canSet(line.text(), key)) {
+        m_lastError = QStringLiteral("%1 is not a sound settings line (cut short or damaged); the setting was not "
+                                     "saved. Reset the settings to repair it.")
+                          .arg(QDir::toNativeSeparators(m_path));
+        qCWarning(lcCore).noquote() << m_lastError;
+        return false;
+    }
     const ValueEdit edit = editFor(line.text(), key, value);
     GbkRawText written = line.replaced(edit.position, edit.length, edit.text);
     written.append(QStringLiteral("\r\n"));

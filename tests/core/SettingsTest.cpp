@@ -46,7 +46,7 @@ public:
     }
 };
 
-TEST(SettingsLine, ReadsValuesBySubstringSearch) {
+TEST(SettingsLine, ReadsValuesByWholeKey) {
     const QString line = SettingsFile::DefaultLine;
     struct {
         const char* key;
@@ -56,6 +56,16 @@ TEST(SettingsLine, ReadsValuesBySubstringSearch) {
         EXPECT_EQ(SettingsFile::valueIn(line, QString::fromLatin1(c.key)), QString::fromLatin1(c.value)) << c.key;
     // A remainder without a comma reads as empty.
     EXPECT_EQ(SettingsFile::valueIn(QStringLiteral("ms:2"), QStringLiteral("ms")), QString());
+    // A key inside another key is not that key.
+    EXPECT_EQ(SettingsFile::valueIn(QStringLiteral("NotOnTop:1,OnTop:0,"), QStringLiteral("OnTop")), QStringLiteral("0"));
+    EXPECT_EQ(SettingsFile::valueIn(QStringLiteral("OnTopX:1,"), QStringLiteral("OnTop")), QString());
+}
+
+TEST(SettingsLine, WriterFindsTheWholeKey) {
+    EXPECT_EQ(SettingsFile::withValue(QStringLiteral("NotOnTop:1,OnTop:0,"), QStringLiteral("OnTop"), QStringLiteral("1")),
+              QStringLiteral("NotOnTop:1,OnTop:1,"));
+    EXPECT_EQ(SettingsFile::withValue(QStringLiteral("OnTopX:1,"), QStringLiteral("OnTop"), QStringLiteral("1")),
+              QStringLiteral("OnTopX:1,OnTop:1,"));
 }
 
 TEST(SettingsLine, WriterChangesOnlyTheOneValue) {
@@ -93,6 +103,28 @@ TEST_F(SettingsFileTest, SplitLineIsReadJoinedAndRewrittenAsOneLine) {
     ASSERT_TRUE(file.setValue(QStringLiteral("HOOKS"), QStringLiteral("0")));
     EXPECT_EQ(readBytes("\\peizhi.ini"),
               QByteArray("autoys:1,OnTop:0,ShowMessage:1,HOOKS:0,AutoHide:0,ckdx:3,kjqd:0,ms:1,\r\n"));
+}
+
+// A line cut short is never edited into something else: the write is refused
+// with a message, and the file stays as it was.
+TEST_F(SettingsFileTest, LinesCutShortAreNotEdited) {
+    const struct {
+        const char* line;
+        const char* key;
+    } cases[] = {
+        {"autoys:1,OnT", "OnTop"},
+        {"autoys:1,OnTop:0,ShowMessage:1,HOOKS", "HOOKS"},
+        {"autoys:1,ms:1", "ms"},
+        {"autoys", "autoys"},
+    };
+    for (const auto& c : cases) {
+        const QByteArray bytes = QByteArray(c.line) + "\r\n";
+        writeBytes("\\peizhi.ini", bytes);
+        SettingsFile file = SettingsFile::inProgramDirectory(dir());
+        EXPECT_FALSE(file.setValue(QString::fromLatin1(c.key), QStringLiteral("1"))) << c.line;
+        EXPECT_TRUE(file.lastError().contains(QStringLiteral("not a sound settings line"))) << c.line;
+        EXPECT_EQ(readBytes("\\peizhi.ini"), bytes) << c.line;
+    }
 }
 
 TEST_F(SettingsFileTest, MissingFileReadsEmptyAndIsNotCreatedByAWrite) {
