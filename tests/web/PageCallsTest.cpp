@@ -305,6 +305,32 @@ TEST_F(PageCalls, ThePageSignsOutBeforeTheClientEndsButNotForLong) {
     }
 }
 
+// A frame of another origin inside the trusted page reaches neither the client
+// object nor the web channel, and its calls written by hand reach nothing.
+TEST_F(PageCalls, AFrameOfAnotherOriginInsideThePageReachesNothing) {
+    standins::StandinServer otherSite([](const standins::RecordedRequest&) {
+        standins::StandinReply reply;
+        reply.contentType = "text/html; charset=utf-8";
+        reply.body = R"HTML(<script>
+            var seen = [typeof window.movarivb, typeof window.qt];
+            try { seen.push(typeof window.top.movarivb); } catch (e) { seen.push('refused'); }
+            var answer = null;
+            try { answer = prompt('movari-call:\x01' + JSON.stringify({o: 'wreg', a: ['k', 'from the frame']})); }
+            catch (e) {}
+            seen.push(String(answer));
+            parent.postMessage(seen.join('|'), '*');
+        </script>)HTML";
+        return reply;
+    });
+    ASSERT_NE(otherSite.start(), 0);
+    js(QStringLiteral("window.frameSaid = ''; window.addEventListener('message', function (e) { window.frameSaid = e.data; });"
+                      "var f = document.createElement('iframe'); f.src = '%1/frame.html'; document.body.appendChild(f); ''")
+           .arg(otherSite.baseUrl()));
+    ASSERT_TRUE(waitFor([this] { return !js(QStringLiteral("window.frameSaid")).isEmpty(); }, 20000));
+    EXPECT_EQ(js(QStringLiteral("window.frameSaid")), QStringLiteral("undefined|undefined|refused|null"));
+    EXPECT_TRUE(m_areas.values.isEmpty());
+}
+
 TEST_F(PageCalls, ThePagesOwnPromptIsStillThePages) {
     // The engine asks the agent; the test answers for them.
     QTimer::singleShot(300, [] {
