@@ -145,6 +145,14 @@ void ScriptBridge::VBMache(const QString& paras, const QString& context) {
         qCDebug(lcBridge) << "request does not parse; no answer";
         return; // no answer, no write, no callback
     }
+    // A request this large is not stored as it comes: its answer says it was not stored.
+    if (paras.size() > MaxRequestChars || context.size() > MaxRequestChars) {
+        answerStoreFailure(m_page, *parsed,
+                           QStringLiteral("the request holds %1 characters, more than the %2 a request may hold")
+                               .arg(qMax(paras.size(), context.size()))
+                               .arg(MaxRequestChars));
+        return;
+    }
     const auto tname = parsed->text(QStringLiteral("Tname"));
     if (!tname) {
         BridgeReply::deliver(m_page, *parsed, QString());

@@ -45,6 +45,9 @@ public:
     static const QString StoreFailureAnswer;
     // The answer of a request when the database cannot be opened.
     static const QString StoreClosedAnswer;
+    // The largest request, and the largest context, taken (1 MiB of text each);
+    // a larger one is not run and answers StoreFailureAnswer.
+    static constexpr qsizetype MaxRequestChars = 1024 * 1024;
 
     // programDir holds "ldb.dll" and "service.ini" (StoreBusyMs); empty means
     // programDirectory().

@@ -239,3 +239,18 @@ TEST_F(StoreFailureTest, ReadOnlyOrFullDatabaseAnswersNotStored) {
 }
 
 } // namespace
+
+namespace {
+
+// A value far over the limit is not stored; the page hears so as from any write that failed.
+TEST_F(StoreFailureTest, OversizedRequestIsAnsweredAsNotStored) {
+    startBridge(200);
+    const QString big(ScriptBridge::MaxRequestChars + 1, QLatin1Char('x'));
+    bridge->VBMache(addMessage(QStringLiteral("2024-05-06 09:00:00")), big);
+    waitForAnswers();
+    expectEachAnsweredNotStored(take(), 1);
+    EXPECT_EQ(storedMessages(), QString());
+    ASSERT_EQ(failureMessages.size(), 1);
+}
+
+} // namespace
