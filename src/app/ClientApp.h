@@ -282,7 +282,7 @@ private:
 
     // Maintenance commands, downloads and the page's account list.
     MaintenancePageArea m_maintenanceArea;
-    PageDownloads m_pageDownloads{m_dir};
+    PageDownloads m_pageDownloads{m_dir, m_config.downloadLimitMiB * 1024 * 1024};
     std::function<bool(const QString&)> m_startProgram;
     std::function<bool(const QString&)> m_openAddress;
     std::unique_ptr<UpgradeCheck> m_upgradeCheck;

@@ -58,6 +58,9 @@ ServiceConfig ServiceConfig::load(const QString& dir) {
     const int busyMs = ini.value(QStringLiteral("StoreBusyMs")).toString().toInt(&ok);
     if (ok && busyMs >= 0 && busyMs <= MaxStoreBusyMs)
         c.storeBusyMs = busyMs;
+    const qint64 limitMiB = ini.value(QStringLiteral("DownloadLimitMiB")).toString().toLongLong(&ok);
+    if (ok && limitMiB > 0 && limitMiB <= MaxDownloadLimitMiB)
+        c.downloadLimitMiB = limitMiB;
     return c;
 }
 

@@ -12,6 +12,7 @@ namespace movari {
 struct ServiceConfig {
     static constexpr int DemoPort = 18610;
     static constexpr int MaxStoreBusyMs = 600000;
+    static constexpr qint64 MaxDownloadLimitMiB = 1024 * 1024;
 
     QString loginServer;      // LoginServer: login server, notice and error pages
     QString webSite;          // WebSite: the service's web site (links, messages)
@@ -24,6 +25,7 @@ struct ServiceConfig {
     QString databasePassword; // DatabasePassword
     QString ipPlaceholder;    // IpPlaceholder: the IP database publisher's placeholder text
     int storeBusyMs = 5000;   // StoreBusyMs: how long a write waits for another connection's lock
+    qint64 downloadLimitMiB = 512; // DownloadLimitMiB: the largest file the page's DownloadFile takes
     QString proxy;            // Proxy: "direct", a proxy address, or "" for the environment's and desktop's
     QString updater;          // Updater: the upgrade program (a name in the program directory, or a full path)
 

@@ -60,7 +60,7 @@ QString HttpClient::postForm(const QString& url, const QString& text) {
 }
 
 HttpReply HttpClient::send(const QByteArray& method, const QString& url, const HttpHeaders& headers,
-                           const QByteArray& body) {
+                           const QByteArray& body, const ChunkSink& chunks) {
     HttpReply result;
     const QUrl target(url, QUrl::TolerantMode);
     // Queries carry tokens and encoded account values: logs name the address only.
@@ -99,17 +99,31 @@ HttpReply HttpClient::send(const QByteArray& method, const QString& url, const H
         timedOut = true;
         reply->abort();
     });
+    bool stopped = false;
+    if (chunks) {
+        QObject::connect(reply, &QNetworkReply::readyRead, &loop, [&] {
+            if (!stopped && !chunks(reply->readAll())) {
+                stopped = true;
+                reply->abort();
+            }
+        });
+    }
     if (!reply->isFinished()) {
         limit.start(m_timeoutMs);
         loop.exec(QEventLoop::ExcludeUserInputEvents);
     }
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!timedOut && status.isValid()) {
+    if (!timedOut && !stopped && status.isValid()) {
         result.answered = true;
         result.status = status.toInt();
         result.contentType = reply->rawHeader("Content-Type");
-        result.body = reply->readAll();
+        if (!chunks)
+            result.body = reply->readAll();
+        else if (reply->bytesAvailable() > 0 && !chunks(reply->readAll()))
+            result.answered = false;
+    } else if (stopped) {
+        qCWarning(lcRemote).noquote() << method << logged << "stopped while its answer arrived";
     } else if (timedOut) {
         qCWarning(lcRemote).noquote() << method << logged << "got no answer within" << m_timeoutMs << "ms";
     } else {

@@ -5,6 +5,7 @@
 #include <QPair>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class QNetworkAccessManager;
@@ -44,8 +45,12 @@ public:
 
     // One request with the given headers, in order. The body's length is sent
     // as Content-Length.
+    // With chunks, the answer's body is handed over as it arrives instead of
+    // being kept in the reply; chunks returning false stops the request (the
+    // reply is then not answered).
+    using ChunkSink = std::function<bool(const QByteArray&)>;
     HttpReply send(const QByteArray& method, const QString& url, const HttpHeaders& headers,
-                   const QByteArray& body = {});
+                   const QByteArray& body = {}, const ChunkSink& chunks = {});
 
     int timeoutMs() const { return m_timeoutMs; }
     // Number of requests this client has sent.

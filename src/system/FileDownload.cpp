@@ -14,7 +14,8 @@
 
 namespace movari {
 
-FileDownload::FileDownload(QString programDir, int timeoutMs) : m_dir(std::move(programDir)), m_timeoutMs(timeoutMs) {}
+FileDownload::FileDownload(QString programDir, int timeoutMs, qint64 maxBytes)
+    : m_dir(std::move(programDir)), m_timeoutMs(timeoutMs), m_maxBytes(maxBytes) {}
 
 bool FileDownload::download(const QString& address, const QString& requestedName) {
     m_savedPath.clear();
@@ -36,22 +37,47 @@ bool FileDownload::download(const QString& address, const QString& requestedName
     if (!makeOwnerFolder(QFileInfo(target).path()))
         return fail(QStringLiteral("cannot create %1").arg(QFileInfo(target).path()));
 
-    // The client's own blocking request: a local event loop that keeps window
-    // events (not user input) running, with its time limit.
-    HttpClient http(m_timeoutMs);
-    const HttpReply reply = http.send("GET", url.toString(), {});
-    if (!reply.answered)
-        return fail(QStringLiteral("%1: no answer").arg(url.toDisplayString()));
-    if (reply.status < 200 || reply.status >= 300)
-        return fail(QStringLiteral("%1: HTTP status %2").arg(url.toDisplayString()).arg(reply.status));
-    const QByteArray& body = reply.body;
-
-    // The free name is chosen only now, so that a file that appeared meanwhile is kept too.
+    // The answer goes straight into a temporary file beside the target, which
+    // takes the target's name only once it is whole; it is never held in memory.
     const QString path = DownloadTarget::freeName(target);
     QSaveFile out(path);
-    if (out.open(QIODevice::WriteOnly))
-        restrictToOwner(out);
-    if (!out.isOpen() || out.write(body) != body.size() || !out.commit())
+    if (!out.open(QIODevice::WriteOnly))
+        return fail(QStringLiteral("cannot write %1: %2").arg(path, out.errorString()));
+    restrictToOwner(out);
+    qint64 received = 0;
+    bool tooLarge = false;
+    bool unwritten = false;
+    HttpClient http(m_timeoutMs);
+    const HttpReply reply = http.send("GET", url.toString(), {}, {}, [&](const QByteArray& chunk) {
+        received += chunk.size();
+        if (received > m_maxBytes) {
+            tooLarge = true;
+            return false;
+        }
+        if (out.write(chunk) != chunk.size()) {
+            unwritten = true;
+            return false;
+        }
+        return true;
+    });
+    if (tooLarge) {
+        out.cancelWriting();
+        return fail(QStringLiteral("%1: larger than %2 bytes").arg(url.toDisplayString()).arg(m_maxBytes));
+    }
+    if (unwritten) {
+        const QString reason = out.errorString();
+        out.cancelWriting();
+        return fail(QStringLiteral("cannot write %1: %2").arg(path, reason));
+    }
+    if (!reply.answered) {
+        out.cancelWriting();
+        return fail(QStringLiteral("%1: no answer").arg(url.toDisplayString()));
+    }
+    if (reply.status < 200 || reply.status >= 300) {
+        out.cancelWriting();
+        return fail(QStringLiteral("%1: HTTP status %2").arg(url.toDisplayString()).arg(reply.status));
+    }
+    if (!out.commit())
         return fail(QStringLiteral("cannot write %1: %2").arg(path, out.errorString()));
     m_savedPath = path;
     qCInfo(lcSystem).noquote() << "downloaded" << url.toDisplayString() << "to" << path;

@@ -11,8 +11,10 @@ namespace movari {
 class FileDownload {
 public:
     static constexpr int DefaultTimeoutMs = 60000;
+    static constexpr qint64 DefaultMaxBytes = 512LL * 1024 * 1024;
 
-    explicit FileDownload(QString programDir, int timeoutMs = DefaultTimeoutMs);
+    // maxBytes: a larger answer is stopped as it arrives and counts as failed.
+    explicit FileDownload(QString programDir, int timeoutMs = DefaultTimeoutMs, qint64 maxBytes = DefaultMaxBytes);
 
     // True when the file was written; savedPath() then says where.
     bool download(const QString& address, const QString& requestedName);
@@ -22,6 +24,7 @@ public:
 private:
     QString m_dir;
     int m_timeoutMs;
+    qint64 m_maxBytes;
     QString m_savedPath;
     QString m_lastError;
 };

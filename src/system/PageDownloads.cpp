@@ -11,8 +11,9 @@ namespace {
 constexpr int Workers = 2;
 } // namespace
 
-PageDownloads::PageDownloads(QString programDir, int timeoutMs, QObject* parent)
+PageDownloads::PageDownloads(QString programDir, qint64 maxBytes, int timeoutMs, QObject* parent)
     : QObject(parent), m_dir(std::move(programDir)),
+      m_maxBytes(maxBytes > 0 ? maxBytes : FileDownload::DefaultMaxBytes),
       m_timeoutMs(timeoutMs > 0 ? timeoutMs : FileDownload::DefaultTimeoutMs) {
     m_workers.setMaxThreadCount(Workers);
 }
@@ -23,8 +24,9 @@ PageDownloads::~PageDownloads() {
 }
 
 void PageDownloads::start(const QString& address, const QString& localFile, std::function<void(bool)> done) {
-    m_workers.start([this, address, localFile, done = std::move(done), dir = m_dir, timeoutMs = m_timeoutMs]() mutable {
-        FileDownload download(dir, timeoutMs);
+    m_workers.start([this, address, localFile, done = std::move(done), dir = m_dir, timeoutMs = m_timeoutMs,
+                     maxBytes = m_maxBytes]() mutable {
+        FileDownload download(dir, timeoutMs, maxBytes);
         const bool ok = download.download(address, localFile);
         // This object outlives its workers: the destructor waits for them.
         QMetaObject::invokeMethod(

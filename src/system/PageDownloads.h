@@ -15,13 +15,15 @@ namespace movari {
 class PageDownloads final : public QObject {
     Q_OBJECT
 public:
-    explicit PageDownloads(QString programDir, int timeoutMs = 0, QObject* parent = nullptr);
+    // maxBytes: the largest file taken (0: FileDownload's default).
+    explicit PageDownloads(QString programDir, qint64 maxBytes = 0, int timeoutMs = 0, QObject* parent = nullptr);
     ~PageDownloads() override;
 
     void start(const QString& address, const QString& localFile, std::function<void(bool)> done);
 
 private:
     QString m_dir;
+    qint64 m_maxBytes;
     int m_timeoutMs;
     QThreadPool m_workers;
 };

@@ -119,6 +119,29 @@ TEST_F(DownloadTest, FailuresWriteNothingAndAnswerFalse) {
     EXPECT_FALSE(QFileInfo::exists(QDir(dir()).filePath(QStringLiteral("m.txt"))));
 }
 
+// The answer goes to disk as it arrives, up to the limit: over it, the
+// download stops and leaves nothing behind, not even its temporary file.
+TEST_F(DownloadTest, AnswersOverTheLimitAreStoppedAndLeaveNothing) {
+    StandinServer server([](const RecordedRequest& request) {
+        return StandinReply::text(QString(request.path() == QLatin1String("/big") ? 5000 : 900, QLatin1Char('x')),
+                                  "utf-8");
+    });
+    ASSERT_NE(server.start(), 0);
+    const QDir folder(DownloadTarget::folder(dir()));
+    {
+        FileDownload download(dir(), 10000, 1000);
+        EXPECT_FALSE(download.download(server.baseUrl() + QStringLiteral("/big"), QStringLiteral("big.txt")));
+        EXPECT_TRUE(download.lastError().contains(QStringLiteral("larger than 1000 bytes")))
+            << download.lastError().toStdString();
+        EXPECT_TRUE(folder.entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+    }
+    FileDownload download(dir(), 10000, 1000);
+    ASSERT_TRUE(download.download(server.baseUrl() + QStringLiteral("/small"), QStringLiteral("small.txt")));
+    EXPECT_EQ(QFileInfo(download.savedPath()).size(), 900);
+    EXPECT_EQ(QFileInfo(download.savedPath()).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup),
+              QFileDevice::Permissions());
+}
+
 // A browser whose notice page answers from a table.
 class NoticeBrowser : public Browser {
 public:
