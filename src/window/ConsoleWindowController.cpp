@@ -246,11 +246,16 @@ void ConsoleWindowController::bringToFront() {
 }
 
 void ConsoleWindowController::showFromTray() {
-    if (!m_surface.isMaximised())
+    const bool maximised = m_surface.isMaximised();
+    if (!maximised)
         rearmEdgeWatch();
     if (edgeHideOn())
         setTaskbarButton(false);
-    m_surface.showNormal();
+    // Back as it was hidden: a maximised window stays maximised, as with the hot key.
+    if (maximised)
+        m_surface.showMaximised();
+    else
+        m_surface.showNormal();
     m_surface.show();
 }
 

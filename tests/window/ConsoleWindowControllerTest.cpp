@@ -291,6 +291,17 @@ TEST_F(ConsoleWindowControllerTest, ActivationAnswersAndRearmsTheWatchOfASlidUpW
 
 // Bring to front ---------------------------------------------------------------------------------------------------
 
+// The window comes back from the tray as it was hidden, maximised or not.
+TEST_F(ConsoleWindowControllerTest, TrayClickRestoresTheStateTheWindowWasHiddenIn) {
+    for (const auto state : {FakeWindowSurface::State::Normal, FakeWindowSurface::State::Maximised}) {
+        win.state = state;
+        win.visible = false;
+        controller->showFromTray();
+        EXPECT_TRUE(win.visible);
+        EXPECT_EQ(win.state, state) << int(state);
+    }
+}
+
 TEST_F(ConsoleWindowControllerTest, BringToFrontCases) {
     struct Case {
         const char* name;
