@@ -25,6 +25,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScreen>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -59,7 +60,9 @@ TEST_F(ClientX11Test, CloseHidesToTheTrayAClickBringsItBackAndTheMenuEndsTheClie
     signIn();
     ASSERT_TRUE(TrayX11Desktop::waitUntil([this] { return !iconPlace().isEmpty(); })) << "the icon never docked";
 
-    // The close button hides the console window; the process goes on.
+    // The close button hides the console window, maximised here; the process goes on.
+    client->window().showMaximized();
+    ASSERT_TRUE(TrayX11Desktop::waitUntil([this] { return client->window().isMaximized(); }));
     QList<int> ends;
     QObject::connect(client.get(), &ClientApp::endRequested, [&ends](int code) { ends << code; });
     client->window().close();
@@ -70,6 +73,11 @@ TEST_F(ClientX11Test, CloseHidesToTheTrayAClickBringsItBackAndTheMenuEndsTheClie
     click(iconPlace(), 1);
     EXPECT_TRUE(TrayX11Desktop::waitUntil([this] { return client->window().isVisible(); }))
         << "the window did not come back from the tray";
+    // As it was hidden: maximised, filling the screen's free area.
+    EXPECT_TRUE(client->window().isMaximized());
+    EXPECT_TRUE(TrayX11Desktop::waitUntil([this] {
+        return client->window().frameGeometry().width() >= client->window().screen()->availableGeometry().width();
+    })) << client->window().frameGeometry().width();
 
     // "退出程序" ends the client and takes the icon away.
     QAction* exit = client->trayMenu().entry(QStringLiteral("exit"));
