@@ -33,7 +33,8 @@ bool getsItsOwnMapping(std::size_t size) {
 #endif
 
 TEST(WorkingSetTest, LargeBlocksKeepTheirOwnMappingAfterABiggerOneWasFreed) {
-#if !defined(__GLIBC__)
+#if !defined(__GLIBC__) || defined(__SANITIZE_ADDRESS__)
+    // Under AddressSanitizer, its allocator stands in for glibc's.
     GTEST_SKIP() << "glibc's allocator only";
 #else
     movari::returnLargeBlocksAtOnce();
