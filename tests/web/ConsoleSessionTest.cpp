@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 using namespace movari;
 
 namespace {
@@ -167,7 +169,9 @@ TEST_F(ConsoleSessionTest, DqconfigChecksModeOneToFourAndTheSoundSwitch) {
         browser.recording.rec.properties[QStringLiteral("mvclient.sound")] = QString::fromUtf8(c.sound);
         session.readConsoleConfig();
         EXPECT_EQ(host.sounds, QList<bool>{c.soundOn});
-        EXPECT_EQ(host.modes, c.mode ? QList<int>{c.mode} : QList<int>{});
+        // Compared as a std::vector: Qt 6.4's QList == hands memcmp a null pointer for two empty lists.
+        EXPECT_EQ(std::vector<int>(host.modes.begin(), host.modes.end()),
+                  c.mode ? std::vector<int>{c.mode} : std::vector<int>{});
     }
 }
 
