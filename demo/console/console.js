@@ -54,7 +54,6 @@ function bridge(tname, act, jdata, context) {
     if (!c) return '';
     // The client reads MyData at the moment of the call.
     $('MyData').value = context || '';
-    $('VbData').value = '';
     c.VBMache(request(tname, act, jdata));
     var written = $('VbData').value;
     return written.length >= 2 ? written.slice(1, -1) : '';

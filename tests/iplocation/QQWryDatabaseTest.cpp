@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -56,6 +57,31 @@ protected:
         std::filesystem::rename(fresh.toStdString(), database().toStdString(), error);
         ASSERT_FALSE(error) << error.message();
     }
+    // Looks 1.2.3.4 up from four threads while change() runs; the answers
+    // (country and area joined) outside `accepted` are counted as wrong.
+    void lookUpWhile(const std::function<void()>& change, const QStringList& accepted) {
+        std::atomic<bool> stop{false};
+        std::atomic<int> lookups{0};
+        std::atomic<int> wrong{0};
+        std::vector<std::thread> workers;
+        for (int t = 0; t < 4; ++t) {
+            workers.emplace_back([&] {
+                while (!stop.load()) {
+                    IpLocator ip = cip();
+                    ip.lookUp(QStringLiteral("1.2.3.4"));
+                    if (!accepted.contains(ip.country() + ip.area()))
+                        ++wrong;
+                    ++lookups;
+                }
+            });
+        }
+        change();
+        stop = true;
+        for (auto& w : workers)
+            w.join();
+        EXPECT_EQ(wrong.load(), 0);
+        EXPECT_GT(lookups.load(), 0);
+    }
 };
 
 TEST_F(QQWryDatabaseTest, MapsTheFileOnceWhileItIsUnchanged) {
@@ -107,29 +133,12 @@ TEST_F(QQWryDatabaseTest, LookupsFromManyThreadsWhileTheFileIsReplaced) {
     const QByteArray b = databaseSaying(QStringLiteral("丙丙"), QStringLiteral("丁丁"));
     writeDatabase(a);
 
-    std::atomic<bool> stop{false};
-    std::atomic<int> lookups{0};
-    std::atomic<int> wrong{0};
-    std::vector<std::thread> workers;
-    for (int t = 0; t < 4; ++t) {
-        workers.emplace_back([&] {
-            while (!stop.load()) {
-                IpLocator ip = cip();
-                ip.lookUp(QStringLiteral("1.2.3.4"));
-                const QString got = ip.country() + ip.area();
-                if (got != QStringLiteral("甲乙") && got != QStringLiteral("丙丙丁丁"))
-                    ++wrong;
-                ++lookups;
-            }
-        });
-    }
-    for (int i = 0; i < 200; ++i)
-        replaceByRename(i % 2 ? a : b);
-    stop = true;
-    for (auto& w : workers)
-        w.join();
-    EXPECT_EQ(wrong.load(), 0);
-    EXPECT_GT(lookups.load(), 0);
+    lookUpWhile(
+        [&] {
+            for (int i = 0; i < 200; ++i)
+                replaceByRename(i % 2 ? a : b);
+        },
+        {QStringLiteral("甲乙"), QStringLiteral("丙丙丁丁")});
     EXPECT_EQ(answer(), QStringLiteral("甲/乙")); // the last version written
 }
 
@@ -152,38 +161,21 @@ TEST_F(QQWryDatabaseTest, RewritesInPlaceNeverEndTheProcess) {
     // Every byte of the held mapping is still there, as it was.
     EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(held->data()), int(held->size())), b);
 
-    std::atomic<bool> stop{false};
-    std::atomic<int> lookups{0};
-    std::atomic<int> wrong{0};
-    std::vector<std::thread> workers;
-    for (int t = 0; t < 4; ++t) {
-        workers.emplace_back([&] {
-            while (!stop.load()) {
-                IpLocator ip = cip();
-                ip.lookUp(QStringLiteral("1.2.3.4"));
-                const QString got = ip.country() + ip.area();
-                if (!got.isEmpty() && got != QStringLiteral("甲乙") && got != QStringLiteral("丙丙丙丙丙丙丁丁丁丁丁丁"))
-                    ++wrong;
-                ++lookups;
+    lookUpWhile(
+        [&] {
+            for (int i = 0; i < 200; ++i) {
+                QFile file(database());
+                if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+                    ADD_FAILURE() << "cannot rewrite " << database().toStdString();
+                    return;
+                }
+                const QByteArray& bytes = i % 2 ? a : b;
+                // Written in two parts, as a copy in progress leaves it between them.
+                file.write(bytes.left(bytes.size() / 2));
+                file.flush();
+                file.write(bytes.mid(bytes.size() / 2));
             }
-        });
-    }
-    for (int i = 0; i < 200; ++i) {
-        QFile file(database());
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-            ADD_FAILURE() << "cannot rewrite " << database().toStdString();
-            break;
-        }
-        const QByteArray& bytes = i % 2 ? a : b;
-        // Written in two parts, as a copy in progress leaves it between them.
-        file.write(bytes.left(bytes.size() / 2));
-        file.flush();
-        file.write(bytes.mid(bytes.size() / 2));
-    }
-    stop = true;
-    for (auto& w : workers)
-        w.join();
-    EXPECT_EQ(wrong.load(), 0);
-    EXPECT_GT(lookups.load(), 0);
+        },
+        {QString(), QStringLiteral("甲乙"), QStringLiteral("丙丙丙丙丙丙丁丁丁丁丁丁")});
     EXPECT_EQ(answer(), QStringLiteral("甲/乙")); // the last version written
 }

@@ -6,22 +6,27 @@
 namespace movari {
 
 namespace {
-Q_LOGGING_CATEGORY(lcNetworkState, "movari.platform.network")
-}
 
-DesktopNetworkState::DesktopNetworkState() {
+Q_LOGGING_CATEGORY(lcNetworkState, "movari.platform.network")
+
+bool loadBackend() {
     // NetworkManager knows whether the internet is reachable. Other back-ends
     // (glib's route watch) call a machine offline that has no default route,
     // as on a company network whose service needs none: not asked.
-    m_loaded = QNetworkInformation::loadBackendByName(QStringLiteral("networkmanager"));
-    if (!m_loaded)
+    const bool loaded = QNetworkInformation::loadBackendByName(QStringLiteral("networkmanager"));
+    if (!loaded)
         qCInfo(lcNetworkState) << "the desktop offers no network state; the console's reports decide";
     else
         qCInfo(lcNetworkState).noquote() << "network state from" << QNetworkInformation::instance()->backendName();
+    return loaded;
 }
 
-QString DesktopNetworkState::statusText() const {
-    const QNetworkInformation* info = m_loaded ? QNetworkInformation::instance() : nullptr;
+} // namespace
+
+QString DesktopNetworkState::statusText() {
+    if (!m_loaded)
+        m_loaded = loadBackend();
+    const QNetworkInformation* info = *m_loaded ? QNetworkInformation::instance() : nullptr;
     if (!info)
         return QString();
     switch (info->reachability()) {

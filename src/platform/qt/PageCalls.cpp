@@ -6,6 +6,7 @@
 #include <QJsonValue>
 #include <QLoggingCategory>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QThread>
 #include <QWebEngineProfile>
 #include <QWebEngineUrlRequestJob>
@@ -43,12 +44,9 @@ void CallAnswers::readProperty(const QString&, const QString&, std::function<voi
 }
 
 void CallAnswers::setProperty(const QString& object, const QString& name, const QString& value) {
-    // As the browser writes it: small integers as numbers, anything else as text.
-    bool small = false;
-    const int number = value.toInt(&small);
-    small = small && value == QString::number(number) && value.size() <= 10;
     QJsonObject item{{QStringLiteral("o"), object}, {QStringLiteral("n"), name}};
-    item.insert(QStringLiteral("v"), small ? QJsonValue(number) : QJsonValue(value));
+    const std::optional<int> number = pageNumber(value);
+    item.insert(QStringLiteral("v"), number ? QJsonValue(*number) : QJsonValue(value));
     m_items.append(item);
 }
 
@@ -78,6 +76,13 @@ bool CallAnswers::deliverAnswer(const PageAnswer& answer) {
 void CallAnswers::append(const QJsonArray& items) {
     for (const QJsonValue& item : items)
         m_items.append(item);
+}
+
+std::optional<int> pageNumber(const QString& value) {
+    static const QRegularExpression smallInteger(QStringLiteral("^-?[0-9]{1,9}$"));
+    if (!smallInteger.match(value).hasMatch())
+        return std::nullopt;
+    return value.toInt();
 }
 
 QByteArray callReply(const QVariant& value, const QJsonArray& answers) {

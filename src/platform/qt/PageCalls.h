@@ -33,6 +33,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QWebEngineProfile;
 class QWebEngineUrlRequestJob;
@@ -45,6 +46,10 @@ inline constexpr char CallMarker[] = "movari-call:\x01";
 // The scheme of the requests a page waits in.
 inline constexpr char WaitScheme[] = "movari-wait";
 } // namespace PageCallWire
+
+// A value the client writes into a page object goes as a number when it is a
+// small integer (the page compares with ==), else as text: its number, or nothing.
+std::optional<int> pageNumber(const QString& value);
 
 // A page that records what the client writes into it, as the answers of one call.
 class CallAnswers final : public Page {

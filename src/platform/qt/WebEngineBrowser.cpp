@@ -11,7 +11,6 @@
 #include <QJsonObject>
 #include <QMetaMethod>
 #include <QMetaProperty>
-#include <QRegularExpression>
 #include <QTimer>
 #include <QWebChannel>
 #include <QWebEngineLoadingInfo>
@@ -509,9 +508,8 @@ void WebEngineBrowser::setProperty(const QString& object, const QString& name, c
         callPage().setProperty(object, name, value);
         return;
     }
-    static const QRegularExpression smallInteger(QStringLiteral("^-?[0-9]{1,9}$"));
-    const QString literal =
-        smallInteger.match(value).hasMatch() ? QString::number(value.toInt()) : jsStringLiteral(value);
+    const std::optional<int> number = pageNumber(value);
+    const QString literal = number ? QString::number(*number) : jsStringLiteral(value);
     runScript(QStringLiteral("(function(){try{var o=window[%1];if(o!=null)o[%2]=%3;}catch(x){}})()")
                   .arg(jsStringLiteral(object), jsStringLiteral(name), literal));
 }
