@@ -127,6 +127,8 @@ ClientApp::ClientApp(QString programDir, ServiceConfig config, QObject* parent)
     connect(&m_signIn, &SignIn::upgradeAccepted, this, [this] { startUpgrade(m_signIn.noticePage().upgradeUrl); });
     connectMaintenance();
     connect(&m_signIn, &SignIn::consoleReady, this, [this] {
+        // From now on the tray tooltip carries the agent, the counters and the online time.
+        m_trayRefresh.start();
         if (m_console)
             m_console->session().readDisplayName();
         dropSignInBrowsersWhenDone();
@@ -195,7 +197,17 @@ void ClientApp::connectLoginView() {
         m_accounts.fillFormFromEntry(m_form, index);
         m_loginView.syncFromForm();
     });
-    connect(&m_loginView, &LoginView::autoLoginChanged, this, [this](bool on) { m_settings.menu().autoLogin = on; });
+    // Auto-login: the box, the tray entry and "jilu.ini" show one value.
+    connect(&m_loginView, &LoginView::autoLoginChanged, &m_autoLogin, &AutoLogin::boxChanged);
+    connect(&m_autoLogin, &AutoLogin::changed, this, [this](bool on) {
+        m_trayMenuState.setAutoLogin(on);
+        m_trayMenu.refresh();
+    });
+    connect(&m_autoLogin, &AutoLogin::messageRequested, this,
+            [this](const QString& text, const QString& caption, int ms) {
+                m_messages.showTimedMessage(text, caption, MessagePresenter::Icon::Exclamation, ms);
+            });
+    connect(&m_autoLogin, &AutoLogin::saveFailed, this, &ClientApp::reportSaveFailure);
 }
 
 void ClientApp::reportSaveFailure(const QString& message) {
@@ -220,7 +232,6 @@ void ClientApp::load() {
     m_window.centreOnScreen();
     m_loginView.setPictureSet(loginPictureSet(referenceWidthTwips(m_dpi)));
 
-    const bool settingsExisted = m_settings.file().exists();
     QString restoreMessage;
     {
         // The start-up check reports its own one message; the settings are applied below.
@@ -229,8 +240,6 @@ void ClientApp::load() {
     }
     if (!restoreMessage.isEmpty())
         reportSaveFailure(restoreMessage);
-    if (!settingsExisted)
-        m_settings.menu().autoLogin = false;
     const bool workbench = m_settings.value(Settings::ModeKey) == QLatin1String("2");
     m_settings.menu().workbench = workbench;
     m_settings.menu().concise = !workbench;
@@ -252,7 +261,7 @@ void ClientApp::load() {
                                     MessagePresenter::Icon::Exclamation, 0);
     m_form.jobNumber = QStringLiteral("mv");
     m_loginView.syncFromForm();
-    m_settings.menu().autoLogin = m_form.autoLoginMenu;
+    m_autoLogin.boxChanged();
     // The auto-start box follows the autostart entry.
     m_autoStart->syncAtStart();
     if (autoLogin) {
@@ -320,11 +329,12 @@ TrayMenuHandlers ClientApp::trayMenuHandlers() {
     h.defaultSize = [this] { m_settings.chooseDefaultSize(); };
     h.fullScreen = [this] { m_settings.chooseFullScreen(); };
     h.autoStart = [this] { m_settings.toggleAutoStart(); };
-    h.autoLogin = [this] { m_loginView.setAutoLoginChecked(!m_settings.menu().autoLogin); };
+    h.autoLogin = [this] { m_autoLogin.toggleFromTray(m_signIn.isConsoleReady()); };
     h.sound = [this] { m_alerts.toggleSound(); };
     h.alertMode = [this](int mode) { m_alerts.chooseAlertMode(mode); };
     h.openWindow = [this] { openFromTray(); };
     h.feedback = [this] { feedbackFromTray(); };
+    h.signOut = [this] { signOutFromTray(); };
     h.exit = [this] { exitFromTray(); };
     return h;
 }
@@ -336,10 +346,7 @@ void ClientApp::connectTray() {
         m_windowRules.rearmEdgeWatch();
     });
     // Without a last sign-in file there is nothing to log in with automatically.
-    connect(&m_trayIcon, &TrayIcon::rightClicked, this, [this] {
-        if (!QFileInfo::exists(m_accounts.lastLoginPath()))
-            m_settings.menu().autoLogin = false;
-    });
+    connect(&m_trayIcon, &TrayIcon::rightClicked, &m_autoLogin, &AutoLogin::checkLastLoginFile);
     // A visitor balloon that ends clears the page's waiting-visitor value.
     connect(&m_trayModel, &TrayIconModel::balloonEnded, this, [this] {
         m_alerts.balloonEnded();
@@ -439,6 +446,12 @@ void ClientApp::openFromTray() {
         m_window.bringToFront();
 }
 
+void ClientApp::signOutFromTray() {
+    m_autoLogin.turnOffAndSave();
+    m_signingOut = true;
+    exitFromTray();
+}
+
 void ClientApp::exitFromTray() {
     const bool pageOpen = Startup::beginTrayExit(m_shared) && m_console;
     m_idleWatch.stop();
@@ -489,6 +502,18 @@ void ClientApp::connectWindowRules() {
     connect(&m_idleWatch, &IdleWatch::switching, this, [this] { m_alerts.stopFlash(); });
     // A hidden window gives its memory back.
     m_windowRules.edgeDock().setHiddenHandler([] { trimWorkingSet(); });
+    // Restoring or resizing the window, and the hot key, put the presence back into the tray.
+    connect(&m_windowRules, &ConsoleWindowController::trayStatusRefreshRequested, this,
+            [this] { m_trayRefresh.refreshNow(); });
+    // Minimised: the tray shows the network failure, or the presence.
+    connect(&m_windowRules, &ConsoleWindowController::minimised, this, [this] {
+        if (m_shared.quitting)
+            return;
+        if (m_shared.network == NetworkState::Failed)
+            m_trayModel.setIcon(TrayPicture::NetworkFailure, TrayIconModel::NetworkFailureTip);
+        else if (!m_trayModel.balloonUp())
+            m_trayModel.showPresence();
+    });
 }
 
 void ClientApp::setUpCaptureWindow(CaptureWindow& window) {
@@ -834,8 +859,8 @@ void ClientApp::clearAllRecords() {
         if (!yes)
             return;
         const bool cleared = m_accounts.clearAccounts(m_form);
-        m_settings.menu().autoLogin = false;
         m_loginView.syncFromForm();
+        m_autoLogin.boxChanged();
         m_loginView.showPlaceholders();
         if (!cleared)
             reportSaveFailure(m_accounts.lastError());
@@ -896,6 +921,9 @@ bool ClientApp::handleClose() {
     const Startup::UnloadPlan plan = Startup::decideUnload(m_shared);
     switch (plan.outcome) {
     case Startup::UnloadPlan::Outcome::HideToTray:
+        // The alerts stop and the conversation panel empties as the window goes.
+        m_panel.clear();
+        m_alerts.stopFlash();
         if (Startup::hideToTray(m_shared, false).showBalloon)
             m_trayModel.showHideToTrayBalloon();
         trimWorkingSet();
@@ -906,14 +934,16 @@ bool ClientApp::handleClose() {
             m_window.showMinimized();
         return false;
     case Startup::UnloadPlan::Outcome::EndProcessNow:
-    case Startup::UnloadPlan::Outcome::Quit:
+    case Startup::UnloadPlan::Outcome::Quit: {
         // The tray icon and the hot key are gone before the process ends, on every path.
         m_hotKey->release();
         m_idleWatch.stop();
         m_trayIcon.remove();
-        Q_EMIT endRequested(plan.exitCode);
-        QCoreApplication::exit(plan.exitCode);
+        const int code = m_signingOut ? SignedOutExitCode : plan.exitCode;
+        Q_EMIT endRequested(code);
+        QCoreApplication::exit(code);
         return true;
+    }
     }
     return true;
 }

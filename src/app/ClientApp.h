@@ -27,6 +27,7 @@
 #include "screenshot/CaptureSession.h"
 #include "screenshot/view/CaptureWindowOnDemand.h"
 #include "screenshot/view/WidgetCaptureHost.h"
+#include "signin/AutoLogin.h"
 #include "signin/SignIn.h"
 #include "signin/view/LoginView.h"
 #include "signin/view/WidgetMessagePresenter.h"
@@ -44,6 +45,7 @@
 #include "system/SystemPageArea.h"
 #include "system/TrayIconModel.h"
 #include "system/TrayMenuState.h"
+#include "system/TrayRefresh.h"
 #include "system/view/TrayIcon.h"
 #include "system/view/TrayMenu.h"
 #include "upload/FileSending.h"
@@ -82,6 +84,9 @@ struct PageAreas;
 class ClientApp final : public QObject {
     Q_OBJECT
 public:
+    // The exit code of "退出登录": the process starts the client again at its login window.
+    static constexpr int SignedOutExitCode = 75;
+
     ClientApp(QString programDir, ServiceConfig config, QObject* parent = nullptr);
     ~ClientApp() override;
 
@@ -115,6 +120,8 @@ public:
     // A pushed notice's hidden page is loaded (it goes once its card shows).
     bool pushedNoticePageAlive() const { return m_pushedNoticeBrowser != nullptr; }
     LoginFormModel& form() { return m_form; }
+    AutoLogin& autoLogin() { return m_autoLogin; }
+    TrayRefresh& trayRefresh() { return m_trayRefresh; }
     // The console stage (nullptr until the browsers exist) and its parts.
     ConsoleStage* console() const { return m_console.get(); }
     WebEngineBrowser* consoleBrowser() const;
@@ -174,6 +181,8 @@ private:
     void stopFlashShowingPresence();
     // "退出程序": the page's exit() when the console is open, then the window unloads.
     void exitFromTray();
+    // "退出登录": auto-login off and saved, the page's exit(), then the client starts again at its login window.
+    void signOutFromTray();
     // The left click on the tray icon or "打开主窗体": the console window comes forward.
     void openFromTray();
     void showConsoleLayout();
@@ -217,6 +226,7 @@ private:
     ConsoleWindowController m_windowRules;
     LoginView m_loginView;
     WidgetMessagePresenter m_messages;
+    AutoLogin m_autoLogin{m_form, m_accounts, m_loginView};
 
     // Sign-in and what it asks of the others.
     LoginFormSource m_formSource;
@@ -242,12 +252,15 @@ private:
     ConversationPanel m_panel;
     std::unique_ptr<ConversationPanelView> m_panelView;
     TipWindow m_tip;
+    TrayRefresh m_trayRefresh{m_timers, m_trayModel, m_shared, [this] { return !m_alerts.trayRefreshOn(); }};
     std::unique_ptr<TipWindowView> m_tipView;
     std::unique_ptr<NoticeCardView> m_noticeView;
     std::unique_ptr<NoticeCardView> m_pushedView;
     // Loads the page of a notice the console pushes; made on the first push.
     std::unique_ptr<WebEngineBrowser> m_pushedNoticeBrowser;
     QString m_pushedNoticeId;
+    // The notice title and text of the sign-in's first answer.
+    std::pair<QString, QString> m_firstStageNotice;
     PresencePageArea m_presenceArea;
     ConsoleFeedback m_consoleFeedback;
 
@@ -279,6 +292,7 @@ private:
     ConsoleUnavailablePanel* m_unavailablePanel = nullptr; // owned by the console area
     ConsoleRecovery m_recovery;
     std::unique_ptr<SleepWatch> m_sleepWatch;
+    bool m_signingOut = false;
 
     // Maintenance commands, downloads and the page's account list.
     MaintenancePageArea m_maintenanceArea;

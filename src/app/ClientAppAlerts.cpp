@@ -55,6 +55,10 @@ AlertCenter::Outlets ClientApp::alertOutlets() {
         m_windowRules.shake(atTopEdge);
     };
     o.processPendingEvents = [] { QCoreApplication::processEvents(); };
+    o.slideInIfEdgeHidden = [this] {
+        if (!m_window.isMaximized())
+            m_windowRules.edgeDock().slideIn();
+    };
     o.confirmInConsole = [this](const QString& text, const QString& script) { showConsoleConfirmation(text, script); };
     o.showMessage = [this](const QString& text) { m_messages.confirm(text, {}); };
     o.showTimedWarning = [this](const QString& title, const QString& text, int ms) {
@@ -178,12 +182,23 @@ void ClientApp::stopFlashShowingPresence() {
 }
 
 void ClientApp::connectNotices() {
+    // The first stage's answer carries a notice title and text: the card shows
+    // them when the notice page has none of its own.
+    connect(&m_signIn, &SignIn::noticeReceived, this, [this](const QString& title, const QString& text) {
+        m_firstStageNotice = {title, text};
+    });
     // The service's notice, once per sign-in, as soon as the notice page was read.
     connect(&m_signIn, &SignIn::noticePageRead, this, [this] {
         const NoticePageValues& page = m_signIn.noticePage();
-        if (page.content.isEmpty() && page.title.isEmpty())
-            return;
-        const NoticeAd ad{page.buttonKind, page.content, page.title, page.moreUrl, page.adUrl, page.id};
+        NoticeAd ad{page.buttonKind, page.content, page.title, page.moreUrl, page.adUrl, page.id};
+        if (ad.content.isEmpty() && ad.title.isEmpty()) {
+            const auto& [title, text] = m_firstStageNotice;
+            if (title.isEmpty() && text.isEmpty())
+                return;
+            ad.title = title;
+            // Its first 74 characters, framed as the sign-in frames them.
+            ad.content = QStringLiteral("   ") + text.left(74) + QStringLiteral("...");
+        }
         const NoticeCardContent card = NoticeCard::fromAd(
             ad, NoticeCard::SignInHeading, [this](const QString& t) { return m_noticeView->textWidth(t); });
         if (m_console) {

@@ -9,6 +9,8 @@
 #include <QApplication>
 #include <QMessageBox>
 
+#include <utility>
+
 int main(int argc, char** argv) {
     movari::prepareClientProcess();
     QApplication app(argc, argv);
@@ -32,9 +34,14 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    movari::ClientApp client(dir, movari::ServiceConfig::load(dir));
-    QObject::connect(&instance, &movari::SingleInstance::activationRequested, &client,
-                     [&client] { client.window().bringToFront(); });
-    client.start(startupMessage);
-    return app.exec();
+    // "退出登录" ends the client with SignedOutExitCode: a fresh one starts at its login window.
+    int exitCode = 0;
+    do {
+        movari::ClientApp client(dir, movari::ServiceConfig::load(dir));
+        QObject::connect(&instance, &movari::SingleInstance::activationRequested, &client,
+                         [&client] { client.window().bringToFront(); });
+        client.start(std::exchange(startupMessage, QString()));
+        exitCode = app.exec();
+    } while (exitCode == movari::ClientApp::SignedOutExitCode);
+    return exitCode;
 }

@@ -29,9 +29,6 @@ struct LoginFormModel {
 
     QStringList hiddenLines;     // lines of the picked section (hidden list)
 
-    bool autoLoginMenu = false;  // tray entry "打开自动登录"
-    bool autoLoginActive = false;// auto-login marked on
-
     // Shows both placeholders (grey, password unmasked).
     void showPlaceholders();
     // The account text as typed: trimmed, and empty while the placeholder shows.

@@ -149,8 +149,6 @@ bool SavedAccounts::loadAccounts(LoginFormModel& form) {
         form.rememberPassword = head.at(0) == QLatin1Char('1');
         form.autoLogin = head.size() > 1 && head.at(1) == QLatin1Char('1');
     }
-    form.autoLoginActive = form.autoLogin;
-    form.autoLoginMenu = form.autoLogin;
     return form.autoLogin;
 }
 
@@ -325,8 +323,6 @@ bool SavedAccounts::moveAccountToTop(const QString& account) {
 
 bool SavedAccounts::clearAccounts(LoginFormModel& form) {
     m_lastError.clear();
-    form.autoLoginMenu = false;
-    form.autoLoginActive = false;
     form.accounts.clear();
     form.selected = -1;
     form.password.clear();

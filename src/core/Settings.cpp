@@ -69,7 +69,6 @@ void Settings::restoreDefaults() {
     Q_EMIT changed(EdgeHideKey);
 
     m_menu.autoStart = false;
-    m_menu.autoLogin = false;
     checkIdle(true, false, false);
     Q_EMIT autoAwayChoiceChanged(AutoAwayChoice::None);
     m_menu.defaultSize = true;

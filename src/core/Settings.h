@@ -24,7 +24,6 @@ struct SettingsMenuModel {
     bool defaultSize = false;   // "默认窗口"
     bool fullScreen = false;    // "自动全屏"
     bool autoStart = false;     // "开机自动启动"
-    bool autoLogin = false;     // "打开自动登录"
     bool concise = false;       // "简洁模式"
     bool workbench = false;     // "工作台模式"
 };

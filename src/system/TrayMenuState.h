@@ -26,6 +26,9 @@ public:
 
     void setSound(bool on) { m_sound = on; }
     bool sound() const { return m_sound; }
+    // The tray entry "打开自动登录" follows the auto-login owner.
+    void setAutoLogin(bool on) { m_autoLogin = on; }
+    bool autoLogin() const { return m_autoLogin; }
 
     // The page's hot key number "1" to "12" renames the open and hot-key
     // entries after that function key; another text changes nothing.
@@ -42,6 +45,7 @@ private:
     QString m_presence = QStringLiteral("1");
     int m_alertMode = 0;
     bool m_sound = false;
+    bool m_autoLogin = false;
     QString m_openWindowCaption = OpenWindowCaption;
     QString m_hotKeyCaption = HotKeyCaption;
     QString m_idleAwayCaption = IdleAwayCaption;

@@ -51,9 +51,19 @@ void EdgeDock::rearm() {
         startWatch();
 }
 
+void EdgeDock::slideIn() {
+    if (!m_enabled || m_edge != DockedEdge::Top || topFromScreen() >= 0)
+        return;
+    m_wanted = Direction::Shown;
+    m_step = StepTwips;
+    m_holdUntilPointerEnters = true;
+    m_slide->start();
+}
+
 void EdgeDock::beginDrag() {
     stopAll();
     m_dragging = true;
+    m_holdUntilPointerEnters = false;
     // A press that never moves the window ends like a move.
     m_moveSettle->start();
 }
@@ -83,6 +93,11 @@ void EdgeDock::endMove() {
 
 void EdgeDock::watchTick() {
     const QRect window = m_surface.geometry();
+    if (m_holdUntilPointerEnters) {
+        if (!window.contains(m_surface.cursorPos()))
+            return;
+        m_holdUntilPointerEnters = false;
+    }
     Direction wanted = Direction::Hidden;
     if (window.contains(m_surface.cursorPos())) {
         if (topFromScreen() >= ShowZoneTwips)

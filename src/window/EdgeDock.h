@@ -51,6 +51,9 @@ public:
     bool sliding() const;
     // Re-arms the watch of a window that is slid up (menu entries, tray).
     void rearm();
+    // Slides a window that is hidden above the edge back down (the alerts were
+    // cleared). It stays down until the pointer has been over it and left.
+    void slideIn();
 
     // The agent drags the window: from a press on the window (beginDrag), or
     // noticed by a move that the window did not make itself (userMoved).
@@ -79,6 +82,7 @@ private:
     std::function<void()> m_hidden;
     bool m_enabled = false;
     bool m_dragging = false;
+    bool m_holdUntilPointerEnters = false;
     DockedEdge m_edge = DockedEdge::None;
     Direction m_wanted = Direction::Shown;
     int m_step = StepTwips;

@@ -68,7 +68,7 @@ TEST_F(ClientAppTest, RestoringTheDefaultsClearsTheAutoLoginAndAutoStartBoxes) {
     EXPECT_FALSE(app->form().autoLogin);
     EXPECT_FALSE(app->form().autoStart);
     EXPECT_FALSE(app->signIn().autoLoginRunning());
-    EXPECT_FALSE(app->settings().menu().autoLogin);
+    EXPECT_FALSE(app->trayMenuState().autoLogin());
 }
 
 TEST_F(ClientAppTest, AutoStartBoxAndTrayEntryFollowTheAutostartEntry) {
@@ -179,7 +179,7 @@ TEST_F(ClientAppTest, ClearAllRecordsAsksThenRemovesBothFilesAndEmptiesTheForm) 
     EXPECT_TRUE(app->form().accountGrey);
     EXPECT_TRUE(app->form().passwordGrey);
     EXPECT_FALSE(app->form().rememberPassword);
-    EXPECT_FALSE(app->settings().menu().autoLogin);
+    EXPECT_FALSE(app->trayMenuState().autoLogin());
 }
 
 TEST_F(ClientAppTest, UnreadableAccountsFileShowsTheReadErrorBox) {

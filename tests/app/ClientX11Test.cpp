@@ -15,6 +15,7 @@
 #include "system/view/TrayMenu.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -26,6 +27,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QScreen>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -90,6 +92,53 @@ TEST_F(ClientX11Test, CloseHidesToTheTrayAClickBringsItBackAndTheMenuEndsTheClie
     EXPECT_TRUE(client->shared().exitRequested);
     // The console's exit() signed the agent out, and its request reached the service before the end.
     EXPECT_EQ(service->signOuts(), QStringList{QStringLiteral("demo")});
+}
+
+// The tray's "打开自动登录" is kept in "jilu.ini": the next start signs in by
+// itself. "退出登录" signs the agent out through the page, turns auto-login off
+// in the file, and the client that starts next waits at its login window.
+TEST_F(ClientX11Test, AutoLoginEntrySticksAcrossARestartAndSignOutReachesTheLoginWindow) {
+    auto* remember = client->window().findChild<QCheckBox*>(QStringLiteral("rememberPasswordBox"));
+    ASSERT_NE(remember, nullptr);
+    remember->click();
+    signIn();
+    QAction* autoLoginEntry = client->trayMenu().entry(QStringLiteral("autoLogin"));
+    ASSERT_NE(autoLoginEntry, nullptr);
+    autoLoginEntry->trigger();
+    EXPECT_TRUE(client->autoLogin().isOn());
+    ASSERT_GE(readBytes(QStringLiteral("\\jilu.ini")).size(), 2);
+    EXPECT_EQ(readBytes(QStringLiteral("\\jilu.ini")).at(1), '1');
+
+    const auto restart = [this] {
+        client.reset();
+        client = std::make_unique<ClientApp>(dir(), ServiceConfig::load(dir()));
+        client->start();
+        return TrayX11Desktop::waitUntil([this] { return client->browsersReady(); }, 20000);
+    };
+    ASSERT_TRUE(restart());
+    ASSERT_TRUE(TrayX11Desktop::waitUntil(
+        [this] { return client->signIn().state() == SignIn::State::Ready && client->window().isVisible(); }, 60000))
+        << "the client did not sign in by itself";
+    client->trayMenu().refresh();
+    EXPECT_TRUE(client->trayMenu().entry(QStringLiteral("autoLogin"))->isChecked());
+
+    QList<int> ends;
+    QObject::connect(client.get(), &ClientApp::endRequested, [&ends](int code) { ends << code; });
+    QAction* signOut = client->trayMenu().entry(QStringLiteral("signOut"));
+    ASSERT_NE(signOut, nullptr);
+    EXPECT_EQ(signOut->text(), QStringLiteral("退出登录"));
+    signOut->trigger();
+    ASSERT_TRUE(TrayX11Desktop::waitUntil([&ends] { return !ends.isEmpty(); }));
+    EXPECT_EQ(ends, QList<int>{ClientApp::SignedOutExitCode});
+    EXPECT_EQ(service->signOuts(), QStringList{QStringLiteral("demo")}) << "the page's exit() did not run first";
+    EXPECT_EQ(readBytes(QStringLiteral("\\jilu.ini")).at(1), '0');
+
+    ASSERT_TRUE(restart());
+    QTest::qWait(3 * SignIn::AutoLoginDelayMs);
+    EXPECT_EQ(client->signIn().state(), SignIn::State::Idle);
+    EXPECT_FALSE(client->window().consoleLayout());
+    EXPECT_TRUE(client->window().isVisible());
+    EXPECT_FALSE(client->autoLogin().isOn());
 }
 
 TEST_F(ClientX11Test, CloseBoxDuringASignInCancelsItAndTheClientGoesOn) {

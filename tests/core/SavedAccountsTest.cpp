@@ -110,7 +110,6 @@ TEST_F(Accounts, StartUpFillsTheFormAndStartsAutoLogin) {
     EXPECT_TRUE(form.passwordMasked);
     EXPECT_TRUE(form.rememberPassword);
     EXPECT_TRUE(form.autoLogin);
-    EXPECT_TRUE(form.autoLoginMenu);
     EXPECT_EQ(form.jobNumber, QStringLiteral("mv"));
 }
 
@@ -193,7 +192,7 @@ TEST_F(Accounts, ClearAccountsLeavesNothingBehind) {
     EXPECT_TRUE(form.accounts.isEmpty());
     EXPECT_EQ(form.account, LoginFormModel::AccountPlaceholder);
     EXPECT_EQ(form.password, LoginFormModel::PasswordPlaceholder);
-    EXPECT_FALSE(form.rememberPassword || form.autoLogin || form.autoLoginMenu);
+    EXPECT_FALSE(form.rememberPassword || form.autoLogin);
 }
 
 TEST_F(Accounts, LoadIniFileCountsSectionLinesAndCreatesMissingFile) {

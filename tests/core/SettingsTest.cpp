@@ -243,13 +243,12 @@ TEST_F(SettingsLogic, RestoreDefaultsRewritesFileAndMenus) {
     Settings& settings = *settingsPtr;
     settings.apply();
     settings.menu().concise = false;
-    settings.menu().autoLogin = true;
     settings.restoreDefaults();
     EXPECT_EQ(readBytes("\\peizhi.ini"), DefaultBytes);
     const SettingsMenuModel& m = settings.menu();
     EXPECT_FALSE(m.onTop);
     EXPECT_TRUE(m.visitorAlert && m.hotKey && m.idleNone && m.defaultSize);
-    EXPECT_FALSE(m.edgeHide || m.idleAway || m.idleInvisible || m.fullScreen || m.autoLogin || m.autoStart);
+    EXPECT_FALSE(m.edgeHide || m.idleAway || m.idleInvisible || m.fullScreen || m.autoStart);
     EXPECT_TRUE(host.calls.contains(QStringLiteral("autoLoginBox:0")));
     EXPECT_TRUE(host.calls.contains(QStringLiteral("autoStartBox:0")));
     // Workbench size without display-class distinction.

@@ -126,12 +126,12 @@ TEST_F(LoginViewTest, AutoLoginNeedsRealFieldsAndChecksRememberPassword) {
     EXPECT_TRUE(autoLogin->isChecked());
     EXPECT_TRUE(remember->isChecked());
     EXPECT_TRUE(signIn->autoLoginRunning());
-    EXPECT_TRUE(form.autoLoginMenu);
+    EXPECT_TRUE(form.autoLogin);
 
     remember->click(); // unchecking "记住密码" unchecks "自动登录"
     EXPECT_FALSE(autoLogin->isChecked());
     EXPECT_FALSE(signIn->autoLoginRunning());
-    EXPECT_FALSE(form.autoLoginMenu);
+    EXPECT_FALSE(form.autoLogin);
 }
 
 TEST_F(LoginViewTest, TipBarMakesTheWindowTaller) {

@@ -1,6 +1,9 @@
 #include "system/TrayIconModel.h"
 #include "core/Gbk.h"
 #include "system/TrayMenuState.h"
+#include "system/TrayRefresh.h"
+
+#include "FakeTimerSource.h"
 
 #include <QSignalSpy>
 
@@ -287,4 +290,62 @@ TEST(TrayMenuState, LeaveTimeRenamesTheIdleEntriesAndOutOfRangeReportsChangeNoth
     EXPECT_TRUE(menu.setPresence(QStringLiteral("0")));
     EXPECT_FALSE(menu.setPresence(QStringLiteral("3")));
     EXPECT_EQ(menu.presence(), QStringLiteral("0"));
+}
+
+// The tooltip follows the online time while nothing else holds the tray, and
+// comes back by itself after a balloon, a flash or a network failure.
+TEST(TrayRefreshTest, TooltipFollowsTheOnlineTimeAndReturnsAfterWhatHeldIt) {
+    FakeTimerSource timers;
+    SharedState state;
+    TrayIconModel model{state};
+    bool alertsHold = false;
+    TrayRefresh refresh{timers, model, state, [&] { return alertsHold; }};
+    model.setAgent(QStringLiteral("小王"), QStringLiteral("agent01"));
+    state.consoleReady = true;
+    refresh.start();
+
+    const auto statsAt = [&](const char* time) {
+        model.setOnlineStats(QStringLiteral("访客:1 对话:0 等待:0\r\n") + QString::fromUtf8(time));
+    };
+    const auto tipEndsWith = [&](const char* time) { return model.toolTip().endsWith(QString::fromUtf8(time)); };
+
+    statsAt("00分01秒");
+    timers.advance(TrayRefresh::IntervalMs);
+    EXPECT_TRUE(model.toolTip().startsWith(QStringLiteral("MOVARI 小王 在线")));
+    EXPECT_TRUE(tipEndsWith("00分01秒"));
+
+    // A balloon's title holds the tooltip until the balloon ends.
+    model.showBalloon({QStringLiteral("MOVARI"), QStringLiteral("来自 本地 的访客"), BalloonIcon::Information, 5000});
+    statsAt("00分02秒");
+    timers.advance(TrayRefresh::IntervalMs);
+    EXPECT_EQ(model.toolTip(), QStringLiteral("MOVARI"));
+    model.endBalloon(BalloonEnd::TimedOut);
+    timers.advance(TrayRefresh::IntervalMs);
+    EXPECT_TRUE(tipEndsWith("00分02秒"));
+
+    // A flash owns the tray: its frames are not overwritten.
+    alertsHold = true;
+    model.showFlash(FlashKind::Call, true);
+    statsAt("00分03秒");
+    timers.advance(5 * TrayRefresh::IntervalMs);
+    EXPECT_EQ(model.picture(), TrayPicture::Call);
+    alertsHold = false;
+    timers.advance(TrayRefresh::IntervalMs);
+    EXPECT_EQ(model.picture(), TrayPicture::Online);
+    EXPECT_TRUE(tipEndsWith("00分03秒"));
+
+    // The network failure picture stays while the network is down.
+    state.network = NetworkState::Failed;
+    model.setIcon(TrayPicture::NetworkFailure, TrayIconModel::NetworkFailureTip);
+    timers.advance(4 * TrayRefresh::IntervalMs);
+    EXPECT_EQ(model.picture(), TrayPicture::NetworkFailure);
+    state.network = NetworkState::Unknown;
+    timers.advance(TrayRefresh::IntervalMs);
+    EXPECT_EQ(model.picture(), TrayPicture::Online);
+
+    // Once stopped, nothing changes.
+    refresh.stop();
+    statsAt("00分09秒");
+    timers.advance(4 * TrayRefresh::IntervalMs);
+    EXPECT_TRUE(tipEndsWith("00分03秒"));
 }

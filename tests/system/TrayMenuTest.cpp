@@ -41,6 +41,7 @@ protected:
         h.alertMode = [this](int mode) { recorder.calls << QStringLiteral("alertMode%1").arg(mode); };
         h.openWindow = recorder.note("openWindow");
         h.feedback = recorder.note("feedback");
+        h.signOut = recorder.note("signOut");
         h.exit = recorder.note("exit");
         menu = std::make_unique<TrayMenu>(settings, state, h);
     }
@@ -86,6 +87,7 @@ const EntryCase Entries[] = {
     {"alertTipFlash", "alertModeMenu", QStringLiteral("提闪"), "alertMode4"},
     {"openWindow", "trayMenu", QStringLiteral("打开主窗体(F 8)"), "openWindow"},
     {"feedback", "trayMenu", QStringLiteral("问题反馈"), "feedback"},
+    {"signOut", "trayMenu", QStringLiteral("退出登录"), "signOut"},
     {"exit", "trayMenu", QStringLiteral("退出程序"), "exit"},
 };
 
@@ -127,6 +129,7 @@ TEST_F(TrayMenuTest, TopLevelOrderWithSeparatorsAndSubmenus) {
         QStringLiteral("当前来消息时"),
         QStringLiteral("打开主窗体(F 8)"),
         QStringLiteral("问题反馈"),
+        QStringLiteral("退出登录"),
         QStringLiteral("退出程序"),
     };
     EXPECT_EQ(shown, expected);
@@ -141,7 +144,6 @@ TEST_F(TrayMenuTest, ChecksFollowTheSettingsModelWhenTheMenuShows) {
         {"onTop", &SettingsMenuModel::onTop},
         {"visitorAlert", &SettingsMenuModel::visitorAlert},
         {"edgeHide", &SettingsMenuModel::edgeHide},
-        {"autoLogin", &SettingsMenuModel::autoLogin},
         {"autoStart", &SettingsMenuModel::autoStart},
         {"idleNone", &SettingsMenuModel::idleNone},
         {"idleAway", &SettingsMenuModel::idleAway},
@@ -157,6 +159,14 @@ TEST_F(TrayMenuTest, ChecksFollowTheSettingsModelWhenTheMenuShows) {
         Q_EMIT menu->aboutToShow();
         for (const Case& other : cases)
             EXPECT_EQ(entry(other.entry)->isChecked(), other.field == c.field) << other.entry;
+    }
+}
+
+TEST_F(TrayMenuTest, AutoLoginEntryFollowsItsOwnerWhenTheMenuShows) {
+    for (const bool on : {true, false}) {
+        state.setAutoLogin(on);
+        Q_EMIT menu->aboutToShow();
+        EXPECT_EQ(entry("autoLogin")->isChecked(), on);
     }
 }
 

@@ -187,6 +187,44 @@ TEST_F(EdgeDockTest, RearmOnlyForASlidUpWindow) {
     EXPECT_FALSE(dock.watching());
 }
 
+TEST_F(EdgeDockTest, SlideInBringsAHiddenWindowDownAndLeavesOthersAlone) {
+    dropAtTop();
+    pointerAway();
+    timers.advance(EdgeDock::WatchIntervalMs);
+    slideTops();
+    ASSERT_EQ(win.frame.top(), -8760);
+    dock.slideIn();
+    ASSERT_TRUE(dock.sliding());
+    const std::vector<int> tops = slideTops();
+    ASSERT_FALSE(tops.empty());
+    EXPECT_EQ(tops.back(), 0);
+    // It stays down while the pointer is elsewhere, and goes up once the agent has been over it.
+    timers.advance(1000);
+    EXPECT_EQ(win.frame.top(), 0);
+    win.cursor = win.frame.center();
+    timers.advance(EdgeDock::WatchIntervalMs);
+    pointerAway();
+    timers.advance(EdgeDock::WatchIntervalMs);
+    slideTops();
+    EXPECT_EQ(win.frame.top(), -8760);
+    pointerOnStrip();
+    timers.advance(EdgeDock::WatchIntervalMs);
+    slideTops();
+    ASSERT_EQ(win.frame.top(), 0);
+    win.cursor = win.frame.center();
+
+    // A window at the edge or below it, or with edge hiding off, does not move.
+    const int moves = win.moves;
+    dock.slideIn();
+    EXPECT_FALSE(dock.sliding());
+    win.frame.moveTop(-500);
+    dock.setEnabled(false);
+    dock.slideIn();
+    EXPECT_FALSE(dock.sliding());
+    EXPECT_EQ(win.moves, moves);
+    EXPECT_EQ(win.frame.top(), -500);
+}
+
 TEST_F(EdgeDockTest, ScreenWithAnOffsetTopUsesItsOwnEdge) {
     win.screen = QRect(0, 1200, 28800, 16200);
     win.frame.moveTopLeft(QPoint(4000, 1200 - 500));

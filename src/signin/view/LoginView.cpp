@@ -471,7 +471,6 @@ void LoginView::onAutoLoginToggled(bool on) {
         m_form.rememberPassword = true;
     }
     m_form.autoLogin = on;
-    m_form.autoLoginMenu = on;
     if (m_signIn)
         m_signIn->setAutoLoginRunning(on);
     Q_EMIT autoLoginChanged(on);

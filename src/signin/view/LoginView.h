@@ -1,5 +1,6 @@
 #pragma once
 
+#include "signin/AutoLogin.h"
 #include "core/LoginForm.h"
 #include "signin/CapsLockTracker.h"
 #include "signin/SignInForm.h"
@@ -29,7 +30,7 @@ class SignInAnimation;
 // names of the login window's table as object names and sit at its twips
 // positions, converted with the display's DPI. It shows the login form model
 // and forwards input; the sign-in itself is SignIn.
-class LoginView : public QWidget {
+class LoginView : public QWidget, public AutoLoginBox {
     Q_OBJECT
 public:
     static constexpr int WidthTwips = 5370;
@@ -67,7 +68,7 @@ public:
     void hideLoginControls();
     void resetLoginUI();
     // Sets the "自动登录" and "开机启动" boxes as if the agent clicked them (their handlers run).
-    void setAutoLoginChecked(bool on);
+    void setAutoLoginChecked(bool on) override;
     void setAutoStartChecked(bool on);
 
     // The presence picked on the login window: YNOline "1"/"2"/"0", choice 1/2/3.

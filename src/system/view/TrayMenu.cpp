@@ -64,6 +64,7 @@ TrayMenu::TrayMenu(const SettingsMenuModel& settings, const TrayMenuState& state
 
     m_openWindow = addEntry(this, QStringLiteral("openWindow"), TrayMenuState::OpenWindowCaption, false, h.openWindow);
     addEntry(this, QStringLiteral("feedback"), QStringLiteral("问题反馈"), false, h.feedback);
+    addEntry(this, QStringLiteral("signOut"), QStringLiteral("退出登录"), false, h.signOut);
     addEntry(this, QStringLiteral("exit"), QStringLiteral("退出程序"), false, h.exit);
 
     connect(this, &QMenu::aboutToShow, this, &TrayMenu::refresh);
@@ -95,7 +96,7 @@ void TrayMenu::refresh() {
     m_onTop->setChecked(m_settings.onTop);
     m_visitorAlert->setChecked(m_settings.visitorAlert);
     m_edgeHide->setChecked(m_settings.edgeHide);
-    m_autoLogin->setChecked(m_settings.autoLogin);
+    m_autoLogin->setChecked(m_state.autoLogin());
     m_autoStart->setChecked(m_settings.autoStart);
     m_idleNone->setChecked(m_settings.idleNone);
     m_idleInvisible->setChecked(m_settings.idleInvisible);

@@ -33,6 +33,7 @@ struct TrayMenuHandlers {
     std::function<void(int)> alertMode;  // "弹窗" 1, "提示" 2, "闪动" 3, "提闪" 4
     std::function<void()> openWindow;    // "打开主窗体(F 8)" (or the chosen key)
     std::function<void()> feedback;      // "问题反馈"
+    std::function<void()> signOut;       // "退出登录"
     std::function<void()> exit;          // "退出程序"
 };
 
