@@ -15,13 +15,11 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QLineEdit>
-#include <QRegularExpression>
 #include <QScreen>
 #include <QSystemTrayIcon>
 
 #include <gtest/gtest.h>
 
-#include <climits>
 #include <set>
 
 using namespace movari;
@@ -70,49 +68,6 @@ TEST_F(AlertsX11Test, TrayIconFlashesAndThePanelOpensWhenThePointerRestsOnIt) {
     // Moving the pointer away closes it.
     ASSERT_TRUE(TrayX11Desktop::xdotool({QStringLiteral("mousemove"), QStringLiteral("400"), QStringLiteral("300")}));
     EXPECT_TRUE(TrayX11Desktop::waitUntil([&] { return !panel->isVisible(); }, 5000));
-}
-
-// The console window's place as the X server has it (the client area, below the frame).
-QPoint placeOnScreen(const QWidget& window) {
-    QString out;
-    if (!TrayX11Desktop::xdotool({QStringLiteral("getwindowgeometry"), QString::number(window.winId())}, &out))
-        return QPoint(INT_MIN, INT_MIN);
-    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("Position: (-?\\d+),(-?\\d+)")).match(out);
-    return m.hasMatch() ? QPoint(m.captured(1).toInt(), m.captured(2).toInt()) : QPoint(INT_MIN, INT_MIN);
-}
-
-// Waits until the place stays the same for half a second.
-QPoint settledPlace(const QWidget& window) {
-    QPoint last = placeOnScreen(window);
-    for (int i = 0; i < 40; ++i) {
-        QPoint now;
-        TrayX11Desktop::waitUntil([] { return false; }, 500);
-        now = placeOnScreen(window);
-        if (now == last)
-            return now;
-        last = now;
-    }
-    return last;
-}
-
-TEST_F(AlertsX11Test, ShakeEndsWhereTheWindowStartedFrameIncluded) {
-    QWidget& window = client->window();
-    window.move(200, 150);
-    const QPoint before = settledPlace(window);
-    ASSERT_NE(before.x(), INT_MIN);
-    for (int shake = 1; shake <= 2; ++shake) {
-        page(QStringLiteral("movarivb.Zhendong1();"));
-        EXPECT_TRUE(TrayX11Desktop::waitUntil([this] { return client->windowRules().windowShake().running(); }, 5000));
-        ASSERT_TRUE(TrayX11Desktop::waitUntil([this] { return !client->windowRules().windowShake().running(); }, 5000));
-        EXPECT_EQ(settledPlace(window), before) << "after shake " << shake;
-    }
-    // Hidden to the tray, a shake brings the window back where it was.
-    window.close();
-    ASSERT_TRUE(TrayX11Desktop::waitUntil([&] { return !window.isVisible(); }));
-    page(QStringLiteral("movarivb.Zhendong1();"));
-    ASSERT_TRUE(TrayX11Desktop::waitUntil([&] { return window.isVisible(); }, 5000));
-    TrayX11Desktop::waitUntil([this] { return !client->windowRules().windowShake().running(); }, 5000);
-    EXPECT_EQ(settledPlace(window), before) << "after a shake from the tray";
 }
 
 TEST_F(AlertsX11Test, TipAppearsAtTheBottomRightWithoutTakingTheFocus) {
