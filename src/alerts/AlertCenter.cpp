@@ -1,6 +1,7 @@
 #include "alerts/AlertCenter.h"
 
 #include "alerts/AlertsLog.h"
+#include "alerts/PageText.h"
 
 namespace movari {
 
@@ -159,8 +160,9 @@ void AlertCenter::restartTrayRefresh() {
 // Balloon, tip, conversation --------------------------------------------------------------------------------------
 
 QString AlertCenter::visitorBalloonText(const VisitorBalloon& balloon) {
-    return QStringLiteral("来自 ") + balloon.visitorAddress + QStringLiteral(" 的访客 ") + balloon.visitorCount +
-           QStringLiteral(" 进入网站!") + QStringLiteral("\r\n") + balloon.pageAddress;
+    return QStringLiteral("来自 ") + pagetext::clean(balloon.visitorAddress) + QStringLiteral(" 的访客 ") +
+           pagetext::clean(balloon.visitorCount) + QStringLiteral(" 进入网站!") + QStringLiteral("\r\n") +
+           pagetext::clean(balloon.pageAddress);
 }
 
 void AlertCenter::showVisitorBalloon(const VisitorBalloon& balloon) {
@@ -199,7 +201,8 @@ void AlertCenter::countTipReminder() {
         m_outlets.showTipCount(m_tipCount);
 }
 
-void AlertCenter::showTip(int kind, const QString& text) {
+void AlertCenter::showTip(int kind, const QString& pageText) {
+    const QString text = pagetext::clean(pageText);
     if (m_outlets.tipReminderUp && m_outlets.tipReminderUp()) {
         countTipReminder();
         return;
@@ -211,29 +214,7 @@ void AlertCenter::showTip(int kind, const QString& text) {
 }
 
 QString AlertCenter::cleanMessageText(const QString& html) {
-    QString text = html;
-    const qsizetype colour = text.indexOf(QStringLiteral("color:#"));
-    if (colour >= 0)
-        text = text.mid(colour);
-    const qsizetype tagEnd = text.indexOf(QLatin1Char('>'));
-    if (tagEnd >= 0)
-        text = text.mid(tagEnd + 1);
-    const qsizetype spanEnd = text.indexOf(QStringLiteral("</span>"));
-    if (spanEnd >= 0)
-        text = text.left(spanEnd);
-    // Remaining tags go one by one; a ">" before the first "<" is plain text.
-    for (;;) {
-        const qsizetype open = text.indexOf(QLatin1Char('<'));
-        if (open < 0)
-            break;
-        const qsizetype close = text.indexOf(QLatin1Char('>'), open);
-        if (close < 0)
-            break;
-        text.remove(open, close - open + 1);
-    }
-    if (text.size() > PanelTextChars)
-        text = text.left(PanelTextChars - 1) + QStringLiteral("..");
-    return text;
+    return pagetext::shortened(html, PanelTextChars);
 }
 
 void AlertCenter::showConversation(const ConversationNotice& notice) {
@@ -244,6 +225,8 @@ void AlertCenter::showConversation(const ConversationNotice& notice) {
             return;
     }
     ConversationNotice cleaned = notice;
+    cleaned.name = pagetext::clean(notice.name);
+    cleaned.address = pagetext::clean(notice.address);
     cleaned.text = cleanMessageText(notice.text);
     m_lastPanelText = cleaned.text;
     if (m_outlets.panelTextChanged)
@@ -254,7 +237,7 @@ void AlertCenter::showConversation(const ConversationNotice& notice) {
 
 void AlertCenter::removeConversation(const QString& id, const QString& source) {
     if (m_outlets.removeConversationRow)
-        m_outlets.removeConversationRow(id, source);
+        m_outlets.removeConversationRow(pagetext::clean(id), source);
 }
 
 // Pop-ups, shake, clear -------------------------------------------------------------------------------------------
@@ -323,12 +306,12 @@ void AlertCenter::closeNoticeAndTip() {
 
 void AlertCenter::confirm(const QString& text, const QString& scriptOnOk) {
     if (m_outlets.confirmInConsole)
-        m_outlets.confirmInConsole(text, scriptOnOk);
+        m_outlets.confirmInConsole(pagetext::clean(text), scriptOnOk);
 }
 
 void AlertCenter::showMessage(const QString& text) {
     if (m_outlets.showMessage)
-        m_outlets.showMessage(text);
+        m_outlets.showMessage(pagetext::clean(text));
 }
 
 void AlertCenter::openNotice(const QString& id, const QString& kind) {

@@ -2,6 +2,7 @@
 
 #include "alerts/AlertCenter.h"
 #include "alerts/AlertsLog.h"
+#include "alerts/PageText.h"
 #include "core/TextEscape.h"
 
 #include <QRegularExpression>
@@ -38,10 +39,10 @@ QString ConversationPanel::countText(int count) {
 }
 
 QString ConversationPanel::nameLine(const ConversationRow& row) {
-    QString line = QLatin1Char(' ') + row.name;
+    // Visitors and followers show their address; an empty one leaves no brackets.
     if (row.source == 1 || row.source == 3)
-        line += QLatin1Char('(') + row.address + QLatin1Char(')');
-    return line;
+        return QLatin1Char(' ') + pagetext::withPart(row.name, row.address);
+    return QLatin1Char(' ') + row.name;
 }
 
 QString ConversationPanel::contentLine(const ConversationRow& row) {

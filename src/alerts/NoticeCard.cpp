@@ -1,5 +1,7 @@
 #include "alerts/NoticeCard.h"
 
+#include "alerts/PageText.h"
+
 namespace movari {
 
 std::array<QString, 4> NoticeCard::flowText(const QString& text, const std::function<int(const QString&)>& width) {
@@ -24,11 +26,11 @@ NoticeCardContent NoticeCard::fromAd(const NoticeAd& ad, const QString& heading,
     card.purchase = ad.buttonKind.trimmed() == QLatin1String("1");
     card.leftLink = card.purchase ? QStringLiteral("查看详情") : QStringLiteral("更多通知");
     card.rightLink = card.purchase ? QStringLiteral("购买") : QStringLiteral("查看");
-    card.title = ad.title;
+    card.title = pagetext::clean(ad.title);
     card.moreUrl = ad.moreUrl;
     card.adUrl = ad.adUrl;
     card.id = ad.id;
-    card.lines = flowText(ad.content, width);
+    card.lines = flowText(pagetext::clean(ad.content), width);
     return card;
 }
 
@@ -73,12 +75,12 @@ NoticeCardContent NoticeCard::fromNewsPage(const QString& title, const QString& 
                                            const std::function<int(const QString&)>& width) {
     NoticeCardContent card;
     card.heading = NewsHeading;
-    card.title = title.left(NewsTitleChars);
+    card.title = pagetext::clean(title).left(NewsTitleChars);
     card.leftLink = AllNewsLink;
     card.rightLink = QStringLiteral("查看");
     card.newsPage = true;
     card.pageAddress = page.toString();
-    card.lines = flowText(content, width);
+    card.lines = flowText(pagetext::clean(content), width);
     return card;
 }
 

@@ -1,5 +1,7 @@
 #include "alerts/TipWindow.h"
 
+#include "alerts/PageText.h"
+
 namespace movari {
 
 TipWindow::TipWindow(TimerSource& timers, Outlets outlets)
@@ -38,7 +40,7 @@ void TipWindow::openReminder(int count, const QString& nickname) {
     m_picture = TipPicture::None;
     m_text = ReminderText;
     m_count = count;
-    m_nickname = NicknamePrefix + nickname;
+    m_nickname = NicknamePrefix + pagetext::clean(nickname);
     m_blinkSign = 1;
     m_pointerInside = false;
     m_hoverWatch->start();

@@ -212,7 +212,7 @@ void ClientApp::connectLoginView() {
 
 void ClientApp::reportSaveFailure(const QString& message) {
     qCWarning(lcSignIn) << "save failed:" << message;
-    m_messages.showTimedMessage(message, QStringLiteral("movari"), MessagePresenter::Icon::Exclamation, 0);
+    m_messages.showTimedMessage(message, QStringLiteral("MOVARI"), MessagePresenter::Icon::Exclamation, 0);
 }
 
 void ClientApp::start(const QString& startupMessage) {
@@ -222,7 +222,7 @@ void ClientApp::start(const QString& startupMessage) {
     m_trayIcon.show();
     m_trayModel.showStartupBalloon();
     if (!startupMessage.isEmpty())
-        m_messages.showTimedMessage(startupMessage, QStringLiteral("movari"), MessagePresenter::Icon::Exclamation, 0);
+        m_messages.showTimedMessage(startupMessage, QStringLiteral("MOVARI"), MessagePresenter::Icon::Exclamation, 0);
     // The browser engine starts only after the login window is on screen.
     QTimer::singleShot(0, this, &ClientApp::createBrowsers);
 }
@@ -579,7 +579,7 @@ void ClientApp::createBrowsers() {
     // engine's message is shown and the program ends.
     scriptBridge.setOpenFailureHandler([this](const QString& message) {
         qCCritical(lcSignIn) << "local store unusable, ending:" << message;
-        QMessageBox::critical(&m_window, QStringLiteral("movari"), message);
+        QMessageBox::critical(&m_window, QStringLiteral("MOVARI"), message);
         QCoreApplication::exit(1);
     });
     // A store write that could not be done: the page has its failure answer;
@@ -820,7 +820,7 @@ void ClientApp::connectMaintenance() {
 
 void ClientApp::feedbackFromTray() {
     if (!m_signIn.isConsoleReady()) {
-        m_messages.showTimedMessage(QStringLiteral("没有登录，无法提交"), QStringLiteral("movari"),
+        m_messages.showTimedMessage(QStringLiteral("没有登录，无法提交"), QStringLiteral("MOVARI"),
                                     MessagePresenter::Icon::Information, 0);
         return;
     }

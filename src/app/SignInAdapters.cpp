@@ -44,9 +44,10 @@ void SignedInAccounts::check(bool saved) {
 }
 
 void ConsoleLauncher::prepareConsoleSize(const QString& sizeSetting) {
+    // The mode counts whatever the size setting: "默认窗口" later sizes by it.
+    m_settings.modeNo = m_signIn ? m_signIn->modeNo() : 1;
     if (sizeSetting == QLatin1String("1")) {
         m_settings.menu().defaultSize = true;
-        m_settings.modeNo = m_signIn ? m_signIn->modeNo() : 1;
         m_settings.applyModeSize();
     } else if (sizeSetting == QLatin1String("3")) {
         m_settings.menu().fullScreen = true;

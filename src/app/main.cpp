@@ -30,7 +30,7 @@ int main(int argc, char** argv) {
     movari::Database database;
     const QString failure = database.openProgramDatabase(dir);
     if (!failure.isEmpty()) {
-        QMessageBox::critical(nullptr, QStringLiteral("movari"), failure);
+        QMessageBox::critical(nullptr, QStringLiteral("MOVARI"), failure);
         return 1;
     }
 

@@ -24,7 +24,7 @@ std::optional<SecondaryKind> SecondaryWindowRules::kindForPageName(const QString
 }
 
 QString SecondaryWindowRules::designCaption(SecondaryKind kind) {
-    return kind == SecondaryKind::Browser ? QStringLiteral("movari新窗口") : QStringLiteral("movari");
+    return kind == SecondaryKind::Browser ? QStringLiteral("MOVARI新窗口") : QStringLiteral("MOVARI");
 }
 
 QSize SecondaryWindowRules::designSizeTwips(SecondaryKind kind) {

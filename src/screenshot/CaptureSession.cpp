@@ -92,10 +92,14 @@ void CaptureSession::tellPageEnded() {
 }
 
 void CaptureSession::endWithoutResult() {
+    tellPageEnded();
+    finish();
+}
+
+void CaptureSession::finish() {
     m_toolShown = false;
     m_running = false;
     m_showWhenMinimised->stop();
-    tellPageEnded();
     m_watch->stop();
     restoreHost();
 }
@@ -116,12 +120,13 @@ void CaptureSession::sendPicture(const QImage& picture) {
 void CaptureSession::savePicture(const QImage& picture) {
     m_toolShown = false;
     m_watch->stop();
+    // The page hears once that the capture is over, before the dialog opens.
     tellPageEnded();
     if (!m_savePicture) {
-        endWithoutResult();
+        finish();
         return;
     }
-    m_savePicture(picture, [this] { endWithoutResult(); });
+    m_savePicture(picture, [this] { finish(); });
 }
 
 void CaptureSession::restoreHost() {

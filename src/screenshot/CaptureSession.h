@@ -70,7 +70,7 @@ public:
     void closeUpload() override;
 
     // The capture window ended without a picture (Esc, "退出截屏", right click,
-    // double click outside, after saving): the page is told and the console comes back.
+    // double click outside): the page is told and the console comes back.
     void endWithoutResult();
     // The capture window hands its finished picture on for sending.
     void sendPicture(const QImage& picture);
@@ -88,6 +88,8 @@ private:
     void watchTick();
     void tellPageEnded();
     void restoreHost();
+    // The capture is over: watches stop and the console comes back.
+    void finish();
 
     TimerSource& m_timers;
     CaptureHostWindow& m_host;

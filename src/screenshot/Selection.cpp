@@ -83,8 +83,17 @@ QString Selection::sizeText() const {
     return QStringLiteral("%1x%2").arg(m_rect.width()).arg(m_rect.height());
 }
 
-QPoint Selection::sizeLabelPosition() const {
-    return {m_rect.left() + 2, m_rect.top() - 33};
+QPoint Selection::labelsPosition(QRect selection, QSize sizeLabel, QSize colourLabel, QSize screen) {
+    const int height = sizeLabel.height() + 2 + colourLabel.height();
+    const int width = std::max(sizeLabel.width(), colourLabel.width());
+    // The outline is drawn one pixel outside the selection: keep one more clear.
+    const int lowestAbove = selection.top() - 2 - height;
+    int top = std::min(selection.top() - 33, lowestAbove);
+    if (top < 0)
+        top = selection.top() + 1;
+    top = std::clamp(top, 0, std::max(0, screen.height() - height));
+    const int left = std::clamp(selection.left() + 2, 0, std::max(0, screen.width() - width));
+    return {left, top};
 }
 
 QPoint Selection::toolbarPosition(QRect selection, QSize toolbar, QSize screen) {

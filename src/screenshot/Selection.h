@@ -36,9 +36,13 @@ public:
     bool isMoving() const { return m_mode == Mode::Move; }
     bool contains(QPoint point) const { return m_rect.contains(point); }
 
-    // The size label's text and its position; the information label sits 2 pixels below it.
+    // The size label's text.
     QString sizeText() const;
-    QPoint sizeLabelPosition() const;
+    // Where the size label goes; the colour label sits 2 pixels below it. Both
+    // stand 2 right of the selection's left and above it, clear of its outline
+    // (the size label 33 above its top when they fit there). With no room above,
+    // they go just inside its top edge. They stay on the screen.
+    static QPoint labelsPosition(QRect selection, QSize sizeLabel, QSize colourLabel, QSize screen);
 
     // The toolbar's right edge on the selection's right edge, 4 pixels below the
     // selection, or inside it when it would leave the screen at the bottom.

@@ -181,7 +181,7 @@ void SignIn::validateAndSend(const SignInFields& fields, std::uint64_t generatio
 
 void SignIn::sendFirstStage(const SignInFields& fields) {
     if (m_loginAttempts >= AttemptLimit) {
-        // Nothing more is sent in this run; the window must not stay in "登陆中".
+        // Nothing more is sent in this run; the window must not stay in "登录中".
         failWithTip(TipAttemptLimit);
         return;
     }
@@ -315,7 +315,7 @@ void SignIn::handleFirstStageMarkup(const QString& html) {
             failWithTip(TipWrongPassword);
             break;
         default:
-            break; // stays "登陆中" until the retry presses again
+            break; // stays "登录中" until the retry presses again
         }
     }
     m_firstStagePollTimer->stop();

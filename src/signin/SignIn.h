@@ -149,7 +149,7 @@ public:
 
 Q_SIGNALS:
     void stateChanged(movari::SignIn::State state);
-    // The press began: boxes disabled, button "登陆中", keyboard hidden.
+    // The press began: boxes disabled, button "登录中", keyboard hidden.
     void pressStarted();
     // Both fields real: the login controls go away and "ID:" + account shows.
     void loginControlsHidden(const QString& accountLabel);

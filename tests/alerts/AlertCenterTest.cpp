@@ -1,4 +1,6 @@
 #include "alerts/AlertCenter.h"
+#include "alerts/ConversationPanel.h"
+#include "alerts/NoticeCard.h"
 
 #include "FakeTimerSource.h"
 
@@ -279,6 +281,59 @@ TEST_F(AlertCenterTest, MessageTextCleaning) {
     };
     for (const auto& [in, out] : cases)
         EXPECT_EQ(AlertCenter::cleanMessageText(in), out) << in.toStdString();
+}
+
+TEST_F(AlertCenterTest, PageTextReachesEveryWindowWithoutMarkup) {
+    // What the page sends, and the words the agent must see.
+    const std::vector<std::pair<QString, QString>> cases = {
+        {"<span style=\"color:#ff0000\">你好</span>", "你好"},
+        {"<span style='color:#333333;font-size:12px'>李女士</span>", "李女士"},
+        {"<font color=\"#f00\"><b>北京</b></font>", "北京"},
+        {"<p>上海<br/></p>", "上海"},
+        {"<img src=\"face.gif\">", ""},
+        {"<span style=\"color:#000\"></span>", ""},
+        {"广州", "广州"},
+        {"", ""},
+    };
+    const auto width = [](const QString& s) { return int(s.size()) * 12; };
+    for (const auto& [page, words] : cases) {
+        const std::string at = page.toStdString();
+        tipsOpened.clear();
+        alerts.showTip(1, page);
+        ASSERT_EQ(tipsOpened.size(), 1) << at;
+        EXPECT_EQ(tipsOpened[0], QStringLiteral("1|0|") + words) << at;
+
+        rows.clear();
+        alerts.showConversation({"9", page, page, "1", page, "0"});
+        ASSERT_EQ(rows.size(), 1u) << at;
+        EXPECT_EQ(rows[0].name, words) << at;
+        EXPECT_EQ(rows[0].address, words) << at;
+        EXPECT_EQ(rows[0].text, words) << at;
+        // The panel's name line: the address in brackets, none when it is empty.
+        const ConversationRow row{"9", "李女士", rows[0].address, 1, rows[0].text, 1};
+        EXPECT_EQ(ConversationPanel::nameLine(row),
+                  words.isEmpty() ? QStringLiteral(" 李女士") : QStringLiteral(" 李女士(") + words + QLatin1Char(')'))
+            << at;
+
+        const QString balloon = AlertCenter::visitorBalloonText({"1", page, page, page});
+        EXPECT_EQ(balloon, QStringLiteral("来自 ") + words + QStringLiteral(" 的访客 ") + words +
+                               QStringLiteral(" 进入网站!\r\n") + words)
+            << at;
+
+        NoticeAd ad;
+        ad.title = page;
+        ad.content = page;
+        const NoticeCardContent card = NoticeCard::fromAd(ad, NoticeCard::SignInHeading, width);
+        EXPECT_EQ(card.title, words) << at;
+        EXPECT_EQ(card.lines[0].trimmed(), words) << at;
+        EXPECT_EQ(NoticeCard::fromNewsPage(page, page, QUrl(), width).title, words) << at;
+    }
+    // A conversation from a visitor whose address the page left empty.
+    rows.clear();
+    alerts.showConversation({"5", "李女士", "", "1", "在吗", "0"});
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(ConversationPanel::nameLine({"5", rows[0].name, rows[0].address, 1, rows[0].text, 1}),
+              QStringLiteral(" 李女士"));
 }
 
 TEST_F(AlertCenterTest, ConversationEntryForTheOpenConversationOnlyInFlashModes) {

@@ -64,7 +64,7 @@ TEST_F(ConversationPanelTest, RowLines) {
     EXPECT_EQ(ConversationPanel::nameLine(other), QStringLiteral(" Bob"));
     EXPECT_EQ(ConversationPanel::contentLine(other), QStringLiteral("   "));
     ConversationRow follower{"o1", "Cy", "", 3, "hi", 1};
-    EXPECT_EQ(ConversationPanel::nameLine(follower), QStringLiteral(" Cy()"));
+    EXPECT_EQ(ConversationPanel::nameLine(follower), QStringLiteral(" Cy"));
     EXPECT_EQ(ConversationPanel::contentLine(follower), QStringLiteral(" hi"));
     EXPECT_EQ(ConversationPanel::sourceOf(" 3 "), 3);
     EXPECT_EQ(ConversationPanel::sourceOf("9"), 2);

@@ -139,6 +139,18 @@ TEST_F(ClientAppTest, ModeChosenOnTheLoginWindowIsSavedAndShown) {
     EXPECT_TRUE(readBytes(QStringLiteral("\\peizhi.ini")).contains("ms:1,"));
 }
 
+TEST_F(ClientAppTest, SignInWithFullScreenSizeStillTakesTheModeForTheDefaultWindow) {
+    // Workbench mode with "自动全屏": a later "默认窗口" must size the window for the workbench.
+    startWith("autoys:1,OnTop:0,ShowMessage:1,HOOKS:1,AutoHide:0,ckdx:3,kjqd:0,ms:2,\r\n");
+    app->signIn().press();
+    EXPECT_EQ(app->settings().modeNo, 2);
+    EXPECT_TRUE(app->settings().menu().fullScreen);
+    app->settings().applyModeSize();
+    const QSize workbench = app->settings().consoleSize();
+    EXPECT_TRUE(workbench == QSize(14400, 9820) || workbench == QSize(11000, 7880))
+        << workbench.width() << "x" << workbench.height();
+}
+
 QWidget* visibleTopLevel(const char* name) {
     for (QWidget* w : QApplication::topLevelWidgets())
         if (w->objectName() == QLatin1String(name) && w->isVisible())

@@ -170,7 +170,7 @@ TEST_F(CaptureSessionTest, CloseUploadOnlyClosesTheSocket) {
     EXPECT_TRUE(page.events.isEmpty());
 }
 
-TEST_F(CaptureSessionTest, SavingTellsThePageThenEndsOnceTheDialogIsDone) {
+TEST_F(CaptureSessionTest, SavingTellsThePageOnceThenEndsWhenTheDialogIsDone) {
     std::function<void()> done;
     QImage saved;
     session.setPictureSaver([&](const QImage& picture, std::function<void()> finish) {
@@ -191,7 +191,9 @@ TEST_F(CaptureSessionTest, SavingTellsThePageThenEndsOnceTheDialogIsDone) {
     EXPECT_TRUE(host.minimised);
     ASSERT_TRUE(done);
     done();
-    EXPECT_EQ(page.events.size(), 4);
-    EXPECT_EQ(page.events[3].value, QStringLiteral("sendcapture()"));
+    // Saving is not a cancelled capture told twice: the page heard it once.
+    ASSERT_EQ(page.events.size(), 2);
+    EXPECT_EQ(page.events[1].value, QStringLiteral("sendcapture()"));
     EXPECT_FALSE(host.minimised);
+    EXPECT_FALSE(session.running());
 }

@@ -2,6 +2,7 @@
 #include "screenshot/view/CaptureToolbar.h"
 #include "screenshot/view/CaptureWindowOnDemand.h"
 
+#include "CaptureDrag.h"
 #include "FakeScreenGrabber.h"
 
 #include <QLabel>
@@ -21,13 +22,7 @@ protected:
         window.setSendHandler([this](const QImage& picture) { sent.push_back(picture); });
         window.open();
     }
-    void drag(QPoint from, QPoint to) {
-        QTest::mousePress(&window, Qt::LeftButton, {}, from);
-        QMouseEvent move(QEvent::MouseMove, QPointF(to), window.mapToGlobal(QPointF(to)), Qt::NoButton, Qt::LeftButton,
-                         Qt::NoModifier);
-        QApplication::sendEvent(&window, &move);
-        QTest::mouseRelease(&window, Qt::LeftButton, {}, to);
-    }
+    void drag(QPoint from, QPoint to) { dragOnCapture(window, from, to); }
     // The picture holds the pattern of the logical rectangle at the screen's full resolution.
     void expectPattern(const QImage& picture, QRect logical) {
         const qreal ratio = GetParam();

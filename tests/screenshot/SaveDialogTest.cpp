@@ -43,7 +43,7 @@ TEST(PictureSaveDialog, ChosenNameIsWrittenExactlyAndCancelWritesNothing) {
     EXPECT_EQ(dialog->directory().absolutePath(), QDir(dir.path()).absolutePath());
     EXPECT_EQ(dialog->nameFilters(), PictureSaveDialog::nameFilters());
     EXPECT_EQ(dialog->selectedNameFilter(), QStringLiteral("JPEG文件(*.jpg;*.jpeg)"));
-    EXPECT_EQ(dialog->defaultSuffix(), QStringLiteral("PNG"));
+    EXPECT_EQ(dialog->defaultSuffix(), QStringLiteral("png"));
     const QString path = dir.filePath(QStringLiteral("shot.png"));
     dialog->selectFile(path);
     QMetaObject::invokeMethod(dialog, "accept");
@@ -57,6 +57,19 @@ TEST(PictureSaveDialog, ChosenNameIsWrittenExactlyAndCancelWritesNothing) {
     dialog->reject();
     EXPECT_EQ(done, 2);
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("never.png"))));
+}
+
+TEST(PictureSaveDialog, NameWithoutExtensionIsWrittenAsLowerCasePng) {
+    QTemporaryDir dir;
+    int done = 0;
+    PictureSaveDialog::open(dir.path(), picture(), [&] { ++done; });
+    QFileDialog* dialog = openDialog();
+    ASSERT_NE(dialog, nullptr);
+    dialog->selectFile(dir.filePath(QStringLiteral("plain")));
+    QMetaObject::invokeMethod(dialog, "accept");
+    EXPECT_EQ(done, 1);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("plain.png")});
+    EXPECT_EQ(QImage(dir.filePath(QStringLiteral("plain.png"))).convertToFormat(QImage::Format_RGB32), picture());
 }
 
 TEST(PictureSaveDialog, SaveButtonHandsTheAnnotatedSelectionOn) {

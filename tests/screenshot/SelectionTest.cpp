@@ -35,8 +35,30 @@ TEST(Selection, DrawnInAnyDirectionGivesTheSameRectangle) {
         EXPECT_EQ(selection.rect(), expected) << c.from.x() << "," << c.from.y();
         EXPECT_TRUE(selection.isMoving());
         EXPECT_EQ(selection.sizeText(), QStringLiteral("200x120"));
-        EXPECT_EQ(selection.sizeLabelPosition(), QPoint(102, 17));
     }
+}
+
+TEST(Selection, LabelsStayAboveTheOutlineAndOnTheScreen) {
+    const QSize screen(800, 600);
+    const QSize label(60, 14);
+    const struct {
+        QRect selection;
+        QSize sizeLabel, colourLabel;
+        QPoint expected;
+    } cases[] = {
+        // Room above: 33 above the top, as usual.
+        {{100, 50, 200, 120}, label, label, {102, 17}},
+        // Taller labels (a larger scale) rise so that the colour label clears the outline.
+        {{100, 80, 200, 120}, {60, 24}, {80, 24}, {102, 28}},
+        // No room above: just inside the selection's top edge.
+        {{100, 0, 200, 120}, label, label, {102, 1}},
+        {{100, 20, 200, 120}, label, label, {102, 21}},
+        // At the right edge the labels move left to stay on the screen.
+        {{770, 100, 30, 30}, label, {90, 14}, {710, 67}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Selection::labelsPosition(c.selection, c.sizeLabel, c.colourLabel, screen), c.expected)
+            << c.selection.x() << "," << c.selection.y();
 }
 
 TEST(Selection, MovingIsKeptOnTheScreen) {

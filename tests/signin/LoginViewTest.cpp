@@ -7,6 +7,7 @@
 #include "signin/CapsLockTracker.h"
 #include "signin/SignIn.h"
 #include "signin/view/LoginView.h"
+#include "signin/view/WidgetMessagePresenter.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -150,7 +151,7 @@ TEST_F(LoginViewTest, EmptyPressShowsTipAndKeepsTheWindowUsable) {
     EXPECT_TRUE(view->tipBarShown());
     EXPECT_EQ(child<QLabel>("tipText")->text(), SignIn::TipNoAccount);
     EXPECT_TRUE(child<QPushButton>("signInButton")->isEnabled());
-    EXPECT_EQ(child<QPushButton>("signInButton")->text(), QStringLiteral("登陆"));
+    EXPECT_EQ(child<QPushButton>("signInButton")->text(), QStringLiteral("登录"));
     EXPECT_TRUE(child<QComboBox>("accountBox")->isEnabled());
 }
 
@@ -161,7 +162,7 @@ TEST_F(LoginViewTest, SigningInHidesTheLoginControls) {
     child<QLineEdit>("passwordBox")->setText(QStringLiteral("pw"));
     view->show();
     child<QPushButton>("signInButton")->click();
-    EXPECT_EQ(child<QPushButton>("signInButton")->text(), QStringLiteral("登陆中"));
+    EXPECT_EQ(child<QPushButton>("signInButton")->text(), QStringLiteral("登录中"));
     EXPECT_FALSE(child<QPushButton>("signInButton")->isEnabled());
     timers.advance(600);
     EXPECT_FALSE(child<QLineEdit>("passwordBox")->isVisible());
@@ -450,6 +451,44 @@ TEST(ConfirmationPopup, ClientQuestionAnswersAndPlacesItself) {
     EXPECT_TRUE(declined);
 }
 
+TEST(ConfirmationPopup, TwoQuestionsAtOnceEachKeepTheirOwnAnswer) {
+    // The upgrade prompt is up when the page's message arrives: both are answered, each to its own asker.
+    QWidget main;
+    main.setGeometry(100, 100, 400, 300);
+    WidgetMessagePresenter messages(&main, 96.0);
+    QStringList answers;
+    messages.confirm(QStringLiteral("有新版本,是否升级？"),
+                     [&](bool yes) { answers << QStringLiteral("upgrade:%1").arg(yes); });
+    messages.confirm(QStringLiteral("页面的消息"), [&](bool yes) { answers << QStringLiteral("page:%1").arg(yes); });
+    ConfirmationPopup* popup = messages.tanchu();
+    ASSERT_TRUE(popup->isVisible());
+    EXPECT_EQ(popup->text(), QStringLiteral("有新版本,是否升级？"));
+    EXPECT_EQ(popup->waiting(), 1);
+    popup->findChild<QPushButton*>(QStringLiteral("declineButton"))->click();
+    EXPECT_EQ(answers, QStringList{QStringLiteral("upgrade:0")});
+    // The second question shows in its turn.
+    ASSERT_TRUE(popup->isVisible());
+    EXPECT_EQ(popup->text(), QStringLiteral("页面的消息"));
+    popup->findChild<QPushButton*>(QStringLiteral("confirmButton"))->click();
+    EXPECT_EQ(answers, (QStringList{QStringLiteral("upgrade:0"), QStringLiteral("page:1")}));
+    EXPECT_FALSE(popup->isVisible());
+    EXPECT_EQ(popup->waiting(), 0);
+
+    // The console's confirmations: each "确定" runs its own script.
+    ConfirmationPopup console(ConfirmationPopup::Kind::ConsoleConfirmation, 96.0);
+    QStringList run;
+    console.setScriptRunner([&](const QString& s) { run << s; });
+    console.showConfirmation(QStringLiteral("删除访客?"), QStringLiteral("del(1)"), QRect(0, 0, 700, 600), false);
+    console.showConfirmation(QStringLiteral("结束对话?"), QStringLiteral("end(2)"), QRect(0, 0, 700, 600), false);
+    EXPECT_EQ(console.text(), QStringLiteral("删除访客?"));
+    console.findChild<QPushButton*>(QStringLiteral("confirmButton"))->click();
+    EXPECT_EQ(console.text(), QStringLiteral("结束对话?"));
+    EXPECT_TRUE(console.isVisible());
+    console.findChild<QPushButton*>(QStringLiteral("confirmButton"))->click();
+    EXPECT_EQ(run, (QStringList{QStringLiteral("del(1)"), QStringLiteral("end(2)")}));
+    EXPECT_FALSE(console.isVisible());
+}
+
 TEST(ConfirmationPopup, ConsoleConfirmationRunsItsScript) {
     const struct {
         ConfirmationPopup::Kind kind;
@@ -471,6 +510,8 @@ TEST(ConfirmationPopup, ConsoleConfirmationRunsItsScript) {
         yes->click();
         EXPECT_TRUE(popup.isVisible()) << k.name;
         EXPECT_TRUE(run.isEmpty());
+        popup.findChild<QPushButton*>(QStringLiteral("declineButton"))->click();
+        EXPECT_FALSE(popup.isVisible()) << k.name;
 
         popup.showConfirmation(QStringLiteral("确认删除?"), QStringLiteral("del(3)"), QRect(100, 100, 700, 600), false);
         yes->click();

@@ -154,6 +154,21 @@ TEST_F(ConsoleWindowViewTest, SurfaceSpeaksTwipsAndKnowsItsOwnMoves) {
     EXPECT_EQ(window->frameGeometry().size(), QSize(260, 196));
 }
 
+TEST_F(ConsoleWindowViewTest, LoginWindowNamesItsButtonsAndOffersNoMaximise) {
+    // Without the customise hint the window manager adds every button, maximise included.
+    ConsoleWindow w(nullptr, dir());
+    const Qt::WindowFlags flags = w.windowFlags();
+    EXPECT_TRUE(flags.testFlag(Qt::CustomizeWindowHint));
+    EXPECT_FALSE(flags.testFlag(Qt::WindowMaximizeButtonHint));
+    EXPECT_TRUE(flags.testFlag(Qt::WindowMinimizeButtonHint));
+    EXPECT_TRUE(flags.testFlag(Qt::WindowCloseButtonHint));
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("MOVARI"));
+    // Edge hiding switched on and off at the login window keeps maximise away.
+    w.setMinimiseButton(false);
+    w.setMinimiseButton(true);
+    EXPECT_FALSE(w.windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
+}
+
 TEST_F(ConsoleWindowViewTest, EdgeHidingTakesTheMinimiseButtonAwayAndKeepsItAwayInTheConsoleLayout) {
     ConsoleWindow w(nullptr, dir());
     w.setMinimiseButton(false);

@@ -3,6 +3,7 @@
 #include "core/DisplayScale.h"
 
 #include <QEvent>
+#include <QHideEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -40,6 +41,7 @@ ConfirmationPopup::ConfirmationPopup(Kind kind, double dpi, QWidget* parent)
     m_text = new QLabel(this);
     m_text->setObjectName(QStringLiteral("message"));
     m_text->setFont(QFont(QStringLiteral("SimSun"), 10.5));
+    m_text->setTextFormat(Qt::PlainText);
     m_text->setWordWrap(true);
     m_text->setAlignment(Qt::AlignCenter);
     m_text->setGeometry(px(200), px(520), w - px(400), px(560));
@@ -78,22 +80,53 @@ bool ConfirmationPopup::hiddenAboveScreen(const QRect& window) const {
 }
 
 void ConfirmationPopup::askModal(const QString& text, const QRect& mainWindow, std::function<void(bool)> answer) {
-    m_text->setText(text);
-    m_onAnswer = std::move(answer);
-    move(modalPosition(mainWindow, m_dpi));
-    setWindowModality(Qt::ApplicationModal);
+    Question question{text, mainWindow, false, {}, std::move(answer)};
+    if (m_asking) {
+        m_waiting.push_back(std::move(question));
+        return;
+    }
+    showQuestion(std::move(question));
+}
+
+void ConfirmationPopup::showConfirmation(const QString& text, const QString& script, const QRect& parentWindow,
+                                         bool parentMinimised) {
+    Question question{text, parentWindow, parentMinimised, script, {}};
+    if (m_asking) {
+        m_waiting.push_back(std::move(question));
+        return;
+    }
+    showQuestion(std::move(question));
+}
+
+void ConfirmationPopup::showQuestion(Question question) {
+    m_asking = true;
+    m_text->setText(question.text);
+    if (m_kind == Kind::ClientQuestion) {
+        m_onAnswer = std::move(question.answer);
+        move(modalPosition(question.anchor, m_dpi));
+        setWindowModality(Qt::ApplicationModal);
+    } else {
+        if (!hiddenAboveScreen(question.anchor) && !question.anchorMinimised)
+            move(centredPosition(question.anchor, size(), m_dpi));
+        m_confirmedScript = question.script;
+    }
     show();
     raise();
 }
 
-void ConfirmationPopup::showConfirmation(const QString& text, const QString& script, const QRect& parentWindow,
-                                    bool parentMinimised) {
-    if (!hiddenAboveScreen(parentWindow) && !parentMinimised)
-        move(centredPosition(parentWindow, size(), m_dpi));
-    m_text->setText(text);
-    m_confirmedScript = script;
-    show();
-    raise();
+void ConfirmationPopup::finishQuestion() {
+    m_asking = false;
+    close();
+    showNextQuestion();
+}
+
+void ConfirmationPopup::showNextQuestion() {
+    // An answer handler may already have asked a follow-up question.
+    if (m_asking || m_waiting.empty())
+        return;
+    Question next = std::move(m_waiting.front());
+    m_waiting.pop_front();
+    showQuestion(std::move(next));
 }
 
 void ConfirmationPopup::recentre(const QRect& parentWindow) {
@@ -105,36 +138,45 @@ void ConfirmationPopup::recentre(const QRect& parentWindow) {
 void ConfirmationPopup::confirmPressed() {
     if (m_kind == Kind::ClientQuestion) {
         m_answer = QStringLiteral("1");
+        auto answer = std::exchange(m_onAnswer, {});
+        m_asking = false;
         close();
-        if (auto answer = std::exchange(m_onAnswer, {}))
+        if (answer)
             answer(true);
+        showNextQuestion();
         return;
     }
     // An empty script leaves the window open.
     if (m_confirmedScript.isEmpty())
         return;
+    const QString script = std::exchange(m_confirmedScript, {});
     if (m_runScript)
-        m_runScript(m_confirmedScript);
-    close();
+        m_runScript(script);
+    finishQuestion();
 }
 
 void ConfirmationPopup::declinePressed() {
     if (m_kind == Kind::ClientQuestion) {
         m_answer = QStringLiteral("0");
+        auto answer = std::exchange(m_onAnswer, {});
+        m_asking = false;
         close();
         if (m_onDeclined)
             m_onDeclined();
-        if (auto answer = std::exchange(m_onAnswer, {}))
+        if (answer)
             answer(false);
+        showNextQuestion();
         return;
     }
-    close();
+    m_confirmedScript.clear();
+    finishQuestion();
 }
 
 bool ConfirmationPopup::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::MouseButtonPress) {
         if (watched == m_title && m_kind == Kind::SecondaryConfirmation) {
-            close();
+            m_confirmedScript.clear();
+            finishQuestion();
             return true;
         }
         if (watched == m_handle && windowHandle()) {
@@ -143,6 +185,21 @@ bool ConfirmationPopup::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void ConfirmationPopup::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    if (event->spontaneous() || !m_asking)
+        return;
+    // Closed from outside without an answer: the question counts as declined,
+    // and the next one still gets its turn.
+    m_asking = false;
+    m_confirmedScript.clear();
+    if (m_kind == Kind::ClientQuestion)
+        m_answer = QStringLiteral("0");
+    if (auto answer = std::exchange(m_onAnswer, {}))
+        answer(false);
+    QMetaObject::invokeMethod(this, [this] { showNextQuestion(); }, Qt::QueuedConnection);
 }
 
 void ConfirmationPopup::showEvent(QShowEvent* event) {

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <deque>
 #include <functional>
 
 class QLabel;
@@ -16,6 +17,8 @@ namespace movari {
 // - a question of the client's own; the answer is "1" after "确定", "0" after "关闭".
 // - the console's confirmation; "确定" runs the confirmed script in the console.
 // - the same for the secondary browser window; "是" / "否", and "提示" closes.
+// A question asked while another one is up waits for it to be answered, then
+// shows in its turn: each keeps its own answer and script.
 class ConfirmationPopup : public QWidget {
     Q_OBJECT
 public:
@@ -30,6 +33,7 @@ public:
 
     // The text, placed 1000 twips below and 900 right of the main
     // window's top-left corner, shown modally; answer gets true after "确定".
+    // The answer field holds this question's answer until the next one shows.
     void askModal(const QString& text, const QRect& mainWindow, std::function<void(bool)> answer = {});
     QString answer() const { return m_answer; }
     void resetAnswer() { m_answer = QStringLiteral("0"); }
@@ -47,6 +51,8 @@ public:
     void setOnDeclined(std::function<void()> declined) { m_onDeclined = std::move(declined); }
 
     QString text() const;
+    // Questions waiting behind the one shown.
+    int waiting() const { return int(m_waiting.size()); }
 
     // Placement rules, in pixels at the pop-up's DPI.
     static QPoint modalPosition(const QRect& mainWindow, double dpi);
@@ -56,9 +62,21 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    struct Question {
+        QString text;
+        QRect anchor;
+        bool anchorMinimised = false;
+        QString script;
+        std::function<void(bool)> answer;
+    };
+    void showQuestion(Question question);
+    // The shown question is done: the window closes and the next one shows.
+    void finishQuestion();
+    void showNextQuestion();
     void confirmPressed();
     void declinePressed();
     bool hiddenAboveScreen(const QRect& window) const;
@@ -75,6 +93,8 @@ private:
     std::function<void(const QString&)> m_runScript;
     std::function<void()> m_onDeclined;
     std::function<void(bool)> m_onAnswer;
+    std::deque<Question> m_waiting;
+    bool m_asking = false;
 };
 
 } // namespace movari

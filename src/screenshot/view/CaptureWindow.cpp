@@ -46,7 +46,7 @@ CaptureWindow::CaptureWindow(ScreenGrabber& grabber)
       m_infoLabel(makeLabel(this, QStringLiteral("captureInfoLabel"), QString())), m_toolbar(new CaptureToolbar(this)),
       m_options(new CaptureOptionsPanel(this)), m_textBox(new QPlainTextEdit(this)) {
     setObjectName(QStringLiteral("captureWindow"));
-    setWindowTitle(QStringLiteral("movari capture"));
+    setWindowTitle(QStringLiteral("MOVARI"));
     setMouseTracking(true);
     setCursor(Qt::CrossCursor);
     m_toolbar->hide();
@@ -115,8 +115,10 @@ void CaptureWindow::paintEvent(QPaintEvent*) {
 void CaptureWindow::showLabels() {
     m_sizeLabel->setText(m_selection.sizeText());
     m_sizeLabel->adjustSize();
-    m_sizeLabel->move(m_selection.sizeLabelPosition());
     m_infoLabel->adjustSize();
+    // The colour label fills in with the first pointer move: keep room for one line.
+    const QSize colour = m_infoLabel->size().expandedTo(QSize(0, m_sizeLabel->height()));
+    m_sizeLabel->move(Selection::labelsPosition(m_selection.rect(), m_sizeLabel->size(), colour, size()));
     m_infoLabel->move(m_sizeLabel->x(), m_sizeLabel->y() + m_sizeLabel->height() + 2);
     m_sizeLabel->setVisible(m_selection.isShown());
     m_infoLabel->setVisible(m_selection.isShown());

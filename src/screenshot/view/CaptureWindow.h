@@ -49,6 +49,7 @@ public:
     QImage selectedPicture() const;
     CaptureToolbar* toolbar() const { return m_toolbar; }
     QLabel* sizeLabel() const { return m_sizeLabel; }
+    QLabel* colourLabel() const { return m_infoLabel; }
     CaptureOptionsPanel* optionsPanel() const { return m_options; }
     QPlainTextEdit* textBox() const { return m_textBox; }
     const AnnotationHistory& history() const { return m_history; }

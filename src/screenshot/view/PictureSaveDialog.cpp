@@ -21,7 +21,7 @@ void PictureSaveDialog::open(const QString& directory, const QImage& picture, st
     dialog->setFileMode(QFileDialog::AnyFile);
     dialog->setNameFilters(nameFilters());
     dialog->selectNameFilter(nameFilters().at(1));
-    dialog->setDefaultSuffix(QStringLiteral("PNG"));
+    dialog->setDefaultSuffix(QStringLiteral("png"));
     dialog->setWindowFlag(Qt::WindowStaysOnTopHint);
     QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, picture, done = std::move(done)](int result) {
         const QStringList files = dialog->selectedFiles();

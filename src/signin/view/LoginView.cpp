@@ -324,7 +324,7 @@ void LoginView::bindSignIn(SignIn* signIn) {
         m_password->setEnabled(false);
         m_loginButton->setEnabled(false);
         m_loginButton->setDefault(false);
-        m_loginButton->setText(QStringLiteral("登陆中"));
+        m_loginButton->setText(QStringLiteral("登录中"));
         if (m_keyboard)
             m_keyboard->hide();
         m_password->setFocusPolicy(Qt::NoFocus);
@@ -564,7 +564,7 @@ void LoginView::resetLoginUI() {
     setLoginControlsVisible(true);
     m_loginButton->setEnabled(true);
     m_loginButton->setDefault(true);
-    m_loginButton->setText(QStringLiteral("登陆"));
+    m_loginButton->setText(QStringLiteral("登录"));
     m_settings->move(px(70), m_settings->y());
     m_settings->show();
 }

@@ -16,16 +16,17 @@
 namespace movari {
 
 namespace {
-// The login window is not maximisable and starts on top.
-constexpr Qt::WindowFlags LoginFlags = Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                                       Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
-                                       Qt::WindowStaysOnTopHint;
+// The login window is not maximisable and starts on top. Without the
+// customise hint the window manager is free to add the buttons not named.
+constexpr Qt::WindowFlags LoginFlags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                       Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                                       Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint;
 } // namespace
 
 ConsoleWindow::ConsoleWindow(QWidget* parent, const QString& programDir)
     : QWidget(parent), m_surface(std::make_unique<ConsoleWindowSurface>(*this)) {
     setObjectName(QStringLiteral("consoleWindow"));
-    setWindowTitle(QStringLiteral("movari"));
+    setWindowTitle(QStringLiteral("MOVARI"));
     setWindowFlags(LoginFlags);
     m_stack = new QStackedLayout(this);
     m_stack->setContentsMargins(0, 0, 0, 0);
