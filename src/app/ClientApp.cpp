@@ -18,6 +18,7 @@
 #include "core/ProgramDirectory.h"
 #include "core/SettingsFile.h"
 #include "core/Startup.h"
+#include "platform/DialogFolders.h"
 #include "platform/WorkingSet.h"
 #include "platform/qt/QtDesktop.h"
 #include "platform/qt/WebEngineBrowser.h"
@@ -532,7 +533,7 @@ void ClientApp::connectCapture() {
                 w->raise();
     });
     m_capture.setPictureSaver([this](const QImage& picture, std::function<void()> done) {
-        PictureSaveDialog::open(m_dir, picture, std::move(done));
+        PictureSaveDialog::open(DialogFolders::pictures(m_dir), picture, std::move(done));
     });
     m_capture.setPictureSender([this](const QImage& picture) { m_pictureSending.send(picture); });
     m_capture.setUploadCloser([this] { m_pictureSending.closeUpload(); });

@@ -3,6 +3,7 @@
 #include "platform/WorkingSet.h"
 #include "platform/qt/InterfaceFont.h"
 #include "platform/qt/PageCalls.h"
+#include "platform/qt/QtTranslations.h"
 
 #include <QApplication>
 
@@ -17,6 +18,7 @@ void prepareClientProcess() {
 void prepareClientApplication() {
     QApplication::setQuitOnLastWindowClosed(false);
     preferSimplifiedChineseFaces();
+    installChineseTranslations();
 }
 
 } // namespace movari

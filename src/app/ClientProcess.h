@@ -12,7 +12,8 @@ namespace movari {
 void prepareClientProcess();
 
 // Right after the QApplication exists: the client lives on in the tray when its
-// last window closes, and its Chinese text takes the Simplified Chinese face.
+// last window closes, its Chinese text takes the Simplified Chinese face, and
+// Qt's own dialogs and menus speak Chinese.
 void prepareClientApplication();
 
 } // namespace movari

@@ -5,7 +5,12 @@
 #include "console/ConsoleSession.h"
 #include "console/ScriptBridge.h"
 #include "console/TrustedOrigins.h"
+#include "console/view/ClientBrowsing.h"
+#include "console/view/SecondaryWindow.h"
 #include "core/DisplayScale.h"
+#include "core/SettingsFile.h"
+#include "platform/qt/AgentQuestions.h"
+#include "platform/qt/BrowserProfile.h"
 #include "platform/qt/QtDesktop.h"
 #include "platform/qt/WebEngineBrowser.h"
 #include "window/view/ConsoleWindow.h"
@@ -13,11 +18,30 @@
 namespace movari {
 
 ConsoleStage::ConsoleStage(Basis basis, QObject* parent) : QObject(parent) {
+    // Every browser of the client keeps its cookies and storage in the program directory.
+    BrowserProfile::useProgramDirectory(basis.programDir);
+    m_questions = std::make_unique<WidgetAgentQuestions>();
+    ClientBrowsing::Outlets browsing;
+    browsing.openOutside = basis.secondary.openOutside;
+    // The zoom of each window is kept in the settings file, read and written there at once.
+    const QString settingsDir = basis.programDir;
+    browsing.readSetting = [settingsDir](const QString& key) {
+        return SettingsFile::inProgramDirectory(settingsDir).value(key);
+    };
+    browsing.writeSetting = [settingsDir](const QString& key, const QString& value) {
+        SettingsFile::inProgramDirectory(settingsDir).setValue(key, value);
+    };
+    browsing.fallbackOwner = &basis.window;
+    m_browsing = std::make_unique<ClientBrowsing>(basis.programDir, *m_questions, std::move(browsing));
+
     m_login = std::make_unique<WebEngineBrowser>(nullptr);
     m_notice = std::make_unique<WebEngineBrowser>(nullptr);
     m_console = std::make_unique<WebEngineBrowser>(nullptr);
     m_console->widget()->setObjectName(QStringLiteral("consoleBrowser"));
     basis.window.addConsoleView(m_console->widget());
+    m_browsing->equip(*m_login);
+    m_browsing->equip(*m_notice);
+    m_browsing->equip(*m_console, ClientBrowsing::ConsoleZoomKey);
 
     m_desktop = std::make_unique<QtDesktop>(&basis.window);
     m_services = std::make_unique<BridgeServiceSet>(basis.programDir, basis.config, *m_desktop);
@@ -38,6 +62,10 @@ ConsoleStage::ConsoleStage(Basis basis, QObject* parent) : QObject(parent) {
     WebEngineBrowser* console = m_console.get();
     secondary.consoleAddress = [console] { return console->url(); };
     secondary.runInConsole = [console](const QString& script) { console->runScript(script); };
+    ClientBrowsing* behaviour = m_browsing.get();
+    secondary.equip = [behaviour](SecondaryWindow& w) {
+        behaviour->equip(w.browser(), ClientBrowsing::zoomKeyOf(SecondaryWindowRules::pageName(w.kind())));
+    };
     m_secondaryWindows = std::make_unique<SecondaryWindowSet>(dpi, std::move(secondary));
 
     PageAreas areas = basis.areas;
@@ -48,6 +76,8 @@ ConsoleStage::ConsoleStage(Basis basis, QObject* parent) : QObject(parent) {
     m_client->setPage(&m_console->page());
     m_console->setClientObject(m_client.get());
     m_console->setTrustPolicy(m_session->trustPolicy());
+    // New windows of the console's own site open in the client; the rule is the console's trust.
+    m_browsing->setSameSite(m_session->trustPolicy());
 }
 
 ConsoleStage::~ConsoleStage() {

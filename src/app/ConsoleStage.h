@@ -1,8 +1,9 @@
 #pragma once
 
 // What exists once the browsers do, built whole after the login window is on
-// screen: the hidden sign-in browsers, the console browser, the desktop the
-// page's requests use, the script bridge and its servers, the console
+// screen: the browsers' behaviour (downloads, dialogs, certificates, new
+// windows, print, zoom), the hidden sign-in browsers, the console browser,
+// the desktop the page's requests use, the script bridge and its servers, the console
 // session, the secondary browser windows and the page-callable object.
 // Members are built in declaration order and go in reverse: the client object
 // first, the browsers last. It holds plain references to what was built
@@ -18,7 +19,9 @@
 
 namespace movari {
 
+class AgentQuestions;
 class BridgeServices;
+class ClientBrowsing;
 class ConsoleClientObject;
 class ConsoleHost;
 class ConsoleSession;
@@ -64,8 +67,13 @@ public:
     ConsoleSession& session() { return *m_session; }
     SecondaryWindowSet& secondaryWindows() { return *m_secondaryWindows; }
     ConsoleClientObject& client() { return *m_client; }
+    // Downloads, dialogs, certificates, new windows, print and zoom of every browser of the stage.
+    ClientBrowsing& browsing() { return *m_browsing; }
 
 private:
+    // Before the browsers, which hold them as their hooks.
+    std::unique_ptr<AgentQuestions> m_questions;
+    std::unique_ptr<ClientBrowsing> m_browsing;
     std::unique_ptr<WebEngineBrowser> m_login;
     std::unique_ptr<WebEngineBrowser> m_notice;
     std::unique_ptr<WebEngineBrowser> m_console;

@@ -48,6 +48,3 @@ bool TempHome::exists(const QString& name) const {
     return QFile::exists(path(name));
 }
 
-QString testDataDir() {
-    return qEnvironmentVariable("MOVARI_TEST_DATA");
-}

@@ -27,5 +27,9 @@ private:
     QByteArray m_oldConfigHome;
 };
 
-// Directory of the checked-in fixtures (tests/data).
-QString testDataDir();
+// Directory of the checked-in fixtures: the data folder beside the test's sources.
+#ifdef MOVARI_TEST_DATA_DIR
+inline QString testDataDir() {
+    return QStringLiteral(MOVARI_TEST_DATA_DIR);
+}
+#endif

@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
@@ -154,3 +155,32 @@ TEST_F(SendFileDialogTest, RefusedTypeIsNotSent) {
     EXPECT_EQ(service.pictures().uploads(), 0);
     EXPECT_TRUE(dialog->isVisible());
 }
+
+// The chooser opens in the picture folder, never in the program directory
+// (whose movari.ini and jilu.ini would be one click from the visitor), even
+// when the client was started from there.
+TEST_F(SendFileDialogTest, TheChooserOpensInThePictureFolderNotTheProgramDirectory) {
+    QTemporaryDir home;
+    QTemporaryDir program;
+    ASSERT_TRUE(QDir(home.path()).mkpath(QStringLiteral("Pictures")));
+    const QByteArray oldHome = qgetenv("HOME");
+    const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+    const QByteArray oldProgram = qgetenv("MOVARI_HOME");
+    const QString oldCurrent = QDir::currentPath();
+    qputenv("HOME", home.path().toUtf8());
+    qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toUtf8());
+    qputenv("MOVARI_HOME", program.path().toUtf8());
+    QDir::setCurrent(program.path());
+    sending.openSendFileDialog(QStringLiteral("upload.jsp"));
+    ASSERT_TRUE(dialog);
+    clickButton(QStringLiteral("选择文件.."));
+    auto* chooser = dialog->findChild<QFileDialog*>(QStringLiteral("sendFileChooser"));
+    QDir::setCurrent(oldCurrent);
+    qputenv("HOME", oldHome);
+    qputenv("XDG_CONFIG_HOME", oldConfig);
+    qputenv("MOVARI_HOME", oldProgram);
+    ASSERT_NE(chooser, nullptr);
+    EXPECT_EQ(chooser->directory().absolutePath(), QDir(home.path()).absoluteFilePath(QStringLiteral("Pictures")));
+    chooser->reject();
+}
+

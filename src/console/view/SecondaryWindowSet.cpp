@@ -30,6 +30,8 @@ SecondaryWindow& SecondaryWindowSet::freshWindow(SecondaryKind kind) {
                                    m_dpi);
         connect(slot.data(), &SecondaryWindow::closing, this, &SecondaryWindowSet::windowClosing);
         connect(slot.data(), &SecondaryWindow::resized, this, &SecondaryWindowSet::windowResized);
+        if (m_out.equip)
+            m_out.equip(*slot);
     }
     return *slot;
 }

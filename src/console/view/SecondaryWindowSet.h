@@ -36,6 +36,8 @@ public:
         std::function<void(const QString&, const QString&)> confirm;
         // An address for the desktop's browser (the system area checks it).
         std::function<void(const QString&)> openOutside;
+        // Gives a new window's browser the client's browser behaviour (zoom, dialogs, downloads ...).
+        std::function<void(SecondaryWindow&)> equip;
     };
 
     SecondaryWindowSet(double dpi, Outlets outlets, QObject* parent = nullptr);

@@ -1,5 +1,8 @@
 #include "QtDesktop.h"
 
+#include "core/ProgramDirectory.h"
+#include "platform/DialogFolders.h"
+
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QUrl>
@@ -7,7 +10,7 @@
 namespace movari {
 
 void QtDesktop::chooseFile(std::function<void(const QString& path)> chosen) {
-    auto* dialog = new QFileDialog(m_parent);
+    auto* dialog = new QFileDialog(m_parent, QString(), DialogFolders::pictures(programDirectory()));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setFileMode(QFileDialog::ExistingFile);
     QObject::connect(dialog, &QDialog::finished, dialog, [dialog, chosen = std::move(chosen)](int result) {

@@ -1,7 +1,9 @@
 #include "WebEngineBrowser.h"
 
+#include "BrowserProfile.h"
 #include "ClientBootstrap.h"
 #include "PageCalls.h"
+#include "PageHooks.h"
 #include "core/TextEscape.h"
 
 #include <QCoreApplication>
@@ -13,7 +15,9 @@
 #include <QMetaProperty>
 #include <QTimer>
 #include <QWebChannel>
+#include <QWebEngineCertificateError>
 #include <QWebEngineLoadingInfo>
+#include <QWebEngineNewWindowRequest>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
@@ -85,7 +89,20 @@ protected:
             *result = *answer;
             return !answer->isNull();
         }
+        if (m_owner->m_hooks)
+            return m_owner->m_hooks->prompt(*m_owner, origin, text, value, result);
         return QWebEnginePage::javaScriptPrompt(origin, text, value, result);
+    }
+    void javaScriptAlert(const QUrl& origin, const QString& text) override {
+        if (m_owner->m_hooks)
+            m_owner->m_hooks->alert(*m_owner, origin, text);
+        else
+            QWebEnginePage::javaScriptAlert(origin, text);
+    }
+    bool javaScriptConfirm(const QUrl& origin, const QString& text) override {
+        if (m_owner->m_hooks)
+            return m_owner->m_hooks->confirm(*m_owner, origin, text);
+        return QWebEnginePage::javaScriptConfirm(origin, text);
     }
 
 private:
@@ -118,22 +135,10 @@ private:
 };
 
 QWebEngineProfile* WebEngineBrowser::sharedProfile() {
-    // Off the record: cookies are shared by every browser of this run and kept in memory only.
-    static QPointer<QWebEngineProfile> profile;
-    if (!profile) {
-        // Before the first profile: schemes registered later are ignored.
-        PageCallWaits::registerScheme();
-        profile = new QWebEngineProfile(QCoreApplication::instance());
-        // Its HTTP cache lives in the client's own memory. Left alone it may grow to
-        // 2% of RAM (up to 50 MB) over a day of pushed notices, each with its own
-        // address; 8 MiB keeps the console's own files and bounds the rest.
-        profile->setHttpCacheMaximumSize(8 * 1024 * 1024);
-        PageCallWaits::of(profile);
-    }
-    return profile;
+    return BrowserProfile::current();
 }
 
-WebEngineBrowser::WebEngineBrowser(QWidget* parent) : Browser(parent) {
+WebEngineBrowser::WebEngineBrowser(QWidget* parent) : Browser(parent), m_profile(sharedProfile()) {
     m_view = new QWebEngineView(parent);
     m_view->setAcceptDrops(false);
     m_channel = new QWebChannel(this);
@@ -144,7 +149,7 @@ WebEngineBrowser::WebEngineBrowser(QWidget* parent) : Browser(parent) {
 
 void WebEngineBrowser::installNewPage(const QString& carriedSessionStorage) {
     BrowserPage* old = m_page;
-    PageCallWaits::of(sharedProfile()).dropCallsOf(this);
+    PageCallWaits::of(m_profile).dropCallsOf(this);
     if (old) {
         old->disconnect(this);
         if (m_channelAttached)
@@ -153,7 +158,7 @@ void WebEngineBrowser::installNewPage(const QString& carriedSessionStorage) {
         m_answersListening = false;
         m_loading = false;
     }
-    m_page = new BrowserPage(this, sharedProfile(), m_view);
+    m_page = new BrowserPage(this, m_profile, m_view);
     m_page->settings()->setAttribute(QWebEngineSettings::ErrorPageEnabled, true);
     QWebEngineScript bootstrap;
     bootstrap.setName(BootstrapName);
@@ -181,7 +186,9 @@ void WebEngineBrowser::installNewPage(const QString& carriedSessionStorage) {
         case QWebEngineLoadingInfo::LoadStartedStatus:
             m_loading = true;
             // Calls of the document that goes wait for nothing any more.
-            PageCallWaits::of(sharedProfile()).dropCallsOf(this);
+            PageCallWaits::of(m_profile).dropCallsOf(this);
+            if (m_hooks)
+                m_hooks->documentStarted(*this);
             // The next document says itself when it listens for answers.
             m_answersListening = false;
             break;
@@ -204,6 +211,20 @@ void WebEngineBrowser::installNewPage(const QString& carriedSessionStorage) {
         }
     });
     connect(m_page, &QWebEnginePage::windowCloseRequested, this, &Browser::windowClosing);
+    connect(m_page, &QWebEnginePage::certificateError, this, [this](QWebEngineCertificateError error) {
+        // Without hooks the engine refuses the certificate, as it does by default.
+        if (m_hooks)
+            m_hooks->certificateError(*this, error);
+    });
+    connect(m_page, &QWebEnginePage::newWindowRequested, this, [this](QWebEngineNewWindowRequest& request) {
+        // Not opened in a page here: the engine makes no window of its own.
+        if (m_hooks)
+            m_hooks->newWindow(*this, request.requestedUrl(), request.isUserInitiated());
+    });
+    connect(m_page, &QWebEnginePage::printRequested, this, [this] {
+        if (m_hooks)
+            m_hooks->print(*this);
+    });
     connect(m_page, &QWebEnginePage::renderProcessTerminated, this,
             [this](QWebEnginePage::RenderProcessTerminationStatus status, int exitCode) {
                 if (status == QWebEnginePage::NormalTerminationStatus)
@@ -224,7 +245,7 @@ WebEngineBrowser::~WebEngineBrowser() {
     // The page, as it goes, answers the reads still pending with nothing;
     // those answers must not reach objects that may already be gone.
     m_ending = true;
-    PageCallWaits::of(sharedProfile()).dropCallsOf(this);
+    PageCallWaits::of(m_profile).dropCallsOf(this);
     // The view (and with it the page) may already be gone with its parent window.
     QPointer<QWebEngineView> view = m_view;
     if (view) {
@@ -382,7 +403,7 @@ std::optional<QString> WebEngineBrowser::servePageCall(const QUrl& origin, const
     if (!waiting)
         return QString::fromUtf8(callReply(value, answers.items()));
     // The call goes on after this turn: the page waits for its ticket.
-    PageCallWaits& waits = PageCallWaits::of(sharedProfile());
+    PageCallWaits& waits = PageCallWaits::of(m_profile);
     const QByteArray ticket = m_waitingTicket;
     if (--waiting->holds == 0)
         waits.finish(ticket);
@@ -393,7 +414,7 @@ std::optional<QString> WebEngineBrowser::servePageCall(const QUrl& origin, const
 std::shared_ptr<DeferredCall> WebEngineBrowser::deferCall() {
     if (!m_callAnswers)
         return nullptr;
-    PageCallWaits& waits = PageCallWaits::of(sharedProfile());
+    PageCallWaits& waits = PageCallWaits::of(m_profile);
     if (!m_waitingCall) {
         auto call = std::make_shared<PageCallWaits::Call>();
         call->owner = this;

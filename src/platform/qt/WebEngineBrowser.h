@@ -6,7 +6,11 @@
 // What the caller must do:
 // - Construct it on the GUI thread after the QApplication exists, with a parent
 //   widget or nullptr (hidden browsers need no window). Every instance uses the
-//   one shared profile (sharedProfile()), so all browsers share cookies.
+//   profile current when it is made (sharedProfile(): the program
+//   directory's persistent profile, see BrowserProfile), so all browsers of a
+//   client share cookies and storage.
+// - Optional hooks (setHooks) answer the page's dialogs, certificate errors,
+//   new windows and printing; without them the engine's defaults apply.
 // - To show it, put widget() into a layout or window; hidden browsers are never
 //   shown and still load and run pages.
 // - To offer the client object to pages (the console browser only): call
@@ -45,6 +49,7 @@ namespace movari {
 
 class BrowserPage;
 class FrameReporter;
+class PageHooks;
 
 class WebEngineBrowser final : public Browser, public Page {
     Q_OBJECT
@@ -52,8 +57,15 @@ public:
     explicit WebEngineBrowser(QWidget* parent = nullptr);
     ~WebEngineBrowser() override;
 
-    // The one profile of every browser of the client (created on first use).
+    // The profile browsers made now use (BrowserProfile::current()).
     static QWebEngineProfile* sharedProfile();
+    // The profile of this browser.
+    QWebEngineProfile* profile() const { return m_profile; }
+    // Answers the page's dialogs, certificate errors, new windows and
+    // printing; nullptr for the engine's defaults. Must outlive the browser
+    // or be removed first.
+    void setHooks(PageHooks* hooks) { m_hooks = hooks; }
+    PageHooks* hooks() const { return m_hooks; }
 
     // The view to put into a window.
     QWidget* widget() const;
@@ -115,6 +127,8 @@ private:
     // Where the answers of the call being served go.
     Page& callPage();
 
+    QWebEngineProfile* m_profile = nullptr;
+    PageHooks* m_hooks = nullptr;
     QWebEngineView* m_view = nullptr;
     BrowserPage* m_page = nullptr;
     QWebChannel* m_channel = nullptr;

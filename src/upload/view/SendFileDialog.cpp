@@ -1,5 +1,8 @@
 #include "upload/view/SendFileDialog.h"
 
+#include "core/ProgramDirectory.h"
+#include "platform/DialogFolders.h"
+
 #include <QCloseEvent>
 #include <QFileDialog>
 #include <QLabel>
@@ -103,7 +106,9 @@ void SendFileDialog::chooseClicked() {
         return;
     }
     // Asked without a nested event loop: the answer comes back to the callback.
-    auto* chooser = new QFileDialog(this);
+    // In the picture folder (or home): never in the program directory, whose files are one click from the visitor.
+    auto* chooser = new QFileDialog(this, QString(), DialogFolders::pictures(programDirectory()));
+    chooser->setObjectName(QStringLiteral("sendFileChooser"));
     chooser->setFileMode(QFileDialog::ExistingFile);
     chooser->setAttribute(Qt::WA_DeleteOnClose);
     connect(chooser, &QFileDialog::fileSelected, this, [this](const QString& path) {

@@ -1,0 +1,110 @@
+#pragma once
+
+// What makes the client's browsers behave as a browser: the page's script
+// dialogs (Chinese, owned by their window, a loop of them can be stopped),
+// certificate errors (the agent decides; the trust is kept by fingerprint),
+// new windows (the console's own site in a client window, other sites in the
+// desktop's browser, nothing without the agent's gesture), printing through
+// the desktop's print dialog, zoom (Ctrl+plus, Ctrl+minus, Ctrl+0 and
+// Ctrl+wheel, kept per window in the settings) and downloads with their window.
+// The questions to the agent go through AgentQuestions.
+
+#include "console/BrowserRules.h"
+#include "platform/qt/CertificateTrust.h"
+#include "platform/qt/PageHooks.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+
+class QWidget;
+
+namespace movari {
+
+class AgentQuestions;
+class BrowserDownloads;
+class ClientBrowserWindow;
+class DownloadsWindow;
+
+class ClientBrowsing final : public QObject, public PageHooks {
+    Q_OBJECT
+public:
+    struct Outlets {
+        // Whether an address is of the console's own site (the console's trust rule).
+        std::function<bool(const QUrl&)> sameSite;
+        // An address for the desktop's browser.
+        std::function<void(const QString&)> openOutside;
+        // The settings where each window's zoom is kept.
+        std::function<QString(const QString& key)> readSetting;
+        std::function<void(const QString& key, const QString& value)> writeSetting;
+        // The window that owns the questions of browsers without a window of their own.
+        QPointer<QWidget> fallbackOwner;
+    };
+
+    // The settings keys of the zoom: the console, the secondary windows by their page name, new windows.
+    static inline const QString ConsoleZoomKey = QStringLiteral("zoom");
+    static inline const QString NewWindowZoomKey = QStringLiteral("zoomNew");
+    static QString zoomKeyOf(const QString& windowName) { return QStringLiteral("zoom") + windowName; }
+
+    ClientBrowsing(QString programDir, AgentQuestions& questions, Outlets outlets, QObject* parent = nullptr);
+    ~ClientBrowsing() override;
+
+    // Gives a browser the hooks, and a shown one the zoom kept under zoomKey
+    // and the zoom and print keys. An empty key: no zoom, no keys (hidden browsers).
+    void equip(WebEngineBrowser& browser, const QString& zoomKey = QString());
+
+    void setSameSite(std::function<bool(const QUrl&)> sameSite) { m_out.sameSite = std::move(sameSite); }
+
+    BrowserDownloads& downloads() { return *m_downloads; }
+    DownloadsWindow& downloadsWindow() { return *m_downloadsWindow; }
+    // The windows opened for new-window requests that are still open.
+    QList<ClientBrowserWindow*> clientWindows() const;
+    // The zoom of a browser, in percent.
+    int zoomOf(const WebEngineBrowser& browser) const;
+    void setZoom(WebEngineBrowser& browser, int percent);
+
+    // PageHooks
+    void alert(WebEngineBrowser& browser, const QUrl& origin, const QString& text) override;
+    bool confirm(WebEngineBrowser& browser, const QUrl& origin, const QString& text) override;
+    bool prompt(WebEngineBrowser& browser, const QUrl& origin, const QString& text, const QString& value,
+                QString* result) override;
+    void certificateError(WebEngineBrowser& browser, QWebEngineCertificateError& error) override;
+    void newWindow(WebEngineBrowser& browser, const QUrl& url, bool userInitiated) override;
+    void print(WebEngineBrowser& browser) override;
+    void documentStarted(WebEngineBrowser& browser) override;
+
+Q_SIGNALS:
+    void clientWindowOpened(movari::ClientBrowserWindow* window);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    struct Equipped {
+        QString zoomKey;
+        int zoom = ZoomSteps::Normal;
+        DialogGuard dialogs;
+        bool printing = false;
+    };
+    QWidget* ownerOf(WebEngineBrowser& browser) const;
+    // One dialog of a page; nullopt when the page's dialogs are stopped.
+    std::optional<int> dialog(WebEngineBrowser& browser, int kind, const QUrl& origin, const QString& text,
+                              const QString& value, QString* typed);
+    void applyZoom(WebEngineBrowser& browser);
+    WebEngineBrowser* browserOfView(QObject* object) const;
+
+    QString m_dir;
+    AgentQuestions& m_questions;
+    Outlets m_out;
+    CertificateTrust m_trust;
+    QHash<WebEngineBrowser*, Equipped> m_browsers;
+    std::unique_ptr<BrowserDownloads> m_downloads;
+    std::unique_ptr<DownloadsWindow> m_downloadsWindow;
+    QList<QPointer<ClientBrowserWindow>> m_windows;
+};
+
+} // namespace movari
