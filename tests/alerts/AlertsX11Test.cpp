@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+
 #include <set>
 
 using namespace movari;
@@ -44,6 +45,44 @@ protected:
         return out.trimmed();
     }
 };
+
+// The console window's client area on the screen, as the X server last told Qt.
+QPoint placeOnScreen(const QWidget& window) {
+    return window.geometry().topLeft();
+}
+
+// Waits until the place stays the same for half a second.
+QPoint settledPlace(const QWidget& window) {
+    QPoint last = placeOnScreen(window);
+    for (int i = 0; i < 40; ++i) {
+        QPoint now;
+        TrayX11Desktop::waitUntil([] { return false; }, 500);
+        now = placeOnScreen(window);
+        if (now == last)
+            return now;
+        last = now;
+    }
+    return last;
+}
+
+TEST_F(AlertsX11Test, ShakeEndsWhereTheWindowStartedFrameIncluded) {
+    // Where the sign-in left the console: the first shake comes before any move of the agent's.
+    QWidget& window = client->window();
+    const QPoint before = settledPlace(window);
+    for (int shake = 1; shake <= 2; ++shake) {
+        page(QStringLiteral("movarivb.Zhendong1();"));
+        EXPECT_TRUE(TrayX11Desktop::waitUntil([this] { return client->windowRules().windowShake().running(); }, 5000));
+        ASSERT_TRUE(TrayX11Desktop::waitUntil([this] { return !client->windowRules().windowShake().running(); }, 5000));
+        EXPECT_EQ(settledPlace(window), before) << "after shake " << shake;
+    }
+    // Hidden to the tray, a shake brings the window back where it was.
+    window.close();
+    ASSERT_TRUE(TrayX11Desktop::waitUntil([&] { return !window.isVisible(); }));
+    page(QStringLiteral("movarivb.Zhendong1();"));
+    ASSERT_TRUE(TrayX11Desktop::waitUntil([&] { return window.isVisible(); }, 5000));
+    TrayX11Desktop::waitUntil([this] { return !client->windowRules().windowShake().running(); }, 5000);
+    EXPECT_EQ(settledPlace(window), before) << "after a shake from the tray";
+}
 
 TEST_F(AlertsX11Test, TrayIconFlashesAndThePanelOpensWhenThePointerRestsOnIt) {
     std::set<qint64> icons;

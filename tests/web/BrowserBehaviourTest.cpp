@@ -22,6 +22,7 @@
 #include <QSslKey>
 #include <QSslServer>
 #include <QSslSocket>
+#include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -364,11 +365,15 @@ TEST_F(BrowserBehaviour, ScriptDialogsReachTheAgentAndALoopOfThemCanBeStopped) {
 TEST_F(BrowserBehaviour, PrintGoesThroughThePrintDialogAndPrintsToPdf) {
     ASSERT_TRUE(load(QUrl(m_files.base() + QStringLiteral("/page"))));
     m_questions.printToPdf = dir() + QStringLiteral("/page.pdf");
+    QSignalSpy finished(m_browser->view(), &QWebEngineView::printFinished);
     m_browser->runScript(QStringLiteral("window.print()"));
     ASSERT_TRUE(waitFor([&] { return QFileInfo(m_questions.printToPdf).size() > 0; }, 30000));
     EXPECT_EQ(m_questions.printDialogs, 1);
     QFile pdf(m_questions.printToPdf);
     ASSERT_TRUE(waitFor([&] { return pdf.open(QIODevice::ReadOnly) && pdf.peek(5) == "%PDF-"; }, 10000));
+    // The engine's worker ends its painting after the file begins: the browser stays until it has.
+    ASSERT_TRUE(waitFor([&] { return finished.count() == 1; }, 30000));
+    EXPECT_TRUE(finished.at(0).at(0).toBool());
 }
 
 TEST_F(BrowserBehaviour, CtrlWheelZoomsAndTheZoomIsKeptForTheWindow) {

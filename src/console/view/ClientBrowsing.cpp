@@ -281,9 +281,9 @@ void ClientBrowsing::print(WebEngineBrowser& browser) {
     if (again == m_browsers.end())
         return;
     again->printing = true;
-    // The printer lives until the engine has printed.
+    again->printer = printer;
     auto once = std::make_shared<QMetaObject::Connection>();
-    *once = connect(browser.view(), &QWebEngineView::printFinished, this, [this, once, printer, alive](bool ok) {
+    *once = connect(browser.view(), &QWebEngineView::printFinished, this, [this, once, alive](bool ok) {
         QObject::disconnect(*once);
         if (!alive)
             return;

@@ -18,6 +18,8 @@
 #include <QObject>
 #include <QPointer>
 
+class QPrinter;
+
 #include <functional>
 #include <memory>
 
@@ -89,6 +91,9 @@ private:
         int zoom = ZoomSteps::Normal;
         DialogGuard dialogs;
         bool printing = false;
+        // The engine's print worker may still be ending its painting when it
+        // reports the print done: the printer stays until the next print.
+        std::shared_ptr<QPrinter> printer;
     };
     QWidget* ownerOf(WebEngineBrowser& browser) const;
     // One dialog of a page; nullopt when the page's dialogs are stopped.

@@ -19,8 +19,6 @@ QPointer<QWebEngineProfile> g_current;
 QHash<QString, QPointer<QWebEngineProfile>> g_byDirectory;
 
 void prepare(QWebEngineProfile* profile) {
-    // Before the first profile: schemes registered later are ignored.
-    PageCallWaits::registerScheme();
     PageCallWaits::of(profile);
 }
 
@@ -46,6 +44,8 @@ void useProgramDirectory(const QString& programDir) {
     const QString key = QFileInfo(programDir).absoluteFilePath();
     QPointer<QWebEngineProfile>& profile = g_byDirectory[key];
     if (!profile) {
+        // Before the engine's first profile: a scheme registered later is ignored.
+        PageCallWaits::registerScheme();
         const QString path = folder(key);
         makeOwnerFolder(path);
         // The storage name keeps profiles of different directories apart inside the engine too.
