@@ -311,9 +311,8 @@ bool SavedAccounts::saveAccount(LoginFormModel& form) {
         keepInKeyring(account, form.jobNumber, password);
     } else if (m_keyringState != KeyringState::Unusable) {
         m_keyringPasswords.remove(keyringKey(account, form.jobNumber));
-        m_keyring->remove(keyringKey(account, form.jobNumber), [this](PasswordKeyring::Answer answer, const QString&) {
-            noteKeyringAnswer(answer);
-        });
+        m_keyring->remove(keyringKey(account, form.jobNumber),
+                          [this](PasswordKeyring::Answer answer, const QString&) { noteKeyringAnswer(answer); });
     }
     return saved;
 }
@@ -322,19 +321,19 @@ void SavedAccounts::keepInKeyring(const QString& account, const QString& jobNumb
     if (m_keyringState == KeyringState::Unusable)
         return;
     const QString key = keyringKey(account, jobNumber);
-    m_keyring->write(key, password, [this, account, jobNumber, password, key](PasswordKeyring::Answer answer,
-                                                                             const QString&) {
-        noteKeyringAnswer(answer);
-        if (answer == PasswordKeyring::Answer::Done) {
-            m_keyringPasswords.insert(key, password);
-            setFilePassword(account, jobNumber, QString());
-            moveFilePasswordsToKeyring();
-        } else {
-            // The files were written expecting the keyring: they take the password back.
-            m_keyringPasswords.remove(key);
-            setFilePassword(account, jobNumber, ScramblePwd(password));
-        }
-    });
+    m_keyring->write(key, password,
+                     [this, account, jobNumber, password, key](PasswordKeyring::Answer answer, const QString&) {
+                         noteKeyringAnswer(answer);
+                         if (answer == PasswordKeyring::Answer::Done) {
+                             m_keyringPasswords.insert(key, password);
+                             setFilePassword(account, jobNumber, QString());
+                             moveFilePasswordsToKeyring();
+                         } else {
+                             // The files were written expecting the keyring: they take the password back.
+                             m_keyringPasswords.remove(key);
+                             setFilePassword(account, jobNumber, ScramblePwd(password));
+                         }
+                     });
 }
 
 void SavedAccounts::setFilePassword(const QString& account, const QString& jobNumber, const QString& scrambled) {
@@ -367,14 +366,14 @@ void SavedAccounts::moveFilePasswordsToKeyring() {
             if (account.isEmpty() || password.isEmpty() || !key.startsWith(account + QLatin1Char('*')))
                 continue;
             const QString jobNumber = key.mid(account.size() + 1);
-            m_keyring->write(key, password, [this, account, jobNumber, key, password](PasswordKeyring::Answer answer,
-                                                                                    const QString&) {
-                noteKeyringAnswer(answer);
-                if (answer != PasswordKeyring::Answer::Done)
-                    return;
-                m_keyringPasswords.insert(key, password);
-                setFilePassword(account, jobNumber, QString());
-            });
+            m_keyring->write(key, password,
+                             [this, account, jobNumber, key, password](PasswordKeyring::Answer answer, const QString&) {
+                                 noteKeyringAnswer(answer);
+                                 if (answer != PasswordKeyring::Answer::Done)
+                                     return;
+                                 m_keyringPasswords.insert(key, password);
+                                 setFilePassword(account, jobNumber, QString());
+                             });
         }
     }
 }
@@ -398,26 +397,26 @@ void SavedAccounts::readKeyring(LoginFormModel& form, std::function<void(bool fi
     }
     auto remaining = std::make_shared<int>(int(keys.size()));
     for (const QString& key : keys) {
-        m_keyring->read(key, [this, key, remaining, &form, done](PasswordKeyring::Answer answer,
-                                                               const QString& password) {
-            noteKeyringAnswer(answer);
-            if (answer == PasswordKeyring::Answer::Done && !password.isEmpty())
-                m_keyringPasswords.insert(key, password);
-            if (--*remaining > 0)
-                return;
-            // Only a form still showing what was loaded takes the password.
-            const QString found = m_keyringPasswords.value(m_awaitedKey);
-            const bool fill = !m_awaitedKey.isEmpty() && !found.isEmpty() && form.typedPassword().isEmpty() &&
-                              form.typedAccount() == m_awaitedAccount;
-            if (fill) {
-                form.password = found;
-                form.passwordMasked = true;
-                form.passwordGrey = false;
-                form.rememberPassword = true;
-            }
-            m_awaitedKey.clear();
-            done(fill);
-        });
+        m_keyring->read(key,
+                        [this, key, remaining, &form, done](PasswordKeyring::Answer answer, const QString& password) {
+                            noteKeyringAnswer(answer);
+                            if (answer == PasswordKeyring::Answer::Done && !password.isEmpty())
+                                m_keyringPasswords.insert(key, password);
+                            if (--*remaining > 0)
+                                return;
+                            // Only a form still showing what was loaded takes the password.
+                            const QString found = m_keyringPasswords.value(m_awaitedKey);
+                            const bool fill = !m_awaitedKey.isEmpty() && !found.isEmpty() &&
+                                              form.typedPassword().isEmpty() && form.typedAccount() == m_awaitedAccount;
+                            if (fill) {
+                                form.password = found;
+                                form.passwordMasked = true;
+                                form.passwordGrey = false;
+                                form.rememberPassword = true;
+                            }
+                            m_awaitedKey.clear();
+                            done(fill);
+                        });
     }
 }
 
@@ -523,7 +522,8 @@ bool SavedAccounts::clearAccounts(LoginFormModel& form) {
         keys.removeAll(QString());
         keys.removeDuplicates();
         for (const QString& key : keys)
-            m_keyring->remove(key, [this](PasswordKeyring::Answer answer, const QString&) { noteKeyringAnswer(answer); });
+            m_keyring->remove(key,
+                              [this](PasswordKeyring::Answer answer, const QString&) { noteKeyringAnswer(answer); });
     }
     m_keyringPasswords.clear();
     m_listing = IniListing();

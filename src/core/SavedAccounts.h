@@ -115,8 +115,8 @@ private:
     QString m_lastError;
     KeyringState m_keyringState = KeyringState::Unknown;
     QHash<QString, QString> m_keyringPasswords; // key -> password, as the keyring answered
-    QString m_sectionKey;  // key of the line the last picked section's password came from
-    QString m_awaitedKey;  // key whose password the form waits for at start-up
+    QString m_sectionKey;                       // key of the line the last picked section's password came from
+    QString m_awaitedKey;                       // key whose password the form waits for at start-up
     QString m_awaitedAccount;
     std::unique_ptr<PasswordKeyring> m_keyring; // last: goes first, with every pending answer
 };

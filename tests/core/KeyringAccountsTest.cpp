@@ -26,24 +26,14 @@ namespace {
 const QString NonAscii = QStringLiteral("pä密ss word");
 
 // One keyring for the whole program: the process keeps its first session bus.
-class KeyringEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        keyring = std::make_unique<PrivateKeyring>();
-        whyNot = keyring->start();
-    }
-    void TearDown() override { keyring.reset(); }
-    static inline std::unique_ptr<PrivateKeyring> keyring;
-    static inline QString whyNot;
-};
-[[maybe_unused]] const auto* const environment = ::testing::AddGlobalTestEnvironment(new KeyringEnvironment);
+[[maybe_unused]] const auto* const environment = ::testing::AddGlobalTestEnvironment(new PrivateKeyringEnvironment);
 
 class KeyringAccounts : public TempHome {
 protected:
     void SetUp() override {
         TempHome::SetUp();
-        if (!KeyringEnvironment::whyNot.isEmpty())
-            GTEST_SKIP() << KeyringEnvironment::whyNot.toStdString();
+        if (!PrivateKeyringEnvironment::whyNot.isEmpty())
+            GTEST_SKIP() << PrivateKeyringEnvironment::whyNot.toStdString();
     }
 
     std::unique_ptr<PasswordKeyring> keyring(int timeoutMs = SecretServiceKeyring::DefaultTimeoutMs) {
@@ -52,16 +42,7 @@ protected:
 
     // What the keyring holds under key, read by a keyring object of its own.
     std::optional<QString> inKeyring(const QString& key) {
-        SecretServiceKeyring reader(SecretServiceKeyring::serviceFor(dir()));
-        bool answered = false;
-        std::optional<QString> found;
-        reader.read(key, [&](PasswordKeyring::Answer answer, const QString& password) {
-            answered = true;
-            if (answer == PasswordKeyring::Answer::Done)
-                found = password;
-        });
-        EXPECT_TRUE(waitForEvents([&] { return answered; }));
-        return found;
+        return readFromKeyring(SecretServiceKeyring::serviceFor(dir()), key);
     }
 
     // Start-up as the client runs it: the files, then the keyring.
@@ -141,13 +122,15 @@ TEST_F(KeyringAccounts, PasswordsInTheFilesMoveToTheKeyringAtTheFirstSignIn) {
     ASSERT_TRUE(waitForEvents([&] {
         return readBytes("\\movari.ini") == "[b2]\r\nb2*mv%1=\r\n[a1]\r\na1*mv%1=\r\n" &&
                readBytes("\\jilu.ini") == "11a1+mv%\r\n";
-    })) << readBytes("\\movari.ini").toStdString() << readBytes("\\jilu.ini").toStdString();
+    })) << readBytes("\\movari.ini").toStdString()
+        << readBytes("\\jilu.ini").toStdString();
     EXPECT_EQ(inKeyring(QStringLiteral("a1*mv")), QStringLiteral("first pw"));
     EXPECT_EQ(inKeyring(QStringLiteral("b2*mv")), QStringLiteral("other pw"));
 
     // "清空所有记录" empties the keyring too.
     accounts.clearAccounts(form);
-    EXPECT_TRUE(waitForEvents([&] { return !inKeyring(QStringLiteral("a1*mv")) && !inKeyring(QStringLiteral("b2*mv")); }));
+    EXPECT_TRUE(
+        waitForEvents([&] { return !inKeyring(QStringLiteral("a1*mv")) && !inKeyring(QStringLiteral("b2*mv")); }));
 }
 
 // Declared last, so it runs last when the program runs every case in one
@@ -157,7 +140,7 @@ TEST_F(KeyringAccounts, AKeyringThatDoesNotAnswerTimesOutToTheFiles) {
     LoginFormModel form = signedInForm(QStringLiteral("a1"), QStringLiteral("pw 1"), true, true);
     accounts.saveAccount(form);
     ASSERT_TRUE(accounts.saveLastLogin(form));
-    KeyringEnvironment::keyring->freeze();
+    PrivateKeyringEnvironment::keyring->freeze();
 
     SavedAccounts later(dir(), keyring(300));
     QElapsedTimer clock;
@@ -173,7 +156,7 @@ TEST_F(KeyringAccounts, AKeyringThatDoesNotAnswerTimesOutToTheFiles) {
     const QByteArray scrambled = ScramblePwd(QStringLiteral("pw 2")).toLatin1();
     EXPECT_EQ(readBytes("\\movari.ini"), "[a1]\r\na1*mv%1=" + scrambled + "\r\n");
     EXPECT_EQ(readBytes("\\jilu.ini"), "11a1+mv%" + scrambled + "\r\n");
-    KeyringEnvironment::keyring->thaw();
+    PrivateKeyringEnvironment::keyring->thaw();
 }
 
 } // namespace

@@ -1,5 +1,9 @@
 #include "PrivateKeyring.h"
 
+#include "EventWait.h"
+
+#include "core/SecretServiceKeyring.h"
+
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDeadlineTimer>
@@ -111,4 +115,26 @@ void PrivateKeyring::thaw() {
         ::kill(pid_t(m_keyring.processId()), SIGCONT);
         m_frozen = false;
     }
+}
+
+void PrivateKeyringEnvironment::SetUp() {
+    keyring = std::make_unique<PrivateKeyring>();
+    whyNot = keyring->start();
+}
+
+void PrivateKeyringEnvironment::TearDown() {
+    keyring.reset();
+}
+
+std::optional<QString> readFromKeyring(const QString& service, const QString& key) {
+    movari::SecretServiceKeyring reader(service);
+    bool answered = false;
+    std::optional<QString> found;
+    reader.read(key, [&](movari::PasswordKeyring::Answer answer, const QString& password) {
+        answered = true;
+        if (answer == movari::PasswordKeyring::Answer::Done)
+            found = password;
+    });
+    EXPECT_TRUE(waitForEvents([&] { return answered; }));
+    return found;
 }

@@ -10,6 +10,11 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+
 class PrivateKeyring {
 public:
     ~PrivateKeyring();
@@ -28,3 +33,17 @@ private:
     QProcess m_keyring;
     bool m_frozen = false;
 };
+
+// One private keyring for a whole test program, started before its first test;
+// a test skips with whyNot when it did not start.
+class PrivateKeyringEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override;
+    void TearDown() override;
+    static inline std::unique_ptr<PrivateKeyring> keyring;
+    static inline QString whyNot;
+};
+
+// What the keyring holds for service and key, read by a keyring object of its
+// own (nullopt when nothing, or no answer).
+std::optional<QString> readFromKeyring(const QString& service, const QString& key);
