@@ -111,6 +111,9 @@ struct TreeMemory {
     // Pages written by the processes themselves: unlike PSS, this does not
     // change when other programs map the same libraries.
     qint64 privateDirtyKiB = 0;
+    // Unique set size: every page only these processes map (private clean
+    // and private dirty), the memory that ending them would give back.
+    qint64 privateKiB = 0;
     int processes = 0;
     // PSS summed by processRole().
     std::map<QString, qint64> byKindKiB;
@@ -122,7 +125,9 @@ inline TreeMemory treeMemory(int root) {
     for (int pid : tree) {
         const qint64 pss = pssKiB(pid);
         memory.totalKiB += pss;
-        memory.privateDirtyKiB += rollupKiB(pid, QStringLiteral("Private_Dirty"));
+        const qint64 dirty = rollupKiB(pid, QStringLiteral("Private_Dirty"));
+        memory.privateDirtyKiB += dirty;
+        memory.privateKiB += dirty + rollupKiB(pid, QStringLiteral("Private_Clean"));
         memory.byKindKiB[processRole(pid)] += pss;
     }
     memory.processes = int(tree.size());

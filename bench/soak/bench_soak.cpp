@@ -14,10 +14,12 @@
 //   movarivb.VBMache, in batches, half visitor adds and half visitor page
 //   reads (the requests the reference console sends when a visitor arrives),
 //   and each batch's callbacks are counted in the page before the next goes.
-// PSS of the client and its WebEngine processes is taken after the first
-// cycle, at every fifth of the day and at its end, each time after a short
-// settle; the store's size, the page's element count and its script heap are
-// taken with it, to tell what grows.
+// The memory of the client and its WebEngine processes is taken after the
+// first cycle, at every fifth of the day and at its end, each time after a
+// short settle: the private memory (USS, private clean and dirty, from
+// smaps_rollup), which other programs cannot sway, its private dirty part,
+// and PSS beside them. The store's size, the page's element count and its
+// script heap are taken with it, to tell what grows.
 //
 // - the page raises its share of the day's alerts of every kind (visitor
 //   balloon, new message with its conversation row, WeChat message, call,
@@ -261,13 +263,15 @@ void reportSample(QTextStream& out, movari::WebEngineBrowser& browser, const QSt
     const qint64 renderer = kind("renderer");
     out << "sample=" << cycle << ',' << requests << ',' << memory.totalKiB << ',' << main << ',' << renderer << ','
         << memory.totalKiB - main - renderer << ',' << memory.privateDirtyKiB << ',' << memory.processes << ','
-        << storeBytes << ',' << page << "\n";
+        << storeBytes << ',' << page << ',' << memory.privateKiB << "\n";
     out.flush();
     // With MOVARI_BENCH_DETAIL set, one line per process on stderr.
     if (qEnvironmentVariableIsSet("MOVARI_BENCH_DETAIL"))
         for (int pid : movari::bench::processTree(int(getpid())))
             QTextStream(stderr) << "  cycle " << cycle << " process " << pid << " " << movari::bench::processRole(pid)
-                                << " " << movari::bench::pssKiB(pid) << " KiB, private dirty "
+                                << " " << movari::bench::pssKiB(pid) << " KiB, private clean "
+                                << movari::bench::rollupKiB(pid, QStringLiteral("Private_Clean"))
+                                << " KiB, private dirty "
                                 << movari::bench::rollupKiB(pid, QStringLiteral("Private_Dirty")) << " KiB\n";
     // With MOVARI_BENCH_DETAIL=2, the main process's private dirty memory by mapping.
     if (qEnvironmentVariableIntValue("MOVARI_BENCH_DETAIL") == 2) {
@@ -426,7 +430,7 @@ int dayChild() {
 struct Sample {
     int cycle = 0;
     int requests = 0;
-    double totalKiB = 0, mainKiB = 0, rendererKiB = 0, otherKiB = 0, privateDirtyKiB = 0;
+    double totalKiB = 0, mainKiB = 0, rendererKiB = 0, otherKiB = 0, privateDirtyKiB = 0, privateKiB = 0;
     int processes = 0;
     double storeBytes = 0, domNodes = 0, jsHeapBytes = 0;
 };
@@ -485,7 +489,7 @@ std::optional<Day> runDayChild() {
             continue;
         }
         const QStringList f = value.split(QLatin1Char(','));
-        if (f.size() != 11)
+        if (f.size() != 12)
             return std::nullopt;
         Sample sample;
         sample.cycle = f[0].toInt();
@@ -499,6 +503,7 @@ std::optional<Day> runDayChild() {
         sample.storeBytes = f[8].toDouble();
         sample.domNodes = f[9].toDouble();
         sample.jsHeapBytes = f[10].toDouble();
+        sample.privateKiB = f[11].toDouble();
         day.samples << sample;
     }
     if (day.samples.size() < 2 || !day.values.count(QStringLiteral("cycles")))
@@ -524,9 +529,11 @@ void BM_WorkingDay(benchmark::State& state) {
     const Sample& end = day.samples.back();
     const double cycles = day.values.at(QStringLiteral("cycles"));
     using benchmark::Counter;
-    state.counters["first_MiB"] = first.totalKiB / 1024.0;
-    state.counters["end_MiB"] = end.totalKiB / 1024.0;
-    state.counters["end_per_first"] = end.totalKiB / first.totalKiB;
+    state.counters["uss_first_MiB"] = first.privateKiB / 1024.0;
+    state.counters["uss_end_MiB"] = end.privateKiB / 1024.0;
+    state.counters["uss_end_per_first"] = end.privateKiB / first.privateKiB;
+    state.counters["dirty_end_per_first"] = end.privateDirtyKiB / first.privateDirtyKiB;
+    state.counters["pss_end_per_first"] = end.totalKiB / first.totalKiB;
     state.counters["KiB_per_1k_req"] = growthPer1000(first, end, &Sample::totalKiB);
     if (day.values.count(QStringLiteral("kills"))) {
         state.counters["kills"] = day.values.at(QStringLiteral("kills"));
@@ -545,13 +552,14 @@ BENCHMARK(BM_WorkingDay)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecon
 void printDay(const Day& day) {
     QTextStream out(stdout);
     const auto mib = [](double kib) { return QString::number(kib / 1024.0, 'f', 1); };
-    out << "\ncycle  requests  PSS MiB  (client  renderer  other)  private dirty MiB  processes  store KiB  page "
-           "elements  JS heap KiB\n";
+    out << "\ncycle  requests  USS MiB  private dirty MiB  PSS MiB  (client  renderer  other)  processes  store KiB  "
+           "page elements  JS heap KiB\n";
     for (const Sample& s : day.samples)
         out << QString::number(s.cycle).rightJustified(5) << QString::number(s.requests).rightJustified(10)
+            << mib(s.privateKiB).rightJustified(9) << mib(s.privateDirtyKiB).rightJustified(19)
             << mib(s.totalKiB).rightJustified(9) << mib(s.mainKiB).rightJustified(10)
             << mib(s.rendererKiB).rightJustified(10) << mib(s.otherKiB).rightJustified(8)
-            << mib(s.privateDirtyKiB).rightJustified(19) << QString::number(s.processes).rightJustified(12)
+            << QString::number(s.processes).rightJustified(11)
             << QString::number(s.storeBytes / 1024.0, 'f', 0).rightJustified(11)
             << QString::number(s.domNodes, 'f', 0).rightJustified(15)
             << QString::number(s.jsHeapBytes / 1024.0, 'f', 0).rightJustified(13) << "\n";
@@ -562,11 +570,14 @@ void printDay(const Day& day) {
     const double hideShow = day.values.at(QStringLiteral("hide_show_ms"));
     const double mode = day.values.at(QStringLiteral("mode_ms"));
     const double requests = day.values.at(QStringLiteral("request_ms"));
-    out << "\nPSS after the first cycle " << mib(first.totalKiB) << " MiB, at the end " << mib(end.totalKiB)
-        << " MiB, end/first " << QString::number(end.totalKiB / first.totalKiB, 'f', 3)
-        << " (target <= 1.05); private dirty end/first "
-        << QString::number(end.privateDirtyKiB / first.privateDirtyKiB, 'f', 3) << "\n";
+    const auto ratio = [](double a, double b) { return QString::number(a / b, 'f', 3); };
+    out << "\nPrivate memory (USS) after the first cycle " << mib(first.privateKiB) << " MiB, at the end "
+        << mib(end.privateKiB) << " MiB, end/first " << ratio(end.privateKiB, first.privateKiB)
+        << " (target <= 1.05); private dirty " << mib(first.privateDirtyKiB) << " -> " << mib(end.privateDirtyKiB)
+        << " MiB, end/first " << ratio(end.privateDirtyKiB, first.privateDirtyKiB) << "; PSS " << mib(first.totalKiB)
+        << " -> " << mib(end.totalKiB) << " MiB, end/first " << ratio(end.totalKiB, first.totalKiB) << "\n";
     out << "Growth per 1,000 requests after the first cycle: "
+        << QString::number(growthPer1000(first, end, &Sample::privateKiB), 'f', 0) << " KiB private; PSS "
         << QString::number(growthPer1000(first, end, &Sample::totalKiB), 'f', 0) << " KiB (client "
         << QString::number(growthPer1000(first, end, &Sample::mainKiB), 'f', 0) << ", renderer "
         << QString::number(growthPer1000(first, end, &Sample::rendererKiB), 'f', 0) << ", other "
@@ -580,8 +591,9 @@ void printDay(const Day& day) {
     if (day.samples.size() > 2) {
         // Without the first fifth: the engine's caches fill during the first page loads.
         const Sample& warm = day.samples[1];
-        out << "From cycle " << warm.cycle << " on: PSS " << mib(warm.totalKiB) << " -> " << mib(end.totalKiB)
-            << " MiB, end/then " << QString::number(end.totalKiB / warm.totalKiB, 'f', 3) << ", "
+        out << "From cycle " << warm.cycle << " on: USS " << mib(warm.privateKiB) << " -> " << mib(end.privateKiB)
+            << " MiB, end/then " << ratio(end.privateKiB, warm.privateKiB) << "; PSS " << mib(warm.totalKiB) << " -> "
+            << mib(end.totalKiB) << " MiB, end/then " << QString::number(end.totalKiB / warm.totalKiB, 'f', 3) << ", "
             << QString::number(growthPer1000(warm, end, &Sample::totalKiB), 'f', 0)
             << " KiB per 1,000 requests; private dirty " << mib(warm.privateDirtyKiB) << " -> "
             << mib(end.privateDirtyKiB) << " MiB, end/then "

@@ -16,6 +16,9 @@ QList<DemoAccount> accounts() {
         {QStringLiteral("demo@movari.local"), Password, QStringLiteral("演示客服"), QStringLiteral("demo"), 1001,
          Scenario::Normal},
         {QStringLiteral("demo2"), Password, QStringLiteral("客服小李"), QStringLiteral("demo"), 1002, Scenario::Normal},
+        // A password with letters outside ASCII and a space.
+        {QStringLiteral("demo3"), QStringLiteral("pä密ss word"), QStringLiteral("客服小王"), QStringLiteral("demo"),
+         1005, Scenario::Normal},
         {QStringLiteral("refused"), Password, QString(), QString(), 0, Scenario::Refused},
         {QStringLiteral("nofile"), Password, QString(), QString(), 0, Scenario::MissingFile},
         {QStringLiteral("unreachable"), Password, QString(), QString(), 0, Scenario::Unreachable},

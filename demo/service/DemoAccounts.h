@@ -28,7 +28,7 @@ struct DemoAccount {
     Scenario scenario = Scenario::Normal;
 };
 
-// The demo accounts. Every password is "demo123".
+// The demo accounts. Every password is "demo123" but demo3's, "pä密ss word".
 class DemoAccounts {
 public:
     static std::optional<DemoAccount> find(const QString& account);

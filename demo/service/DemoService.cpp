@@ -68,9 +68,14 @@ DemoService::~DemoService() {
 }
 
 quint16 DemoService::listen(quint16 port) {
-    m_port = m_server.listen(QHostAddress::LocalHost, port);
-    if (m_port != 0)
-        fillStandins();
+    auto* gate = new ConnectionGate(m_options.connections, m_server, this);
+    if (!gate->listen(QHostAddress::LocalHost, port)) {
+        delete gate;
+        return 0;
+    }
+    m_server.bind(gate);
+    m_port = gate->serverPort();
+    fillStandins();
     return m_port;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "service/ConnectionGate.h"
 #include "service/DemoAccounts.h"
 #include "service/DemoPictureServer.h"
 
@@ -42,6 +43,8 @@ public:
     struct Options {
         // How long the account "slow" waits before its first-stage answer.
         std::chrono::milliseconds slowSignInDelay{60000};
+        // The largest request body taken, and how long an idle connection is kept.
+        ConnectionGate::Limits connections;
     };
 
     explicit DemoService(const ServiceConfig& config, QObject* parent = nullptr);

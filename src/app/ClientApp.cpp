@@ -16,6 +16,7 @@
 #include "console/view/SecondaryWindowSet.h"
 #include "core/DisplayScale.h"
 #include "core/ProgramDirectory.h"
+#include "core/SecretServiceKeyring.h"
 #include "core/SettingsFile.h"
 #include "core/Startup.h"
 #include "platform/DialogFolders.h"
@@ -79,7 +80,8 @@ SignInConfig signInConfig(const QString& dir, const ServiceConfig& config) {
 } // namespace
 
 ClientApp::ClientApp(QString programDir, ServiceConfig config, QObject* parent)
-    : QObject(parent), m_dir(std::move(programDir)), m_config(std::move(config)), m_dpi(screenDpi()), m_accounts(m_dir),
+    : QObject(parent), m_dir(std::move(programDir)), m_config(std::move(config)), m_dpi(screenDpi()),
+      m_accounts(m_dir, SecretServiceKeyring::forProgramDirectory(m_dir)),
       m_settings(
           SettingsFile::inProgramDirectory(m_dir), scaleClassForDpi(m_dpi),
           [this] { return m_signIn.isConsoleReady(); }, [dpi = m_dpi] { return screenSizeTwips(dpi); }),
@@ -265,10 +267,15 @@ void ClientApp::load() {
     m_autoLogin.boxChanged();
     // The auto-start box follows the autostart entry.
     m_autoStart->syncAtStart();
-    if (autoLogin) {
+    if (autoLogin)
         m_loginView.hideLoginControls();
-        m_signIn.startAutoLogin();
-    }
+    // A password the keyring holds is read later; the auto-login waits for it.
+    m_accounts.readKeyring(m_form, [this, autoLogin](bool filled) {
+        if (filled)
+            m_loginView.syncFromForm();
+        if (autoLogin)
+            m_signIn.startAutoLogin();
+    });
     m_loginView.showPlaceholders();
 }
 

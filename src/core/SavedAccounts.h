@@ -1,10 +1,15 @@
 #pragma once
 
 #include "LoginForm.h"
+#include "PasswordKeyring.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVector>
+
+#include <functional>
+#include <memory>
 
 namespace movari {
 
@@ -29,9 +34,20 @@ struct IniListing {
 // was, and keeps the bytes of every line it does not edit. A save or delete
 // that fails returns false and leaves a one-line message naming the file in
 // lastError(); so does a last-sign-in file that cannot be read at start-up.
+//
+// With a keyring that answers, a remembered password lives in the keyring in
+// full, under "account*job number", and both files keep their lines with the
+// password field empty; passwords still found in the files move into the
+// keyring at the next sign-in. Without one (none given, none running, or no
+// answer in time) the files hold the scrambled password as they always did.
+// The keyring answers later: the file is written at once in the form the
+// keyring's last answer calls for, and put right when the keyring answers.
 class SavedAccounts {
 public:
-    explicit SavedAccounts(QString dir);
+    explicit SavedAccounts(QString dir, std::unique_ptr<PasswordKeyring> keyring = nullptr);
+    ~SavedAccounts();
+    SavedAccounts(const SavedAccounts&) = delete;
+    SavedAccounts& operator=(const SavedAccounts&) = delete;
 
     QString accountsPath() const;  // "\movari.ini"
     QString lastLoginPath() const; // "\jilu.ini"
@@ -45,6 +61,13 @@ public:
     bool loadAccounts(LoginFormModel& form);
     const QString& loadError() const { return m_listing.errorText; }
     const QString& loadErrorTitle() const { return m_listing.errorTitle; }
+    // Start-up, after loadAccounts: reads the saved accounts' passwords from
+    // the keyring. done(filled) comes once every read has answered or timed
+    // out (at once without a keyring); filled is true when the form, still as
+    // loaded, now shows the remembered password from the keyring.
+    void readKeyring(LoginFormModel& form, std::function<void(bool filled)> done);
+    // The keyring answered and holds the remembered passwords.
+    bool keyringInUse() const { return m_keyringState == KeyringState::Usable; }
 
     // An account box entry was picked.
     void fillFormFromEntry(LoginFormModel& form, int index);
@@ -72,13 +95,30 @@ public:
     // The line of "\jilu.ini" for the form.
     static QString lastLoginLine(const LoginFormModel& form);
 
+    // The key of a password in the keyring.
+    static QString keyringKey(const QString& account, const QString& jobNumber);
+
 private:
+    enum class KeyringState { Unknown, Usable, Unusable };
+
     void fillFromSection(LoginFormModel& form, int index, bool plusLayout);
     QChar lastLoginRememberFlag() const;
+    static QString lastLoginLine(const LoginFormModel& form, bool withPassword);
+    void noteKeyringAnswer(PasswordKeyring::Answer answer);
+    bool passwordsToFiles() const;
+    void keepInKeyring(const QString& account, const QString& jobNumber, const QString& password);
+    void setFilePassword(const QString& account, const QString& jobNumber, const QString& scrambled);
+    void moveFilePasswordsToKeyring();
 
     QString m_dir;
     IniListing m_listing;
     QString m_lastError;
+    KeyringState m_keyringState = KeyringState::Unknown;
+    QHash<QString, QString> m_keyringPasswords; // key -> password, as the keyring answered
+    QString m_sectionKey;                       // key of the line the last picked section's password came from
+    QString m_awaitedKey;                       // key whose password the form waits for at start-up
+    QString m_awaitedAccount;
+    std::unique_ptr<PasswordKeyring> m_keyring; // last: goes first, with every pending answer
 };
 
 } // namespace movari

@@ -10,6 +10,8 @@
 #include "store/StoreLog.h"
 
 #include <QDir>
+#include <QFileInfo>
+#include <QUrl>
 
 #include <sqlite3.h>
 
@@ -37,8 +39,29 @@ QString Database::openProgramDatabase(const QString& dir) {
     return open(fileIn(dir.isEmpty() ? programDirectory() : dir));
 }
 
-QString Database::open(const QString& path) {
+QString Database::open(const QString& path, Access access) {
     close();
+    if (access == Access::ReadWrite) {
+        FileFailure failure = FileFailure::None;
+        const QString message = openWritable(path, &failure);
+        if (message.isEmpty())
+            return QString();
+        // A file that is there but cannot be written (a read-only folder or
+        // file system, where even reading in write-ahead mode needs files
+        // beside it) is still read.
+        if (failure != FileFailure::Unwritable || !QFileInfo(path).isFile()) {
+            qCWarning(lcStore).noquote() << "cannot open the database" << message;
+            return message;
+        }
+        qCInfo(lcStore).noquote() << "the database cannot be written; opened read-only:" << message;
+    }
+    const QString message = openReadOnly(path);
+    if (!message.isEmpty())
+        qCWarning(lcStore).noquote() << "cannot open the database" << message;
+    return message;
+}
+
+QString Database::openWritable(const QString& path, FileFailure* failure) {
     // The chat records are the agent's alone: a new file is made for the
     // owner only before the engine opens it (its journal files take the same
     // mode), and an older, looser one is tightened.
@@ -53,15 +76,16 @@ QString Database::open(const QString& path) {
     }
     sqlite3* db = nullptr;
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
-    int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, flags, nullptr);
+    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
         const QString message = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
+        *failure = classify(db ? sqlite3_extended_errcode(db) : rc);
         sqlite3_close(db);
-        qCWarning(lcStore).noquote() << "cannot open the database" << withPath(path, message);
         return withPath(path, message);
     }
     m_db = db;
     m_path = path;
+    m_readOnly = false;
     clearFileFailure();
     sqlite3_busy_timeout(m_db, m_busyTimeoutMs);
     try {
@@ -70,12 +94,45 @@ QString Database::open(const QString& path) {
         execute("PRAGMA synchronous=NORMAL");
         Schema::apply(*this);
     } catch (const StoreError& error) {
-        const QString message = withPath(path, QString::fromStdString(error.what()));
-        qCWarning(lcStore).noquote() << "cannot open the database" << message;
+        *failure = m_fileFailure;
         close();
-        return message;
+        return withPath(path, QString::fromStdString(error.what()));
     }
     return QString();
+}
+
+QString Database::openReadOnly(const QString& path) {
+    // Without write access the engine cannot make the write-ahead log's
+    // shared-memory file. Where one is already there (or can be made) the
+    // file is read with its log; otherwise it is read as an unchanging file.
+    const QByteArray uri = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toEncoded();
+    QString message;
+    for (const char* query : {"?mode=ro", "?immutable=1"}) {
+        sqlite3* db = nullptr;
+        const QByteArray name = uri + query;
+        const int rc = sqlite3_open_v2(name.constData(), &db,
+                                       SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
+        if (rc != SQLITE_OK) {
+            message = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
+            sqlite3_close(db);
+            continue;
+        }
+        m_db = db;
+        m_path = path;
+        m_readOnly = true;
+        clearFileFailure();
+        sqlite3_busy_timeout(m_db, m_busyTimeoutMs);
+        try {
+            // Reading the schema is the first access to the file.
+            execute("SELECT count(*) FROM sqlite_master");
+            clearFileFailure();
+            return QString();
+        } catch (const StoreError& error) {
+            message = QString::fromStdString(error.what());
+            close();
+        }
+    }
+    return withPath(path, message);
 }
 
 void Database::close() {
@@ -86,6 +143,7 @@ void Database::close() {
         sqlite3_close_v2(m_db);
         m_db = nullptr;
     }
+    m_readOnly = false;
 }
 
 QDateTime Database::now() const {

@@ -37,14 +37,21 @@ public:
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
 
-    // Opens (creating when missing) the database at path. Returns empty text on
-    // success, otherwise the file's path and the engine's message; the object
-    // is then closed.
-    QString open(const QString& path);
+    // ReadWrite opens (creating when missing) the database at path, and falls
+    // back to ReadOnly when the file or its folder cannot be written. ReadOnly
+    // reads the file as it is, creating nothing beside it (no journal, no
+    // shared-memory file); every write then fails as a read-only file does.
+    enum class Access { ReadWrite, ReadOnly };
+
+    // Opens the database at path. Returns empty text on success, otherwise
+    // the file's path and the engine's message; the object is then closed.
+    QString open(const QString& path, Access access = Access::ReadWrite);
     // Opens "\ldb.dll" in the given program directory (programDirectory() when empty).
     QString openProgramDatabase(const QString& dir = QString());
     void close();
     bool isOpen() const { return m_db != nullptr; }
+    // Opened read-only: asked for, or the file could not be written.
+    bool readOnly() const { return m_readOnly; }
     QString path() const { return m_path; }
 
     // The path of the database file in a program directory.
@@ -85,8 +92,12 @@ private:
         bool inUse = false;
     };
 
+    QString openWritable(const QString& path, FileFailure* failure);
+    QString openReadOnly(const QString& path);
+
     sqlite3* m_db = nullptr;
     QString m_path;
+    bool m_readOnly = false;
     Clock m_clock;
     int m_busyTimeoutMs = DefaultBusyTimeoutMs;
     FileFailure m_fileFailure = FileFailure::None;

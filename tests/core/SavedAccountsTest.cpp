@@ -1,10 +1,15 @@
 #include "core/PasswordScrambler.h"
 #include "core/ProfileFile.h"
 #include "core/SavedAccounts.h"
+#include "core/SecretServiceKeyring.h"
 
+#include "EventWait.h"
+#include "SignedInForm.h"
 #include "TempHome.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 using namespace movari;
 
@@ -45,15 +50,7 @@ class Accounts : public TempHome {
 protected:
     SavedAccounts store() { return SavedAccounts(dir()); }
     static LoginFormModel signedIn(const QString& account, const QString& password, bool remember, bool autoLogin) {
-        LoginFormModel form;
-        form.account = account;
-        form.accountGrey = false;
-        form.password = password;
-        form.passwordMasked = true;
-        form.jobNumber = QStringLiteral("mv");
-        form.rememberPassword = remember;
-        form.autoLogin = autoLogin;
-        return form;
+        return signedInForm(account, password, remember, autoLogin);
     }
 };
 
@@ -208,6 +205,34 @@ TEST_F(Accounts, LoadIniFileCountsSectionLinesAndCreatesMissingFile) {
 
     store().readListing(path("\\new.ini"));
     EXPECT_TRUE(exists("\\new.ini"));
+}
+
+TEST_F(Accounts, WithoutAKeyringRunningTheFilesKeepThePassword) {
+    // No session bus to reach: the keyring answers that it is not there.
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/movari-test-bus");
+    {
+        SavedAccounts old(dir());
+        LoginFormModel a1 = signedIn(QStringLiteral("a1"), QStringLiteral("pw 1"), true, true);
+        old.saveAccount(a1);
+        ASSERT_TRUE(old.saveLastLogin(a1));
+    }
+    SavedAccounts accounts(dir(), std::make_unique<SecretServiceKeyring>(SecretServiceKeyring::serviceFor(dir())));
+    LoginFormModel form;
+    EXPECT_TRUE(accounts.loadAccounts(form));
+    std::optional<bool> filled;
+    accounts.readKeyring(form, [&](bool f) { filled = f; });
+    ASSERT_TRUE(waitForEvents([&] { return filled.has_value(); }));
+    EXPECT_FALSE(*filled);
+    EXPECT_FALSE(accounts.keyringInUse());
+    EXPECT_EQ(form.password, QStringLiteral("pw 1"));
+
+    // The next sign-in keeps the files' form.
+    form.password = QStringLiteral("pw 2");
+    accounts.saveAccount(form);
+    ASSERT_TRUE(accounts.saveLastLogin(form));
+    const QByteArray scrambled = ScramblePwd(QStringLiteral("pw 2")).toLatin1();
+    EXPECT_EQ(readBytes("\\movari.ini"), "[a1]\r\na1*mv%1=" + scrambled + "\r\n");
+    EXPECT_EQ(readBytes("\\jilu.ini"), "11a1+mv%" + scrambled + "\r\n");
 }
 
 } // namespace

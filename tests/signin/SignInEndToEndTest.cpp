@@ -1,4 +1,5 @@
 #include "DemoClient.h"
+#include "EventWait.h"
 #include "TempHome.h"
 
 #include "app/ClientApp.h"
@@ -22,15 +23,7 @@ using namespace movari;
 namespace {
 
 bool waitFor(const std::function<bool()>& condition, int ms) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition()) {
-        if (clock.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(2);
-    }
-    return true;
+    return waitForEvents(condition, ms);
 }
 
 // The real main window against the demo service on an ephemeral port.

@@ -14,6 +14,8 @@
 
 #include <thread>
 
+#include <unistd.h>
+
 using namespace movari;
 
 namespace {
@@ -113,6 +115,43 @@ TEST_F(DatabaseTest, OpenFailureGivesTheEngineMessage) {
 
     Database inMissingDir;
     EXPECT_FALSE(inMissingDir.open(path("no/such/dir/ldb.dll")).isEmpty());
+}
+
+// A file opened read-only answers reads; a write fails as on a read-only file.
+TEST_F(DatabaseTest, ReadOnlyOpenReadsAndEveryWriteFailsAsUnwritable) {
+    WeChatMessageStore(db).run("add", json("{Wxuserid:'u1',Wxn:'g',Wxopenid:'o',Iid:7,Wxaddtime:'2016-05-06'}"),
+                               "<p>kept</p>");
+    db.close();
+
+    ASSERT_TRUE(db.open(Database::fileIn(dir()), Database::Access::ReadOnly).isEmpty());
+    EXPECT_TRUE(db.readOnly());
+    EXPECT_EQ(value("select content from WxMyChats"), "<p>kept</p>");
+    WeChatMessageStore(db).run("add", json("{Wxuserid:'u1',Wxn:'g',Wxopenid:'o',Iid:7,Wxaddtime:'2016-05-06'}"),
+                               "<p>new</p>");
+    EXPECT_EQ(db.fileFailure(), Database::FileFailure::Unwritable);
+    EXPECT_EQ(value("select count(*) from WxMyChats"), "1");
+
+    // Nothing to read: a missing file is not created.
+    Database missing;
+    EXPECT_FALSE(missing.open(path("\\absent.dll"), Database::Access::ReadOnly).isEmpty());
+    EXPECT_FALSE(exists("\\absent.dll"));
+}
+
+// A folder that cannot be written: the store opens read-only by itself.
+TEST_F(DatabaseTest, AReadOnlyFolderStillAnswersReads) {
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root writes a read-only folder; CliBridgeTest runs this case as another user";
+    exec(QStringLiteral("insert into WbTel(a,MC,MI) values(1,'u',7)"));
+    db.close();
+    ASSERT_TRUE(QFile::setPermissions(dir(), QFile::ReadOwner | QFile::ExeOwner));
+    const QString error = db.openProgramDatabase(dir());
+    const QStringList read = error.isEmpty() ? rows(QStringLiteral("select a from WbTel")) : QStringList();
+    const bool readOnly = db.readOnly();
+    db.close();
+    QFile::setPermissions(dir(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+    EXPECT_TRUE(readOnly);
+    EXPECT_EQ(read, QStringList{QStringLiteral("1")});
 }
 
 TEST_F(DatabaseTest, StatementsOutliveACloseAndTheCacheWorksAfterReopening) {

@@ -183,4 +183,68 @@ TEST(DemoServiceDroppedClients, DelayedAnswersToVanishedClientsAreDropped) {
     EXPECT_TRUE(notice.contains("var ad = "));
 }
 
+// The service's connections over real sockets: a body over the limit is
+// refused from its length before it is read, one within it is served, and a
+// connection is closed once it has been idle, but never while it waits for
+// its answer.
+TEST(DemoServiceConnections, BodiesOverTheLimitAreRefusedAndIdleConnectionsClosed) {
+    demo::DemoService::Options options;
+    options.slowSignInDelay = std::chrono::milliseconds(900);
+    options.connections.maxBodyBytes = 1024;
+    options.connections.idleTime = std::chrono::milliseconds(300);
+    demo::DemoService service(ServiceConfig::defaults(), options);
+    ASSERT_NE(service.listen(0), 0);
+
+    struct Client {
+        QTcpSocket socket;
+        QByteArray received;
+    };
+    const auto open = [&service](Client& client) {
+        QObject::connect(&client.socket, &QTcpSocket::readyRead,
+                         [&client] { client.received += client.socket.readAll(); });
+        client.socket.connectToHost(QHostAddress::LocalHost, service.port());
+        return waitFor([&client] { return client.socket.state() == QAbstractSocket::ConnectedState; }, 5000);
+    };
+    const auto closed = [](Client& client) {
+        return waitFor([&client] { return client.socket.state() == QAbstractSocket::UnconnectedState; }, 5000);
+    };
+    const QByteArray post = "POST /save_error.jsp HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                            "Content-Type: application/x-www-form-urlencoded\r\n";
+
+    // A gigabyte announced: only the head and a little of the body are sent,
+    // and the refusal comes without the rest.
+    Client big;
+    ASSERT_TRUE(open(big));
+    big.socket.write(post + "Content-Length: 1073741824\r\n\r\n" + QByteArray(512, 'x'));
+    EXPECT_TRUE(waitFor([&big] { return big.received.contains("\r\n\r\n"); }, 5000));
+    EXPECT_TRUE(big.received.startsWith("HTTP/1.1 413 ")) << big.received.toStdString();
+    EXPECT_TRUE(closed(big));
+
+    // Within the limit: served on a connection that is kept, until it is idle.
+    Client small;
+    ASSERT_TRUE(open(small));
+    const QByteArray form = "account=demo&error_type=crash";
+    small.socket.write(post + "Content-Length: " + QByteArray::number(form.size()) + "\r\n\r\n" + form);
+    EXPECT_TRUE(waitFor([&small] { return small.received.startsWith("HTTP/1.1 200 "); }, 5000))
+        << small.received.toStdString();
+    EXPECT_EQ(service.requestCount(QStringLiteral("/save_error.jsp")), 1);
+    EXPECT_EQ(service.errorReports().size(), 1);
+    EXPECT_TRUE(closed(small));
+
+    // A connection that sends nothing is closed as well.
+    Client silent;
+    ASSERT_TRUE(open(silent));
+    EXPECT_TRUE(closed(silent));
+
+    // An answer held longer than the idle time still comes: the connection waits for it, it is not idle.
+    Client patient;
+    ASSERT_TRUE(open(patient));
+    const QString encoded = ly_jiami(QStringLiteral("demo123"), ServiceConfig::defaults().loginKey);
+    patient.socket.write("GET /microsoft-lo.jsp?zh=slow&gh=mv&password=" + encoded.toLatin1() +
+                         "&client=vb HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    EXPECT_TRUE(waitFor([&patient] { return patient.received.contains("islogin"); }, 5000))
+        << patient.received.toStdString();
+    EXPECT_TRUE(closed(patient));
+}
+
 } // namespace
