@@ -52,8 +52,20 @@ QString certificateReason(const QWebEngineCertificateError& error) {
 ClientBrowsing::ClientBrowsing(QString programDir, AgentQuestions& questions, Outlets outlets, QObject* parent)
     : QObject(parent), m_dir(std::move(programDir)), m_questions(questions), m_out(std::move(outlets)),
       m_trust(m_dir),
-      m_downloads(std::make_unique<BrowserDownloads>(WebEngineBrowser::sharedProfile(), m_dir, m_questions)),
-      m_downloadsWindow(std::make_unique<DownloadsWindow>(*m_downloads)) {}
+      m_downloads(std::make_unique<BrowserDownloads>(WebEngineBrowser::sharedProfile(), m_dir, m_questions)) {
+    // The downloads window is built with the first download; later ones reach it directly.
+    connect(m_downloads.get(), &BrowserDownloads::added, this, [this](QWebEngineDownloadRequest* download) {
+        if (m_downloadsWindow)
+            return;
+        downloadsWindow().showDownload(download);
+    });
+}
+
+DownloadsWindow& ClientBrowsing::downloadsWindow() {
+    if (!m_downloadsWindow)
+        m_downloadsWindow = std::make_unique<DownloadsWindow>(*m_downloads);
+    return *m_downloadsWindow;
+}
 
 ClientBrowsing::~ClientBrowsing() {
     for (auto it = m_browsers.keyBegin(); it != m_browsers.keyEnd(); ++it)

@@ -62,7 +62,8 @@ public:
     void setSameSite(std::function<bool(const QUrl&)> sameSite) { m_out.sameSite = std::move(sameSite); }
 
     BrowserDownloads& downloads() { return *m_downloads; }
-    DownloadsWindow& downloadsWindow() { return *m_downloadsWindow; }
+    // The downloads window, built now if no download has come yet.
+    DownloadsWindow& downloadsWindow();
     // The windows opened for new-window requests that are still open.
     QList<ClientBrowserWindow*> clientWindows() const;
     // The zoom of a browser, in percent.

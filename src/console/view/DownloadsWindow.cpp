@@ -28,11 +28,13 @@ DownloadsWindow::DownloadsWindow(BrowserDownloads& downloads, QWidget* parent) :
     m_rows->addStretch(1);
     scroll->setWidget(inner);
     outer->addWidget(scroll);
-    connect(&downloads, &BrowserDownloads::added, this, [this](QWebEngineDownloadRequest* download) {
-        addRow(download);
-        show();
-        raise();
-    });
+    connect(&downloads, &BrowserDownloads::added, this, &DownloadsWindow::showDownload);
+}
+
+void DownloadsWindow::showDownload(QWebEngineDownloadRequest* download) {
+    addRow(download);
+    show();
+    raise();
 }
 
 QString DownloadsWindow::stateText(const QWebEngineDownloadRequest& download) {

@@ -19,6 +19,8 @@ public:
 
     // The state text of a download's row ("下载中", "已完成", "已取消", "失败：…").
     static QString stateText(const QWebEngineDownloadRequest& download);
+    // A new download: its row, and the window comes forward.
+    void showDownload(QWebEngineDownloadRequest* download);
 
 private:
     void addRow(QWebEngineDownloadRequest* download);
