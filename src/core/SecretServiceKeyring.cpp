@@ -9,6 +9,7 @@
 #include <QMutex>
 #include <QPointer>
 #include <QThread>
+#include <QFileInfo>
 #include <QTimer>
 
 #include <atomic>
@@ -75,6 +76,14 @@ std::unique_ptr<PasswordKeyring> SecretServiceKeyring::forProgramDirectory(const
     return std::make_unique<SecretServiceKeyring>(serviceFor(dir));
 }
 
+bool SecretServiceKeyring::sessionBusReachable() {
+    if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+        return true;
+    // The per-user bus of systemd, found by its usual place when the address is not given.
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    return !runtime.isEmpty() && QFileInfo::exists(runtime + QStringLiteral("/bus"));
+}
+
 bool SecretServiceKeyring::stalled() {
     return g_stalled;
 }
@@ -108,7 +117,9 @@ void SecretServiceKeyring::run(Kind kind, const QString& key, const QString& pas
             call->timer->deleteLater();
         call->reply(result, text);
     };
-    if (g_stalled) {
+    // Without a session bus there is no keyring to ask: the keyring library
+    // (and the GLib it brings) is not loaded for nothing.
+    if (g_stalled || !sessionBusReachable()) {
         QTimer::singleShot(0, this, [answer] { answer(Answer::Unavailable, QString()); });
         return;
     }

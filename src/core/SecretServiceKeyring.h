@@ -33,6 +33,8 @@ public:
 
     // True once a call in this process went unanswered.
     static bool stalled();
+    // A session bus can be reached: its address is given, or the per-user bus socket exists.
+    static bool sessionBusReachable();
 
 private:
     enum class Kind { Read, Write, Remove };
