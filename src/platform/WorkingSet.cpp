@@ -19,6 +19,9 @@ void returnLargeBlocksAtOnce() {
     // Setting either limit turns off the automatic raising of both.
     mallopt(M_MMAP_THRESHOLD, 128 * 1024);
     mallopt(M_TRIM_THRESHOLD, 128 * 1024);
+    // Every thread that allocates would otherwise get its own arena, and each
+    // arena keeps its free pages; the engine starts dozens of threads.
+    mallopt(M_ARENA_MAX, 2);
 #endif
 }
 
