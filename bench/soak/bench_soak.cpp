@@ -34,6 +34,8 @@
 #include "../common/ProcessMemory.h"
 
 #include "app/ClientApp.h"
+#include "app/ConsoleStage.h"
+#include "console/view/ConsoleRecoveryDesk.h"
 #include "app/ClientProcess.h"
 #include "core/ServiceConfig.h"
 #include "core/Startup.h"
@@ -360,7 +362,7 @@ bool runRendererKills(movari::ClientApp& client, QTextStream& out) {
         return true;
     movari::WebEngineBrowser& browser = *client.consoleBrowser();
     // The client gives up after a few ends in five minutes; here every end is reloaded.
-    client.consoleRecovery().setReloadLimit(kills + 1);
+    client.console()->recovery().rule().setReloadLimit(kills + 1);
     pause(SettleMs);
     out << "before_kills_kib=" << movari::bench::treeMemory(int(getpid())).totalKiB << "\n";
     QElapsedTimer clock;

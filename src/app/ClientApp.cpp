@@ -108,7 +108,7 @@ ClientApp::ClientApp(QString programDir, ServiceConfig config, QObject* parent)
     // The client's connections and the browser engine follow the proxy rules; the
     // engine reads them when the first browser is created (createBrowsers).
     NetworkProxy::install(ProxyRules::resolve(m_config.proxy, QProcessEnvironment::systemEnvironment()));
-    m_systemArea.setMaintenance(&m_maintenanceArea);
+    m_systemArea.setMaintenance(&m_maintenance);
     m_launcher.attach(nullptr, &m_signIn);
     m_window.setDpi(m_dpi);
     m_window.setController(&m_windowRules);
@@ -127,7 +127,6 @@ ClientApp::ClientApp(QString programDir, ServiceConfig config, QObject* parent)
     connectNotices();
     connectFileSending();
 
-    connect(&m_signIn, &SignIn::upgradeAccepted, this, [this] { startUpgrade(m_signIn.noticePage().upgradeUrl); });
     connectMaintenance();
     connect(&m_signIn, &SignIn::consoleReady, this, [this] {
         // From now on the tray tooltip carries the agent, the counters and the online time.
@@ -189,7 +188,7 @@ void ClientApp::connectSettings() {
 
 void ClientApp::connectLoginView() {
     connect(&m_loginView, &LoginView::tipBarToggled, this, [this] { m_window.fitLoginView(); });
-    connect(&m_loginView, &LoginView::settingsCommand, this, &ClientApp::settingsCommand);
+    connect(&m_loginView, &LoginView::settingsCommand, &m_maintenance, &MaintenanceDesk::run);
     connect(&m_loginView, &LoginView::modeChosen, this, [this](int mode) {
         if (mode == 2)
             m_settings.chooseWorkbench();
@@ -341,7 +340,7 @@ TrayMenuHandlers ClientApp::trayMenuHandlers() {
     h.sound = [this] { m_alerts.toggleSound(); };
     h.alertMode = [this](int mode) { m_alerts.chooseAlertMode(mode); };
     h.openWindow = [this] { openFromTray(); };
-    h.feedback = [this] { feedbackFromTray(); };
+    h.feedback = [this] { m_maintenance.feedbackFromTray(); };
     h.signOut = [this] { signOutFromTray(); };
     h.exit = [this] { exitFromTray(); };
     return h;
@@ -581,7 +580,8 @@ void ClientApp::createBrowsers() {
     };
     secondary.openOutside = [this](const QString& address) { m_systemArea.openInDefaultBrowser(address); };
     m_console = std::make_unique<ConsoleStage>(ConsoleStage::Basis{
-        m_window, m_dir, m_config, m_shared, m_consoleFeedback, m_dpi, pageAreas(), std::move(secondary)});
+        m_window, m_dir, m_config, m_shared, m_consoleFeedback, m_dpi, pageAreas(), std::move(secondary), m_signIn,
+        m_presence, m_trayModel});
     ScriptBridge& scriptBridge = m_console->bridge();
     // The database went missing or broke while running: as at start-up, the
     // engine's message is shown and the program ends.
@@ -648,70 +648,10 @@ void ClientApp::createBrowsers() {
         QCoreApplication::exit(0);
     });
     m_signIn.attachBrowsers(m_console->loginBrowser(), m_console->noticeBrowser(), browser);
-    connectRecovery();
+    watchSleep();
 }
 
-void ClientApp::connectRecovery() {
-    static const QString Title = QStringLiteral("MOVARI");
-    static const QString ReloadingText = QStringLiteral("控制台页面意外结束,正在重新加载...");
-    static const QString GaveUpText = QStringLiteral("控制台页面多次意外结束,已停止自动重新加载。");
-    auto balloon = [this](const QString& text, BalloonIcon icon) {
-        TrayBalloon b;
-        b.title = Title;
-        b.text = text;
-        b.icon = icon;
-        b.timeoutMs = 5000;
-        m_trayModel.showBalloon(b);
-    };
-    // A console that was ready comes back without the console-ready step of the
-    // sign-in; one still loading at sign-in is simply opened again, and its
-    // console-ready step follows as usual.
-    ConsoleSession& session = m_console->session();
-    auto reload = [this, &session] {
-        if (m_signIn.state() == SignIn::State::Ready)
-            session.reloadConsole();
-        else
-            session.openConsole(QUrl(m_signIn.consoleAddress()));
-    };
-    WebEngineBrowser& console = m_console->console();
-    m_unavailablePanel = new ConsoleUnavailablePanel(console.widget()->parentWidget());
-    connect(&console, &Browser::renderProcessEnded, this, [this, balloon, reload](const QString& reason) {
-        // Answers still on their way belong to the page that is gone.
-        m_console->bridge().dropPendingAnswers();
-        // Before the console was sent for there is nothing to bring back.
-        const SignIn::State state = m_signIn.state();
-        if (state != SignIn::State::Ready && state != SignIn::State::LoadingConsole) {
-            qCWarning(lcSignIn).noquote() << "the console browser's renderer" << reason << "before the console opened";
-            return;
-        }
-        const ConsoleRecovery::Decision decision = m_recovery.rendererEnded();
-        const int ends = m_recovery.recentEnds();
-        if (decision == ConsoleRecovery::Decision::Reload) {
-            qCWarning(lcSignIn).noquote() << "the console page's renderer" << reason << "(" << ends
-                                          << "such end(s) in the last minutes); loading the console again";
-            balloon(ReloadingText, BalloonIcon::Error);
-            reload();
-            return;
-        }
-        qCCritical(lcSignIn).noquote() << "the console page's renderer" << reason << "(" << ends
-                                       << "such end(s) in the last minutes); no more automatic reloads";
-        balloon(GaveUpText, BalloonIcon::Error);
-        m_unavailablePanel->showMessage(GaveUpText);
-        m_trayModel.setConsoleUnavailable(true);
-    });
-    connect(m_unavailablePanel, &ConsoleUnavailablePanel::reloadRequested, this, [this, reload] {
-        qCInfo(lcSignIn) << "the agent asked for the console to be loaded again";
-        m_recovery.restart();
-        m_unavailablePanel->hide();
-        m_trayModel.setConsoleUnavailable(false);
-        reload();
-    });
-    // The reloaded page is the console as after sign-in: it gets the client
-    // object and the presence the client holds, told once.
-    connect(&session, &ConsoleSession::consoleReloaded, this, [this, &session] {
-        qCInfo(lcSignIn) << "the console page is back";
-        session.resumeAfterReload(Presence::pageScript(m_presence.code()));
-    });
+void ClientApp::watchSleep() {
     // After sleep the network may have gone and come back unnoticed: the
     // connectivity watch checks again. Without a system bus the watch says so once.
     m_sleepWatch = std::make_unique<SleepWatch>();
@@ -777,152 +717,16 @@ void ClientApp::showBrowserWindowConfirmation(const QString& text, const QString
     m_browserWindowConfirmation->showConfirmation(text, script, place, parent && parent->isMinimized());
 }
 
-void ClientApp::settingsCommand(LoginView::SettingsCommand command) {
-    if (command == LoginView::SettingsCommand::RestoreDefaults) {
-        m_messages.confirm(QStringLiteral("您确定要还原默认配置吗?"),
-                           [this](bool yes) { m_settings.confirmRestoreDefaults(yes); });
-        return;
-    }
-    switch (command) {
-    case LoginView::SettingsCommand::ClearAllRecords:
-        clearAllRecords();
-        return;
-    case LoginView::SettingsCommand::OnlineUpgrade:
-        checkForUpgrade();
-        return;
-    case LoginView::SettingsCommand::ClearCache:
-        cleanBrowserCache();
-        return;
-    case LoginView::SettingsCommand::RestoreDefaults:
-        return;
-    }
-}
-
-void ClientApp::setUpgradeStarters(std::function<bool(const QString&)> startProgram,
-                                   std::function<bool(const QString&)> openAddress) {
-    m_startProgram = std::move(startProgram);
-    m_openAddress = std::move(openAddress);
-}
-
 void ClientApp::connectMaintenance() {
-    m_startProgram = [](const QString& program) { return QProcess::startDetached(program, {}); };
-    m_openAddress = [this](const QString& address) {
-        if (m_console)
-            return m_console->desktop().openUrl(address);
-        const QUrl url(address);
-        const QString scheme = url.scheme().toLower();
-        return (scheme == QLatin1String("http") || scheme == QLatin1String("https")) && QDesktopServices::openUrl(url);
-    };
-    MaintenancePageArea::Outlets outlets;
-    outlets.download = [this](const QString& address, const QString& localFile, std::function<void(bool)> done) {
-        m_pageDownloads.start(address, localFile, std::move(done));
-    };
-    outlets.reportProblem = [this](const QString& kind, const QString& file, const QString& line,
-                                   const QString& description) { openProblemReport(kind, file, line, description); };
-    outlets.fillChosenAccount = [this] {
-        m_accounts.fillFormFromFullList(m_form, m_form.selected);
-        m_loginView.syncFromForm();
-    };
-    m_maintenanceArea.setOutlets(std::move(outlets));
-}
-
-void ClientApp::feedbackFromTray() {
-    if (!m_signIn.isConsoleReady()) {
-        m_messages.showTimedMessage(QStringLiteral("没有登录，无法提交"), QStringLiteral("MOVARI"),
-                                    MessagePresenter::Icon::Information, 0);
-        return;
-    }
-    openProblemReport(ProblemReport::AgentReport, QString(), QString(), QString());
-}
-
-void ClientApp::openProblemReport(const QString& kind, const QString& file, const QString& line,
-                                  const QString& description) {
-    if (!m_feedbackWindow) {
-        m_feedbackWindow = std::make_unique<FeedbackWindow>(m_dpi);
-        connect(m_feedbackWindow.get(), &FeedbackWindow::submitRequested, this,
-                [this](const ProblemReport& report) { m_reportPage.submit(report); });
-        connect(m_feedbackWindow.get(), &FeedbackWindow::continueRequested, this,
-                [this] { openProblemReport(ProblemReport::AgentReport, QString(), QString(), QString()); });
-        connect(&m_reportPage, &ProblemReportPage::submitted, m_feedbackWindow.get(), &FeedbackWindow::showSent);
-        connect(&m_reportPage, &ProblemReportPage::failed, m_feedbackWindow.get(), &FeedbackWindow::showSendFailed);
-    }
-    // Over the main window, unless it is slid up out of sight or minimised.
-    const QRect main = m_window.frameGeometry();
-    if (!m_window.isMinimized() && main.top() >= -px(10))
-        m_feedbackWindow->placeOver(main);
-    m_feedbackWindow->show();
-    m_feedbackWindow->raise();
-    if (!m_reportBrowser)
-        m_reportBrowser = std::make_unique<WebEngineBrowser>(nullptr);
-    m_reportPage.open(m_reportBrowser.get(), m_config.loginServer);
-    const QString account = m_loginView.fields().account;
-    if (kind == ProblemReport::AgentReport)
-        m_feedbackWindow->prepareAgentReport(account);
-    else if (kind == ProblemReport::ScriptError)
-        m_feedbackWindow->prepareScriptError(account, file, line, description);
-}
-
-void ClientApp::clearAllRecords() {
-    m_messages.confirm(QStringLiteral("您确定要清空历史记录吗?"), [this](bool yes) {
-        if (!yes)
-            return;
-        const bool cleared = m_accounts.clearAccounts(m_form);
-        m_loginView.syncFromForm();
-        m_autoLogin.boxChanged();
-        m_loginView.showPlaceholders();
-        if (!cleared)
-            reportSaveFailure(m_accounts.lastError());
+    connect(&m_signIn, &SignIn::upgradeAccepted, &m_maintenance,
+            [this] { m_maintenance.startUpgrade(m_signIn.noticePage().upgradeUrl); });
+    // The upgrade has been handed over: the client ends.
+    connect(&m_maintenance, &MaintenanceDesk::upgradeStarted, this, [this] {
+        m_shared.mayEnd = true;
+        m_window.close();
+        m_shared.quitting = true;
     });
-}
-
-void ClientApp::checkForUpgrade() {
-    if (!m_upgradeCheck) {
-        m_upgradeCheck = std::make_unique<UpgradeCheck>(signInConfig(m_dir, m_config).ownVersion, m_timers);
-        connect(m_upgradeCheck.get(), &UpgradeCheck::newerVersion, this,
-                [this](const QString&, const QString& address) {
-                    m_messages.confirm(UpgradeCheck::UpgradeQuestion, [this, address](bool yes) {
-                        if (yes)
-                            startUpgrade(address);
-                    });
-                });
-        connect(m_upgradeCheck.get(), &UpgradeCheck::upToDate, this,
-                [this](const QString& version) { m_loginView.showTipBar(UpgradeCheck::upToDateText(version)); });
-        connect(m_upgradeCheck.get(), &UpgradeCheck::failed, this,
-                [this] { m_loginView.showTipBar(SignIn::TipServerFailed); });
-    }
-    // A hidden browser of its own, so that a sign-in under way keeps its notice page.
-    if (!m_versionBrowser)
-        m_versionBrowser = std::make_unique<WebEngineBrowser>(nullptr);
-    m_upgradeCheck->start(m_versionBrowser.get(), m_config.loginServer);
-}
-
-void ClientApp::startUpgrade(const QString& upgradeAddress) {
-    UpgradeStart::run(m_dir, m_config.updater, upgradeAddress, m_startProgram, m_openAddress);
-    m_shared.mayEnd = true;
-    m_window.close();
-    m_shared.quitting = true;
-}
-
-void ClientApp::cleanBrowserCache() {
-    if (!m_cachePopup) {
-        m_cachePopup = std::make_unique<CacheCleanPopup>(m_dpi);
-        m_cacheCountdown = std::make_unique<CacheCleanCountdown>(m_timers);
-        connect(m_cacheCountdown.get(), &CacheCleanCountdown::textChanged, m_cachePopup.get(),
-                &CacheCleanPopup::setText);
-        connect(m_cacheCountdown.get(), &CacheCleanCountdown::finished, m_cachePopup.get(), &CacheCleanPopup::showDone);
-        connect(m_cachePopup.get(), &CacheCleanPopup::closed, m_cacheCountdown.get(), &CacheCleanCountdown::stop);
-        connect(m_cachePopup.get(), &CacheCleanPopup::startRequested, this, [this] {
-            m_cachePopup->showCountdown();
-            m_cacheCountdown->start();
-            // The engine's disk cache of every browser of the client; cookies and stored logins stay.
-            QWebEngineProfile* profile = WebEngineBrowser::sharedProfile();
-            profile->clearHttpCache();
-            profile->clearAllVisitedLinks();
-            qCInfo(lcSystem) << "browser cache cleaning started";
-        });
-    }
-    m_cacheCountdown->stop();
-    m_cachePopup->ask(m_window.frameGeometry());
+    connect(&m_maintenance, &MaintenanceDesk::saveFailed, this, &ClientApp::reportSaveFailure);
 }
 
 bool ClientApp::handleClose() {

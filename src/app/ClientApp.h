@@ -15,7 +15,6 @@
 #include "alerts/TipWindow.h"
 #include "app/ConsoleFeedback.h"
 #include "app/SignInAdapters.h"
-#include "console/ConsoleRecovery.h"
 #include "core/LoginForm.h"
 #include "core/SavedAccounts.h"
 #include "core/ServiceConfig.h"
@@ -38,7 +37,7 @@
 #include "system/IdleWatch.h"
 #include "system/Maintenance.h"
 #include "platform/qt/DesktopNetworkState.h"
-#include "system/MaintenancePageArea.h"
+#include "system/view/MaintenanceDesk.h"
 #include "system/PageDownloads.h"
 #include "system/Presence.h"
 #include "system/PresencePageArea.h"
@@ -129,17 +128,8 @@ public:
     ConsoleClientObject* clientObject() const;
     // The hidden sign-in browsers exist (they go once the console is ready and the notice page was read).
     bool signInBrowsersAlive() const;
-    // The rule that decides whether the console is loaded again after its renderer ended.
-    ConsoleRecovery& consoleRecovery() { return m_recovery; }
-    // Maintenance: the running version check and the cache-cleaning pop-up (null until first used).
-    UpgradeCheck* upgradeCheck() const { return m_upgradeCheck.get(); }
-    CacheCleanPopup* cacheCleanPopup() const { return m_cachePopup.get(); }
-    // The problem-report window (null until first opened).
-    FeedbackWindow* feedbackWindow() const { return m_feedbackWindow.get(); }
-    // Starts an accepted upgrade (the updater, else the address in the desktop's browser) and ends the client.
-    // startProgram and openAddress replace the process start and the desktop in tests.
-    void setUpgradeStarters(std::function<bool(const QString&)> startProgram,
-                            std::function<bool(const QString&)> openAddress);
+    // Maintenance: settings commands, upgrade, cache cleaning, problem reports, the page's downloads.
+    MaintenanceDesk& maintenance() { return m_maintenance; }
     HotKey& hotKey() { return *m_hotKey; }
     SecondaryWindowSet* secondaryWindows() const;
     // The browser window's confirmation pop-up (null until first asked for).
@@ -187,25 +177,17 @@ private:
     void openFromTray();
     void showConsoleLayout();
     bool handleClose();
-    void settingsCommand(LoginView::SettingsCommand command);
     void showConsoleConfirmation(const QString& text, const QString& script);
     void showBrowserWindowConfirmation(const QString& text, const QString& script);
     void dropSignInBrowsersWhenDone();
-    // The console page survives its renderer: reload, or give up and offer a reload.
-    void connectRecovery();
+    // After sleep the connectivity watch checks again.
+    void watchSleep();
     // A file or the store could not be written: the agent is told in a message that stays.
     void reportSaveFailure(const QString& message);
     int px(int twips) const;
     PageAreas pageAreas();
-    // The login window's maintenance commands and the page's downloads and account list.
+    // An accepted upgrade ends the client; a failed save is reported.
     void connectMaintenance();
-    void clearAllRecords();
-    void checkForUpgrade();
-    void startUpgrade(const QString& upgradeAddress);
-    void cleanBrowserCache();
-    // "问题反馈" from the tray menu, and the page's send_error: opens the report window for the kind.
-    void feedbackFromTray();
-    void openProblemReport(const QString& kind, const QString& file, const QString& line, const QString& description);
     // The desktop-wide function key that hides and shows the console window.
     void connectHotKey();
     // Start with the session: the login window's box, the tray entry and the autostart entry.
@@ -264,6 +246,11 @@ private:
     PresencePageArea m_presenceArea;
     ConsoleFeedback m_consoleFeedback;
 
+    // Maintenance and problem reports; the system area passes the page's maintenance operations on to it.
+    MaintenanceDesk m_maintenance{MaintenanceDesk::Parts{m_dir, m_config, m_dpi, m_timers, m_messages, m_window,
+                                                         m_loginView, m_form, m_accounts, m_autoLogin, m_settings,
+                                                         m_signIn}};
+
     // The hot key: the desktop's key grab, and what the key does.
     std::unique_ptr<GlobalShortcut> m_shortcut;
     std::unique_ptr<HotKey> m_hotKey;
@@ -289,24 +276,9 @@ private:
     std::unique_ptr<ConfirmationPopup> m_consoleConfirmation;
     // The browser window's confirmation ("WbFrmConfrim", "TopConfrim").
     std::unique_ptr<ConfirmationPopup> m_browserWindowConfirmation;
-    ConsoleUnavailablePanel* m_unavailablePanel = nullptr; // owned by the console area
-    ConsoleRecovery m_recovery;
     std::unique_ptr<SleepWatch> m_sleepWatch;
     bool m_signingOut = false;
 
-    // Maintenance commands, downloads and the page's account list.
-    MaintenancePageArea m_maintenanceArea;
-    PageDownloads m_pageDownloads{m_dir, m_config.downloadLimitMiB * 1024 * 1024};
-    std::function<bool(const QString&)> m_startProgram;
-    std::function<bool(const QString&)> m_openAddress;
-    std::unique_ptr<UpgradeCheck> m_upgradeCheck;
-    std::unique_ptr<WebEngineBrowser> m_versionBrowser; // the notice page of "在线升级"
-    std::unique_ptr<CacheCleanCountdown> m_cacheCountdown;
-    std::unique_ptr<CacheCleanPopup> m_cachePopup;
-    // Problem reports: the window, the error page in its hidden browser.
-    ProblemReportPage m_reportPage;
-    std::unique_ptr<WebEngineBrowser> m_reportBrowser;
-    std::unique_ptr<FeedbackWindow> m_feedbackWindow;
 };
 
 } // namespace movari

@@ -6,6 +6,7 @@
 #include "console/ScriptBridge.h"
 #include "console/TrustedOrigins.h"
 #include "console/view/ClientBrowsing.h"
+#include "console/view/ConsoleRecoveryDesk.h"
 #include "console/view/SecondaryWindow.h"
 #include "core/DisplayScale.h"
 #include "core/SettingsFile.h"
@@ -78,9 +79,12 @@ ConsoleStage::ConsoleStage(Basis basis, QObject* parent) : QObject(parent) {
     m_console->setTrustPolicy(m_session->trustPolicy());
     // New windows of the console's own site open in the client; the rule is the console's trust.
     m_browsing->setSameSite(m_session->trustPolicy());
+    m_recovery = std::make_unique<ConsoleRecoveryDesk>(ConsoleRecoveryDesk::Parts{
+        *m_console, *m_bridge, *m_session, basis.signIn, basis.presence, basis.tray});
 }
 
 ConsoleStage::~ConsoleStage() {
+    m_recovery.reset();
     // The page may call the client object until it goes: it goes first.
     m_console->setClientObject(nullptr);
 }

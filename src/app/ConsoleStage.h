@@ -4,7 +4,8 @@
 // screen: the browsers' behaviour (downloads, dialogs, certificates, new
 // windows, print, zoom), the hidden sign-in browsers, the console browser,
 // the desktop the page's requests use, the script bridge and its servers, the console
-// session, the secondary browser windows and the page-callable object.
+// session, the secondary browser windows, the page-callable object and the
+// console's recovery after its renderer ends.
 // Members are built in declaration order and go in reverse: the client object
 // first, the browsers last. It holds plain references to what was built
 // before it; the composition root keeps one unique_ptr to it, and that is the
@@ -24,11 +25,15 @@ class BridgeServices;
 class ClientBrowsing;
 class ConsoleClientObject;
 class ConsoleHost;
+class ConsoleRecoveryDesk;
 class ConsoleSession;
 class ConsoleWindow;
 class Desktop;
 class Page;
+class Presence;
 class ScriptBridge;
+class SignIn;
+class TrayIconModel;
 class WebEngineBrowser;
 struct ServiceConfig;
 struct SharedState;
@@ -49,6 +54,10 @@ public:
         double dpi;
         PageAreas areas;
         SecondaryWindowSet::Outlets secondary;
+        // What the console's recovery after a renderer end consults.
+        SignIn& signIn;
+        Presence& presence;
+        TrayIconModel& tray;
     };
 
     explicit ConsoleStage(Basis basis, QObject* parent = nullptr);
@@ -69,6 +78,8 @@ public:
     ConsoleClientObject& client() { return *m_client; }
     // Downloads, dialogs, certificates, new windows, print and zoom of every browser of the stage.
     ClientBrowsing& browsing() { return *m_browsing; }
+    // Loads the console again after its renderer ended.
+    ConsoleRecoveryDesk& recovery() { return *m_recovery; }
 
 private:
     // Before the browsers, which hold them as their hooks.
@@ -84,6 +95,7 @@ private:
     // Before the client object, which reaches them.
     std::unique_ptr<SecondaryWindowSet> m_secondaryWindows;
     std::unique_ptr<ConsoleClientObject> m_client;
+    std::unique_ptr<ConsoleRecoveryDesk> m_recovery;
 };
 
 } // namespace movari

@@ -220,7 +220,7 @@ TEST_F(ClientAppTest, AcceptedUpgradeStartsTheUpdaterOrOpensTheAddressAndEnds) {
         }
         startWith("autoys:1,OnTop:0,ShowMessage:1,HOOKS:1,AutoHide:0,ckdx:1,kjqd:0,ms:1,\r\n");
         QStringList started, opened;
-        app->setUpgradeStarters(
+        app->maintenance().setUpgradeStarters(
             [&](const QString& p) {
                 started << p;
                 return true;

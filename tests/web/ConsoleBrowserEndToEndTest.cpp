@@ -77,8 +77,8 @@ TEST_F(ConsoleBrowserEndToEnd, CacheCleaningClearsTheCacheAndKeepsStoredValuesAn
     auto* entry = m_client->window().findChild<QAction*>(QStringLiteral("clearCacheAction"));
     ASSERT_NE(entry, nullptr);
     entry->trigger();
-    ASSERT_NE(m_client->cacheCleanPopup(), nullptr);
-    m_client->cacheCleanPopup()->startButton()->click();
+    ASSERT_NE(m_client->maintenance().cacheCleanPopup(), nullptr);
+    m_client->maintenance().cacheCleanPopup()->startButton()->click();
     EXPECT_TRUE(waitFor([&] { return folderBytes(cache) < before; }, 30000))
         << "cache still " << folderBytes(cache) << " bytes of " << before;
     EXPECT_EQ(evaluate(*console, QStringLiteral("localStorage.getItem('movari')+'|'+document.cookie")),

@@ -9,6 +9,7 @@
 #include "TempHome.h"
 
 #include "app/ClientApp.h"
+#include "console/ConsoleRecovery.h"
 #include "platform/qt/WebEngineBrowser.h"
 #include "service/DemoService.h"
 #include "system/TrayIconModel.h"

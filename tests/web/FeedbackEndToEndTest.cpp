@@ -35,7 +35,7 @@ protected:
         return m_client->trayMenu().findChild<QAction*>(QStringLiteral("feedback"));
     }
     template <typename T> T* inWindow(const char* name) {
-        return m_client->feedbackWindow()->findChild<T*>(QString::fromLatin1(name));
+        return m_client->maintenance().feedbackWindow()->findChild<T*>(QString::fromLatin1(name));
     }
     bool reportsBecome(int count) {
         return waitFor([this, count] { return m_service->errorReports().size() == count; }, 30000);
@@ -53,14 +53,14 @@ TEST_F(FeedbackEndToEnd, BeforeSignInTheTrayEntryRefusesAndOpensNothing) {
             box = b;
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->text(), QStringLiteral("没有登录，无法提交"));
-    EXPECT_EQ(m_client->feedbackWindow(), nullptr);
+    EXPECT_EQ(m_client->maintenance().feedbackWindow(), nullptr);
     EXPECT_EQ(m_service->requestCount(QStringLiteral("/save_error.jsp")), 0);
 }
 
 TEST_F(FeedbackEndToEnd, AgentReportFromTheTrayWindowReachesTheService) {
     signIn();
     trayEntry()->trigger();
-    FeedbackWindow* window = m_client->feedbackWindow();
+    FeedbackWindow* window = m_client->maintenance().feedbackWindow();
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(window->windowTitle(), QStringLiteral("问题反馈"));
@@ -100,7 +100,7 @@ TEST_F(FeedbackEndToEnd, ScriptErrorFromThePageIsShownReadOnlyAndSentAsIs) {
     signIn();
     evaluate(*m_client->consoleBrowser(),
              QStringLiteral("movarivb.send_error('0', 'console.js', '42', 'x is not defined'); 'ok'"));
-    ASSERT_TRUE(waitFor([this] { return m_client->feedbackWindow() && m_client->feedbackWindow()->isVisible(); }));
+    ASSERT_TRUE(waitFor([this] { return m_client->maintenance().feedbackWindow() && m_client->maintenance().feedbackWindow()->isVisible(); }));
     auto* description = inWindow<QPlainTextEdit>("feedbackDescription");
     EXPECT_TRUE(description->isReadOnly());
     EXPECT_EQ(description->toPlainText(), QStringLiteral("文件:console.js\n行：42\n描述:x is not defined"));

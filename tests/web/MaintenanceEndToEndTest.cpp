@@ -33,7 +33,7 @@ namespace {
 class MaintenanceEndToEnd : public webtest::DemoClientTest {
 protected:
     void beforeStart(ClientApp& client) override {
-        client.setUpgradeStarters(
+        client.maintenance().setUpgradeStarters(
             [this](const QString& p) {
                 m_started << p;
                 return true;
@@ -67,12 +67,12 @@ TEST_F(MaintenanceEndToEnd, OnlineUpgradeAtTheCurrentVersionSaysSoInTheTipBar) {
     ASSERT_NE(tip, nullptr);
     EXPECT_EQ(tip->text(), QStringLiteral("您当前已经是最新版本！版本号 v2.5.9"));
     EXPECT_EQ(question(), nullptr);
-    EXPECT_FALSE(m_client->upgradeCheck()->running());
+    EXPECT_FALSE(m_client->maintenance().upgradeCheck()->running());
 }
 
 TEST_F(MaintenanceEndToEnd, CacheCleaningAsksFirstAndThenCountsDown) {
     trigger("clearCacheAction");
-    CacheCleanPopup* popup = m_client->cacheCleanPopup();
+    CacheCleanPopup* popup = m_client->maintenance().cacheCleanPopup();
     ASSERT_NE(popup, nullptr);
     ASSERT_TRUE(popup->isVisible());
     EXPECT_EQ(popup->text(), QStringLiteral("软件报错先清理缓存可解决95%问题"));
