@@ -221,8 +221,8 @@ bool raiseAlerts(movari::ClientApp& client, int first, int count) {
     if (!raised || raised->toInt() != count)
         return false;
     // The calls reach the client through the channel; the last ones clear what the first raised.
-    const bool cleared = waitFor([&] { return !client.alerts().flashing() && !client.tipWindow().isOpen(); }, 10000);
-    client.conversationPanel().clear();
+    const bool cleared = waitFor([&] { return !client.alertDesk().center().flashing() && !client.alertDesk().tip().isOpen(); }, 10000);
+    client.alertDesk().panel().clear();
     return cleared;
 }
 

@@ -15,8 +15,8 @@ bool isNewMessageTip(const QString& text) {
 
 } // namespace
 
-AlertCenter::AlertCenter(TimerSource& timers, Outlets outlets)
-    : m_timers(timers), m_outlets(std::move(outlets)), m_firstPhase(timers.createTimer(FlashTickMs, false)),
+AlertCenter::AlertCenter(TimerSource& timers, AlertSurroundings& surroundings)
+    : m_timers(timers), m_out(surroundings), m_firstPhase(timers.createTimer(FlashTickMs, false)),
       m_secondPhase(timers.createTimer(FlashTickMs, false)) {
     m_firstPhase->onTimeout = [this] { flashTick(true); };
     m_secondPhase->onTimeout = [this] { flashTick(false); };
@@ -25,47 +25,42 @@ AlertCenter::AlertCenter(TimerSource& timers, Outlets outlets)
 // Mode and sound --------------------------------------------------------------------------------------------------
 
 void AlertCenter::setAlertMode(int mode) {
-    if (mode >= 1 && mode <= 4 && m_outlets.checkAlertMode)
-        m_outlets.checkAlertMode(mode);
+    if (mode >= 1 && mode <= 4)
+        m_out.checkAlertMode(mode);
 }
 
 void AlertCenter::setSound(int on) {
-    if (m_outlets.checkSound)
-        m_outlets.checkSound(on == 1);
+    m_out.checkSound(on == 1);
 }
 
 void AlertCenter::chooseAlertMode(int mode) {
     if (mode < 1 || mode > 4)
         return;
-    if (!(m_outlets.consoleReady && m_outlets.consoleReady())) {
+    if (!m_out.consoleReady()) {
         warnNotReady();
         return;
     }
-    if (m_outlets.checkAlertMode)
-        m_outlets.checkAlertMode(mode);
+    m_out.checkAlertMode(mode);
     runScript(QStringLiteral("cmessage(%1)").arg(mode));
 }
 
 void AlertCenter::toggleSound() {
-    if (!(m_outlets.consoleReady && m_outlets.consoleReady())) {
+    if (!m_out.consoleReady()) {
         warnNotReady();
         return;
     }
-    const bool on = !(m_outlets.soundOn && m_outlets.soundOn());
-    if (m_outlets.checkSound)
-        m_outlets.checkSound(on);
+    const bool on = !m_out.soundOn();
+    m_out.checkSound(on);
     runScript(on ? QStringLiteral("client_quiet(1)") : QStringLiteral("client_quiet(0)"));
 }
 
 void AlertCenter::warnNotReady() {
     qCInfo(lcAlerts) << "menu change refused before the console is ready";
-    if (m_outlets.showTimedWarning)
-        m_outlets.showTimedWarning(WarningTitle, WarningText, WarningMs);
+    m_out.showTimedWarning(WarningTitle, WarningText, WarningMs);
 }
 
 void AlertCenter::runScript(const QString& script) {
-    if (m_outlets.runScript)
-        m_outlets.runScript(script);
+    m_out.runScript(script);
 }
 
 // Flash -----------------------------------------------------------------------------------------------------------
@@ -75,12 +70,11 @@ void AlertCenter::flashTray(int kind, const QString& stacked) {
         m_flashRequested = false;
     if (m_flashRequested)
         return;
-    if (m_outlets.tipReminderSixSecondsUp && m_outlets.tipReminderSixSecondsUp()) {
-        const bool tipAndFlash = m_outlets.alertMode && m_outlets.alertMode() == 4;
+    if (m_out.tipReminderSixSecondsUp()) {
+        const bool tipAndFlash = m_out.alertMode() == 4;
         if (stacked.trimmed().toInt() == 0 && !tipAndFlash)
             ++m_tipCount;
-        if (m_outlets.showTipCount)
-            m_outlets.showTipCount(m_tipCount);
+        m_out.showTipCount(m_tipCount);
     }
     switch (kind) {
     case 1:
@@ -118,12 +112,10 @@ void AlertCenter::flashTick(bool firstPhase) {
         return;
     if (!m_kind)
         return;
-    const bool quitting = m_outlets.quitting && m_outlets.quitting();
+    const bool quitting = m_out.quitting();
     if (!quitting) {
-        if (m_outlets.showFlashFrame)
-            m_outlets.showFlashFrame(*m_kind, firstPhase);
-        if (m_outlets.flashTaskbarButton)
-            m_outlets.flashTaskbarButton();
+        m_out.showFlashFrame(*m_kind, firstPhase);
+        m_out.flashTaskbarButton();
     }
     if (firstPhase) {
         m_firstPhase->stop();
@@ -142,8 +134,7 @@ void AlertCenter::stopFlash() {
     m_firstPhase->stop();
     m_secondPhase->stop();
     m_flashRequested = false;
-    if (m_outlets.resetConsoleOffset)
-        m_outlets.resetConsoleOffset();
+    m_out.resetConsoleOffset();
     if (!networkDown() && !m_balloonAsked)
         restartTrayRefresh();
     m_balloonAsked = false;
@@ -153,8 +144,8 @@ void AlertCenter::stopFlash() {
 void AlertCenter::restartTrayRefresh() {
     const bool wasOff = !m_trayRefresh;
     m_trayRefresh = true;
-    if (wasOff && m_outlets.showPresenceIcon)
-        m_outlets.showPresenceIcon();
+    if (wasOff)
+        m_out.showPresenceIcon();
 }
 
 // Balloon, tip, conversation --------------------------------------------------------------------------------------
@@ -175,9 +166,8 @@ void AlertCenter::showVisitorBalloon(const VisitorBalloon& balloon) {
     m_trayRefresh = false;
     const bool knownPresence = balloon.presence == QLatin1String("1") || balloon.presence == QLatin1String("0") ||
                                balloon.presence == QLatin1String("2");
-    if (m_outlets.visitorReminderOn && m_outlets.visitorReminderOn() && knownPresence) {
-        if (m_outlets.showBalloon)
-            m_outlets.showBalloon(BalloonTitle, visitorBalloonText(balloon), BalloonMs);
+    if (m_out.visitorReminderOn() && knownPresence) {
+        m_out.showBalloon(BalloonTitle, visitorBalloonText(balloon), BalloonMs);
         m_balloonUp = true;
     }
 }
@@ -197,20 +187,17 @@ TipPicture AlertCenter::tipPicture(const QString& text) {
 
 void AlertCenter::countTipReminder() {
     ++m_tipCount;
-    if (m_outlets.showTipCount)
-        m_outlets.showTipCount(m_tipCount);
+    m_out.showTipCount(m_tipCount);
 }
 
 void AlertCenter::showTip(int kind, const QString& pageText) {
     const QString text = pagetext::clean(pageText);
-    if (m_outlets.tipReminderUp && m_outlets.tipReminderUp()) {
+    if (m_out.tipReminderUp()) {
         countTipReminder();
         return;
     }
-    if (m_outlets.closeTip)
-        m_outlets.closeTip();
-    if (m_outlets.openTip)
-        m_outlets.openTip(kind, kind == 1 ? tipPicture(text) : TipPicture::None, text);
+    m_out.closeTip();
+    m_out.openTip(kind, kind == 1 ? tipPicture(text) : TipPicture::None, text);
 }
 
 QString AlertCenter::cleanMessageText(const QString& html) {
@@ -220,7 +207,7 @@ QString AlertCenter::cleanMessageText(const QString& html) {
 void AlertCenter::showConversation(const ConversationNotice& notice) {
     if (notice.current.trimmed() == QLatin1String("1")) {
         // The open conversation gets a row only in the flash modes.
-        const int mode = m_outlets.alertMode ? m_outlets.alertMode() : 0;
+        const int mode = m_out.alertMode();
         if (mode == 1 || mode == 2)
             return;
     }
@@ -229,15 +216,12 @@ void AlertCenter::showConversation(const ConversationNotice& notice) {
     cleaned.address = pagetext::clean(notice.address);
     cleaned.text = cleanMessageText(notice.text);
     m_lastPanelText = cleaned.text;
-    if (m_outlets.panelTextChanged)
-        m_outlets.panelTextChanged(cleaned.text);
-    if (m_outlets.conversationRow)
-        m_outlets.conversationRow(cleaned);
+    m_out.panelTextChanged(cleaned.text);
+    m_out.conversationRow(cleaned);
 }
 
 void AlertCenter::removeConversation(const QString& id, const QString& source) {
-    if (m_outlets.removeConversationRow)
-        m_outlets.removeConversationRow(pagetext::clean(id), source);
+    m_out.removeConversationRow(pagetext::clean(id), source);
 }
 
 // Pop-ups, shake, clear -------------------------------------------------------------------------------------------
@@ -253,11 +237,10 @@ PopUpAction AlertCenter::popUpAction(const PopUpWindowState& s) {
 void AlertCenter::popUpWindow(bool startRefresh, bool countReminder) {
     if (startRefresh && !networkDown())
         restartTrayRefresh();
-    if (countReminder && m_outlets.tipReminderSixSecondsUp && m_outlets.tipReminderSixSecondsUp())
+    if (countReminder && m_out.tipReminderSixSecondsUp())
         countTipReminder();
-    const PopUpWindowState state = m_outlets.windowState ? m_outlets.windowState() : PopUpWindowState{};
-    if (m_outlets.popUpWindow)
-        m_outlets.popUpWindow(popUpAction(state));
+    const PopUpWindowState state = m_out.windowState();
+    m_out.popUpWindow(popUpAction(state));
 }
 
 void AlertCenter::popUp() {
@@ -269,54 +252,42 @@ void AlertCenter::popUpWithReminder() {
 }
 
 void AlertCenter::shake() {
-    if (m_outlets.processPendingEvents)
-        m_outlets.processPendingEvents();
+    m_out.processPendingEvents();
     popUp();
-    if (m_outlets.shakeWindow)
-        m_outlets.shakeWindow();
+    m_out.shakeWindow();
 }
 
 void AlertCenter::clearAlerts() {
-    if (m_outlets.processPendingEvents)
-        m_outlets.processPendingEvents();
+    m_out.processPendingEvents();
     if (flashing())
         restartTrayRefresh();
     stopFlash();
-    if (!networkDown() && m_outlets.showPresenceIcon)
-        m_outlets.showPresenceIcon();
-    if (m_outlets.closeTip)
-        m_outlets.closeTip();
+    if (!networkDown())
+        m_out.showPresenceIcon();
+    m_out.closeTip();
     m_tipCount = 1;
-    if (m_outlets.slideInIfEdgeHidden)
-        m_outlets.slideInIfEdgeHidden();
+    m_out.slideInIfEdgeHidden();
     runScript(ClearSoundScript);
 }
 
 void AlertCenter::closeTip() {
-    if (m_outlets.closeTip)
-        m_outlets.closeTip();
+    m_out.closeTip();
 }
 
 void AlertCenter::closeNoticeAndTip() {
-    if (m_outlets.closeNoticeAndTip)
-        m_outlets.closeNoticeAndTip();
-    else
-        closeTip();
+    m_out.closeNoticeAndTip();
 }
 
 void AlertCenter::confirm(const QString& text, const QString& scriptOnOk) {
-    if (m_outlets.confirmInConsole)
-        m_outlets.confirmInConsole(pagetext::clean(text), scriptOnOk);
+    m_out.confirmInConsole(pagetext::clean(text), scriptOnOk);
 }
 
 void AlertCenter::showMessage(const QString& text) {
-    if (m_outlets.showMessage)
-        m_outlets.showMessage(pagetext::clean(text));
+    m_out.showMessage(pagetext::clean(text));
 }
 
 void AlertCenter::openNotice(const QString& id, const QString& kind) {
-    if (m_outlets.openNotice)
-        m_outlets.openNotice(id, kind);
+    m_out.openNotice(id, kind);
 }
 
 } // namespace movari

@@ -30,11 +30,76 @@ struct PopUpWindowState {
     bool hidden = false;
 };
 
+// What the alert policy asks of the rest of the client: the console window,
+// the page, the tray, the tip window and the conversation panel.
+class AlertSurroundings {
+public:
+    virtual ~AlertSurroundings() = default;
+
+    // Pop-ups ----------------------------------------------------------------------------------------------
+    // The console window's state for the pop-up rule.
+    virtual PopUpWindowState windowState() = 0;
+    // Taskbar entry visible, an edge-hidden window revealed; then the action.
+    virtual void popUpWindow(PopUpAction action) = 0;
+    // Shakes the window (one at or above the screen's top is shaken back down to it).
+    virtual void shakeWindow() = 0;
+    // Lets queued window events and page calls run first.
+    virtual void processPendingEvents() = 0;
+    // An edge-hidden window slides back in (after clearing).
+    virtual void slideInIfEdgeHidden() = 0;
+    // The console's confirmation: on OK the script runs in the console.
+    virtual void confirmInConsole(const QString& text, const QString& scriptOnOk) = 0;
+    // A modal message of the client.
+    virtual void showMessage(const QString& text) = 0;
+    // A message box that closes itself after ms.
+    virtual void showTimedWarning(const QString& title, const QString& text, int ms) = 0;
+
+    // Page, settings, state ----------------------------------------------------------------------------------
+    virtual void runScript(const QString& script) = 0;
+    virtual bool consoleReady() = 0;
+    virtual bool networkDown() = 0;
+    virtual bool quitting() = 0;
+    // Tray menu checks: the alert mode (0 none, 1 to 4) and the sound switch.
+    virtual int alertMode() = 0;
+    virtual void checkAlertMode(int mode) = 0;
+    virtual bool soundOn() = 0;
+    virtual void checkSound(bool on) = 0;
+    // The visitor-entry reminder ("ShowMessage") is ticked.
+    virtual bool visitorReminderOn() = 0;
+
+    // Tray ---------------------------------------------------------------------------------------------------
+    // One flash frame; first phase is the TimeA frame.
+    virtual void showFlashFrame(AlertFlashKind kind, bool firstPhase) = 0;
+    // The console window's taskbar button flashes once.
+    virtual void flashTaskbarButton() = 0;
+    // The tray shows the presence picture and tooltip again.
+    virtual void showPresenceIcon() = 0;
+    virtual void showBalloon(const QString& title, const QString& text, int ms) = 0;
+    // The console browser goes back to its origin (a shake may have moved it).
+    virtual void resetConsoleOffset() = 0;
+
+    // Tip window and conversation panel ----------------------------------------------------------------------
+    // True while the tip window's reminder face is up (its 6 s or 50 ms timer runs).
+    virtual bool tipReminderUp() = 0;
+    // True while only its 6 s timer runs.
+    virtual bool tipReminderSixSecondsUp() = 0;
+    virtual void showTipCount(int count) = 0;
+    virtual void openTip(int style, TipPicture picture, const QString& text) = 0;
+    virtual void closeTip() = 0;
+    virtual void closeNoticeAndTip() = 0;
+    // The text last given to the panel, which the page reads back.
+    virtual void panelTextChanged(const QString& text) = 0;
+    // A cleaned conversation entry for the panel.
+    virtual void conversationRow(const ConversationNotice& notice) = 0;
+    virtual void removeConversationRow(const QString& id, const QString& source) = 0;
+    virtual void openNotice(const QString& id, const QString& kind) = 0;
+};
+
 // The alert policy: alert mode and sound mirror of the tray menu, tray
 // flashing on two alternating 500 ms ticks, the visitor balloon, the tip
 // window's counter, conversation entries, pop-ups, the shake and clearing.
-// Windows, the tray and the page are reached through outlets the app
-// connects, so every rule here runs against a fake clock in tests.
+// Windows, the tray and the page are reached through its surroundings, so
+// every rule here runs against a fake clock and recorded surroundings in tests.
 class AlertCenter final : public AlertOperations {
 public:
     static constexpr int FlashTickMs = 500;
@@ -51,67 +116,7 @@ public:
     static inline const QString CallWord = QStringLiteral("电话");
     static inline const QString WeChatWord = QStringLiteral("群");
 
-    struct Outlets {
-        // Pop-ups ----------------------------------------------------------------------------------------------
-        // The console window's state for the pop-up rule; empty: never in the foreground.
-        std::function<PopUpWindowState()> windowState;
-        // Taskbar entry visible, an edge-hidden window revealed; then the action.
-        std::function<void(PopUpAction)> popUpWindow;
-        // Shakes the window (one at or above the screen's top is shaken back down to it).
-        std::function<void()> shakeWindow;
-        // Lets queued window events and page calls run first.
-        std::function<void()> processPendingEvents;
-        // An edge-hidden window slides back in (after clearing).
-        std::function<void()> slideInIfEdgeHidden;
-        // The console's confirmation: on OK the script runs in the console.
-        std::function<void(const QString& text, const QString& scriptOnOk)> confirmInConsole;
-        // A modal message of the client.
-        std::function<void(const QString& text)> showMessage;
-        // A message box that closes itself after ms.
-        std::function<void(const QString& title, const QString& text, int ms)> showTimedWarning;
-
-        // Page, settings, state ----------------------------------------------------------------------------------
-        std::function<void(const QString& script)> runScript;
-        std::function<bool()> consoleReady;
-        std::function<bool()> networkDown;
-        std::function<bool()> quitting;
-        // Tray menu checks: the alert mode (0 none, 1 to 4) and the sound switch.
-        std::function<int()> alertMode;
-        std::function<void(int mode)> checkAlertMode;
-        std::function<bool()> soundOn;
-        std::function<void(bool on)> checkSound;
-        // The visitor-entry reminder ("ShowMessage") is ticked.
-        std::function<bool()> visitorReminderOn;
-
-        // Tray ---------------------------------------------------------------------------------------------------
-        // One flash frame; first phase is the TimeA frame.
-        std::function<void(AlertFlashKind kind, bool firstPhase)> showFlashFrame;
-        // The console window's taskbar button flashes once.
-        std::function<void()> flashTaskbarButton;
-        // The tray shows the presence picture and tooltip again.
-        std::function<void()> showPresenceIcon;
-        std::function<void(const QString& title, const QString& text, int ms)> showBalloon;
-        // The console browser goes back to its origin (a shake may have moved it).
-        std::function<void()> resetConsoleOffset;
-
-        // Tip window and conversation panel ----------------------------------------------------------------------
-        // True while the tip window's reminder face is up (its 6 s or 50 ms timer runs).
-        std::function<bool()> tipReminderUp;
-        // True while only its 6 s timer runs.
-        std::function<bool()> tipReminderSixSecondsUp;
-        std::function<void(int count)> showTipCount;
-        std::function<void(int style, TipPicture picture, const QString& text)> openTip;
-        std::function<void()> closeTip;
-        std::function<void()> closeNoticeAndTip;
-        // The text last given to the panel, which the page reads back.
-        std::function<void(const QString& text)> panelTextChanged;
-        // A cleaned conversation entry for the panel.
-        std::function<void(const ConversationNotice& notice)> conversationRow;
-        std::function<void(const QString& id, const QString& source)> removeConversationRow;
-        std::function<void(const QString& id, const QString& kind)> openNotice;
-    };
-
-    AlertCenter(TimerSource& timers, Outlets outlets);
+    AlertCenter(TimerSource& timers, AlertSurroundings& surroundings);
 
     // Page operations.
     void setAlertMode(int mode) override;
@@ -180,11 +185,11 @@ private:
     void restartTrayRefresh();
     void warnNotReady();
     void runScript(const QString& script);
-    bool networkDown() const { return m_outlets.networkDown && m_outlets.networkDown(); }
+    bool networkDown() const { return m_out.networkDown(); }
     void popUpWindow(bool startRefresh, bool countReminder);
 
     TimerSource& m_timers;
-    Outlets m_outlets;
+    AlertSurroundings& m_out;
     std::unique_ptr<ManagedTimer> m_firstPhase;
     std::unique_ptr<ManagedTimer> m_secondPhase;
     std::optional<AlertFlashKind> m_kind;

@@ -21,8 +21,8 @@ QString nameKey(const QString& name) {
 
 } // namespace
 
-ConversationPanel::ConversationPanel(TimerSource& timers, Outlets outlets)
-    : m_outlets(std::move(outlets)), m_insideCheck(timers.createTimer(InsideCheckMs, false)),
+ConversationPanel::ConversationPanel(TimerSource& timers, PanelSurroundings& surroundings)
+    : m_out(surroundings), m_insideCheck(timers.createTimer(InsideCheckMs, false)),
       m_movedCheck(timers.createTimer(MovedCheckMs, false)) {
     m_insideCheck->onTimeout = [this] { checkInside(); };
     m_movedCheck->onTimeout = [this] { checkMoved(); };
@@ -100,8 +100,8 @@ bool ConversationPanel::addOrUpdate(const ConversationNotice& notice) {
         notifyChanged();
         return true;
     }
-    if (!m_rows.empty() && m_outlets.screenArea && m_outlets.pointer) {
-        const QRect area = m_outlets.screenArea(m_open ? m_openedAt : m_outlets.pointer());
+    if (!m_rows.empty()) {
+        const QRect area = m_out.screenArea(m_open ? m_openedAt : m_out.pointer());
         if (heightFor(int(m_rows.size()) + 1) + BottomMargin > area.height()) {
             qCInfo(lcAlerts) << "conversation panel full: no row for a new conversation";
             return false;
@@ -114,9 +114,9 @@ bool ConversationPanel::addOrUpdate(const ConversationNotice& notice) {
     row.source = sourceOf(notice.source);
     row.text = notice.text;
     m_rows.push_back(row);
-    if (m_open && m_outlets.show && m_outlets.screenArea) {
-        m_place = placeAt(m_openedAt, QSize(Width, heightFor(int(m_rows.size()))), m_outlets.screenArea(m_openedAt));
-        m_outlets.show(m_place);
+    if (m_open) {
+        m_place = placeAt(m_openedAt, QSize(Width, heightFor(int(m_rows.size()))), m_out.screenArea(m_openedAt));
+        m_out.showPanelAt(m_place);
     }
     notifyChanged();
     return true;
@@ -126,12 +126,10 @@ void ConversationPanel::click(int index) {
     if (index < 0 || index >= int(m_rows.size()))
         return;
     m_ignoreNextRemoval = true;
-    if (m_outlets.showMainWindow)
-        m_outlets.showMainWindow();
+    m_out.showMainWindow();
     const ConversationRow row = m_rows[std::size_t(index)];
     hide();
-    if (m_outlets.stopTipBlink)
-        m_outlets.stopTipBlink();
+    m_out.stopTipBlink();
     runScript(AlertCenter::ClearSoundScript);
     removeRow(std::size_t(index));
     runScript(openScript(row.id, row.source));
@@ -146,8 +144,7 @@ void ConversationPanel::removeByName(const QString& name) {
     for (std::size_t i = m_rows.size(); i-- > 0;) {
         if (nameKey(m_rows[i].name) != key)
             continue;
-        if (m_outlets.stopTipBlink)
-            m_outlets.stopTipBlink();
+        m_out.stopTipBlink();
         runScript(AlertCenter::ClearSoundScript);
         removeRow(i);
         return;
@@ -160,16 +157,15 @@ void ConversationPanel::removeRow(std::size_t index) {
         lastRowGone();
         return;
     }
-    if (m_open && m_outlets.show && m_outlets.screenArea) {
-        m_place = placeAt(m_openedAt, QSize(Width, heightFor(int(m_rows.size()))), m_outlets.screenArea(m_openedAt));
-        m_outlets.show(m_place);
+    if (m_open) {
+        m_place = placeAt(m_openedAt, QSize(Width, heightFor(int(m_rows.size()))), m_out.screenArea(m_openedAt));
+        m_out.showPanelAt(m_place);
     }
     notifyChanged();
 }
 
 void ConversationPanel::lastRowGone() {
-    if (m_outlets.stopFlash)
-        m_outlets.stopFlash();
+    m_out.stopFlash();
     hide();
     notifyChanged();
 }
@@ -182,12 +178,9 @@ void ConversationPanel::clear() {
 
 void ConversationPanel::ignoreAll() {
     runScript(AlertCenter::ClearSoundScript);
-    if (m_outlets.stopTipBlink)
-        m_outlets.stopTipBlink();
-    if (m_outlets.closeTip)
-        m_outlets.closeTip();
-    if (m_outlets.stopFlash)
-        m_outlets.stopFlash();
+    m_out.stopTipBlink();
+    m_out.closeTip();
+    m_out.stopFlash();
     clear();
 }
 
@@ -197,14 +190,12 @@ void ConversationPanel::open(const QPoint& at) {
     if (m_open || m_rows.empty())
         return;
     m_openedAt = at;
-    const QRect area = m_outlets.screenArea ? m_outlets.screenArea(at) : QRect(QPoint(0, 0), QSize(1920, 1080));
+    const QRect area = m_out.screenArea(at);
     m_place = placeAt(at, QSize(Width, heightFor(int(m_rows.size()))), area);
     m_open = true;
     m_pointerWasInside = false;
-    if (m_outlets.show)
-        m_outlets.show(m_place);
-    if (m_outlets.hideTipFaces)
-        m_outlets.hideTipFaces();
+    m_out.showPanelAt(m_place);
+    m_out.hideTipFaces();
     m_insideCheck->start();
     m_movedCheck->start();
 }
@@ -216,17 +207,14 @@ void ConversationPanel::hide() {
     if (!m_open)
         return;
     m_open = false;
-    if (m_outlets.hide)
-        m_outlets.hide();
+    m_out.hidePanelView();
 }
 
 void ConversationPanel::checkInside() {
-    if (!m_outlets.pointer)
-        return;
-    const QPoint p = m_outlets.pointer();
+    const QPoint p = m_out.pointer();
     // Strictly inside: the border does not count.
-    const bool inside = p.x() > m_place.left() && p.x() < m_place.right() && p.y() > m_place.top() &&
-                        p.y() < m_place.bottom();
+    const bool inside =
+        p.x() > m_place.left() && p.x() < m_place.right() && p.y() > m_place.top() && p.y() < m_place.bottom();
     if (inside) {
         m_pointerWasInside = true;
         m_movedCheck->stop();
@@ -237,26 +225,21 @@ void ConversationPanel::checkInside() {
 
 void ConversationPanel::hideAfterPointer() {
     hide();
-    if (m_outlets.showTipReminder)
-        m_outlets.showTipReminder();
+    m_out.showTipReminder();
 }
 
 void ConversationPanel::checkMoved() {
-    if (!m_outlets.pointer)
-        return;
-    const QPoint p = m_outlets.pointer();
+    const QPoint p = m_out.pointer();
     if (std::abs(p.x() - m_openedAt.x()) > MovedSlackPx || std::abs(p.y() - m_openedAt.y()) > MovedSlackPx)
         hideAfterPointer();
 }
 
 void ConversationPanel::runScript(const QString& script) {
-    if (m_outlets.runScript)
-        m_outlets.runScript(script);
+    m_out.runScript(script);
 }
 
 void ConversationPanel::notifyChanged() {
-    if (m_outlets.changed)
-        m_outlets.changed();
+    m_out.panelChanged();
 }
 
 } // namespace movari

@@ -25,6 +25,32 @@ struct ConversationRow {
     int count = 1;
 };
 
+// What the conversation panel asks of the rest of the client: the page, the
+// flash, the console window, the tip window, its widget, the pointer and screens.
+class PanelSurroundings {
+public:
+    virtual ~PanelSurroundings() = default;
+
+    virtual void runScript(const QString& script) = 0;
+    // The flash stops and the tray shows the presence again.
+    virtual void stopFlash() = 0;
+    virtual void showMainWindow() = 0;
+    // The tip window's blinking stops; closeTip closes it.
+    virtual void stopTipBlink() = 0;
+    virtual void closeTip() = 0;
+    // While the panel is up the tip window's event and reminder faces step
+    // aside; the reminder comes back when the pointer leaves the panel.
+    virtual void hideTipFaces() = 0;
+    virtual void showTipReminder() = 0;
+    // The panel widget: shown at a rectangle, hidden, repainted after a change.
+    virtual void showPanelAt(const QRect& place) = 0;
+    virtual void hidePanelView() = 0;
+    virtual void panelChanged() = 0;
+    // Where the pointer is, and the screen's available area holding a point.
+    virtual QPoint pointer() = 0;
+    virtual QRect screenArea(const QPoint& at) = 0;
+};
+
 // The conversation alert panel: one row per conversation with unread
 // messages, newest on top, shown at the tray icon while it flashes. A click
 // opens the conversation in the console. This holds the rows, the rules for
@@ -46,28 +72,7 @@ public:
     static inline const QString NoTextLine = QStringLiteral(" 表情/图片/文件");
     static inline const QString IgnoreAllCaption = QStringLiteral("忽略全部");
 
-    struct Outlets {
-        std::function<void(const QString& script)> runScript;
-        // The flash stops and the tray shows the presence again.
-        std::function<void()> stopFlash;
-        std::function<void()> showMainWindow;
-        // The tip window's blinking stops; closeTip closes it.
-        std::function<void()> stopTipBlink;
-        std::function<void()> closeTip;
-        // While the panel is up the tip window's event and reminder faces step
-        // aside; the reminder comes back when the pointer leaves the panel.
-        std::function<void()> hideTipFaces;
-        std::function<void()> showTipReminder;
-        // The panel widget: shown at a rectangle, hidden, repainted after a change.
-        std::function<void(const QRect& place)> show;
-        std::function<void()> hide;
-        std::function<void()> changed;
-        // Where the pointer is, and the screen's available area holding a point.
-        std::function<QPoint()> pointer;
-        std::function<QRect(const QPoint& at)> screenArea;
-    };
-
-    ConversationPanel(TimerSource& timers, Outlets outlets);
+    ConversationPanel(TimerSource& timers, PanelSurroundings& surroundings);
 
     // "xiaoxi_tishi" after cleaning: a new row, or the count of the same name's row goes up.
     // False when a new row would not fit on the screen.
@@ -112,7 +117,7 @@ private:
     void runScript(const QString& script);
     void notifyChanged();
 
-    Outlets m_outlets;
+    PanelSurroundings& m_out;
     std::vector<ConversationRow> m_rows;
     bool m_ignoreNextRemoval = false;
     bool m_open = false;

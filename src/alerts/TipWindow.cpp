@@ -4,10 +4,9 @@
 
 namespace movari {
 
-TipWindow::TipWindow(TimerSource& timers, Outlets outlets)
-    : m_outlets(std::move(outlets)), m_fade(timers.createTimer(FadeStepMs, false)),
-      m_life(timers.createTimer(EventLifeMs, true)), m_blink(timers.createTimer(BlinkMs, false)),
-      m_hoverWatch(timers.createTimer(HoverWatchMs, false)) {
+TipWindow::TipWindow(TimerSource& timers, TipSurroundings& surroundings)
+    : m_out(surroundings), m_fade(timers.createTimer(FadeStepMs, false)), m_life(timers.createTimer(EventLifeMs, true)),
+      m_blink(timers.createTimer(BlinkMs, false)), m_hoverWatch(timers.createTimer(HoverWatchMs, false)) {
     m_fade->onTimeout = [this] { fadeStep(); };
     m_life->onTimeout = [this] {
         m_fadingIn = false;
@@ -18,9 +17,9 @@ TipWindow::TipWindow(TimerSource& timers, Outlets outlets)
 }
 
 QRect TipWindow::bottomRight(QSize size, const QRect& screen) {
-    return QRect(QPoint(screen.right() + 1 - size.width() - RightMargin,
-                        screen.bottom() + 1 - size.height() - BottomMargin),
-                 size);
+    return QRect(
+        QPoint(screen.right() + 1 - size.width() - RightMargin, screen.bottom() + 1 - size.height() - BottomMargin),
+        size);
 }
 
 void TipWindow::openEvent(TipPicture picture, const QString& text) {
@@ -50,8 +49,7 @@ void TipWindow::openReminder(int count, const QString& nickname) {
 
 void TipWindow::setCount(int count) {
     m_count = count;
-    if (m_outlets.changed)
-        m_outlets.changed();
+    m_out.tipChanged();
 }
 
 void TipWindow::close() {
@@ -63,21 +61,20 @@ void TipWindow::close() {
     m_open = false;
     m_onScreen = false;
     m_alpha = 0;
-    if (wasOpen && m_outlets.hide)
-        m_outlets.hide();
+    if (wasOpen)
+        m_out.hideTipView();
 }
 
 void TipWindow::fadeIn() {
-    const QPoint at = m_outlets.pointer ? m_outlets.pointer() : QPoint();
-    const QRect screen = m_outlets.screen ? m_outlets.screen(at) : QRect(0, 0, 1024, 768);
+    const QPoint at = m_out.pointer();
+    const QRect screen = m_out.screenAt(at);
     m_place = bottomRight(m_face == Face::Reminder ? ReminderSize : EventSize, screen);
     m_alpha = 0;
     m_fadingIn = true;
     applyAlpha();
     if (!m_onScreen) {
         m_onScreen = true;
-        if (m_outlets.show)
-            m_outlets.show(m_place);
+        m_out.showTipAt(m_place);
     }
     m_fade->start();
 }
@@ -96,8 +93,7 @@ void TipWindow::fadeStep() {
             m_alpha = 0;
             m_fade->stop();
             m_onScreen = false;
-            if (m_outlets.hide)
-                m_outlets.hide();
+            m_out.hideTipView();
             return;
         }
     }
@@ -105,8 +101,7 @@ void TipWindow::fadeStep() {
 }
 
 void TipWindow::applyAlpha() {
-    if (m_outlets.setAlpha)
-        m_outlets.setAlpha(m_alpha);
+    m_out.setTipAlpha(m_alpha);
 }
 
 void TipWindow::blinkTick() {
@@ -125,9 +120,7 @@ void TipWindow::blinkTick() {
 }
 
 void TipWindow::hoverTick() {
-    if (!m_outlets.pointer)
-        return;
-    const QPoint p = m_outlets.pointer();
+    const QPoint p = m_out.pointer();
     const bool inside = m_onScreen && p.x() > m_place.left() && p.x() < m_place.right() && p.y() > m_place.top() &&
                         p.y() < m_place.bottom();
     if (inside) {
@@ -148,24 +141,20 @@ void TipWindow::hoverTick() {
 }
 
 void TipWindow::closeAndRunClearSound() {
-    if (m_outlets.runScript)
-        m_outlets.runScript(AlertCenter::ClearSoundScript);
+    m_out.runScript(AlertCenter::ClearSoundScript);
     close();
 }
 
 void TipWindow::bringConsoleAndClose() {
-    if (m_outlets.popUpConsole)
-        m_outlets.popUpConsole();
+    m_out.popUpConsole();
     closeAndRunClearSound();
 }
 
 void TipWindow::click(Target target) {
     switch (target) {
     case Target::Body:
-        if (m_outlets.clearPanel)
-            m_outlets.clearPanel();
-        if (m_outlets.stopFlash)
-            m_outlets.stopFlash();
+        m_out.clearPanel();
+        m_out.stopFlash();
         m_hoverWatch->stop();
         bringConsoleAndClose();
         break;
@@ -173,8 +162,7 @@ void TipWindow::click(Target target) {
         bringConsoleAndClose();
         break;
     case Target::ReminderClose:
-        if (m_outlets.resetAlertCount)
-            m_outlets.resetAlertCount();
+        m_out.resetAlertCount();
         closeAndRunClearSound();
         break;
     case Target::EventClose:

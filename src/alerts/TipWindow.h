@@ -13,6 +13,30 @@
 
 namespace movari {
 
+// What the tip window asks of the rest of the client: its widget, the
+// pointer and screens, the page, the console window, the flash and the panel.
+class TipSurroundings {
+public:
+    virtual ~TipSurroundings() = default;
+
+    // The tip window is shown at a place, or hidden (faded out or closed); its opacity; a repaint.
+    virtual void showTipAt(const QRect& place) = 0;
+    virtual void hideTipView() = 0;
+    virtual void setTipAlpha(int alpha) = 0;
+    virtual void tipChanged() = 0;
+    // Where the pointer is, and the full area of the screen holding a point.
+    virtual QPoint pointer() = 0;
+    virtual QRect screenAt(const QPoint& at) = 0;
+    virtual void runScript(const QString& script) = 0;
+    // The console window comes forward ("showform1").
+    virtual void popUpConsole() = 0;
+    // The flash stops and the tray shows the presence; the conversation panel is cleared.
+    virtual void stopFlash() = 0;
+    virtual void clearPanel() = 0;
+    // The main window's alert count goes back to 1.
+    virtual void resetAlertCount() = 0;
+};
+
 // The tip window at the bottom right of the screen. Three faces: a short
 // event tip that fades out by itself after 7 s, a WeChat tip, and the
 // reminder "您有客户未回复,请及时处理" with the agent's nickname and an alert
@@ -39,25 +63,7 @@ public:
     static inline const QString ReminderText = QStringLiteral("您有客户未回复,请及时处理");
     static inline const QString NicknamePrefix = QStringLiteral("MOVARI昵称：");
 
-    struct Outlets {
-        // The face is shown at a place, or hidden (faded out or closed).
-        std::function<void(const QRect& place)> show;
-        std::function<void()> hide;
-        std::function<void(int alpha)> setAlpha;
-        std::function<void()> changed;
-        std::function<QPoint()> pointer;
-        std::function<QRect(const QPoint& at)> screen;
-        std::function<void(const QString& script)> runScript;
-        // The console window comes forward ("showform1").
-        std::function<void()> popUpConsole;
-        // The flash stops and the tray shows the presence; the conversation panel is cleared.
-        std::function<void()> stopFlash;
-        std::function<void()> clearPanel;
-        // The main window's alert count goes back to 1.
-        std::function<void()> resetAlertCount;
-    };
-
-    TipWindow(TimerSource& timers, Outlets outlets);
+    TipWindow(TimerSource& timers, TipSurroundings& surroundings);
 
     // Style 1: an event tip, or the WeChat tip for a WeChat picture.
     void openEvent(TipPicture picture, const QString& text);
@@ -94,7 +100,7 @@ private:
     void closeAndRunClearSound();
     void bringConsoleAndClose();
 
-    Outlets m_outlets;
+    TipSurroundings& m_out;
     std::unique_ptr<ManagedTimer> m_fade;
     std::unique_ptr<ManagedTimer> m_life;
     std::unique_ptr<ManagedTimer> m_blink;

@@ -1,12 +1,8 @@
 #include "app/ClientApp.h"
 
-#include "app/ConsoleStage.h"
-#include "alerts/AlertsLog.h"
 #include "alerts/view/ConfirmationPopup.h"
-#include "alerts/view/ConversationPanelView.h"
-#include "alerts/view/NoticeCardView.h"
-#include "alerts/view/TipWindowView.h"
 #include "app/BridgeServiceSet.h"
+#include "app/ConsoleStage.h"
 #include "console/ConsoleClientObject.h"
 #include "console/ConsoleSession.h"
 #include "console/PageAreas.h"
@@ -21,7 +17,6 @@
 #include "core/Startup.h"
 #include "platform/DialogFolders.h"
 #include "platform/WorkingSet.h"
-#include "platform/qt/QtDesktop.h"
 #include "platform/qt/WebEngineBrowser.h"
 #include "platform/x11/X11GlobalShortcut.h"
 #include "platform/x11/X11IdleSource.h"
@@ -30,26 +25,19 @@
 #include "signin/SignInLog.h"
 #include "system/SleepWatch.h"
 #include "system/SystemLog.h"
-#include "system/view/CacheCleanPopup.h"
-#include "system/view/FeedbackWindow.h"
 #include "upload/view/SendFileDialog.h"
 #include "window/view/ConsoleUnavailablePanel.h"
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <QCursor>
-#include <QDateTime>
 #include <QDesktopServices>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMessageBox>
-#include <QPointer>
-#include <QProcess>
 #include <QScreen>
 #include <QSignalBlocker>
 #include <QSystemTrayIcon>
 #include <QTimer>
-#include <QWebEngineProfile>
 
 namespace movari {
 
@@ -98,12 +86,8 @@ ClientApp::ClientApp(QString programDir, ServiceConfig config, QObject* parent)
       m_idleSource(QGuiApplication::platformName() == QLatin1String("xcb") ? X11IdleSource::open() : nullptr),
       m_idleWatch(m_presence, m_shared, m_timers, m_idleSource.get()),
       m_connectivity(m_shared, m_presence, m_idleWatch, [this] { return m_networkState.statusText(); }),
-      m_trayModel(m_shared),
-      m_trayMenu(m_settings.menu(), m_trayMenuState, trayMenuHandlers()), m_trayIcon(m_trayModel, &m_trayMenu),
-      m_alerts(m_timers, alertOutlets()), m_panel(m_timers, panelOutlets()),
-      m_panelView(std::make_unique<ConversationPanelView>(&m_panel)), m_tip(m_timers, tipOutlets()),
-      m_tipView(std::make_unique<TipWindowView>(&m_tip)), m_noticeView(std::make_unique<NoticeCardView>()),
-      m_pushedView(std::make_unique<NoticeCardView>()), m_presenceArea(m_presence, m_connectivity),
+      m_trayModel(m_shared), m_trayMenu(m_settings.menu(), m_trayMenuState, trayMenuHandlers()),
+      m_trayIcon(m_trayModel, &m_trayMenu), m_presenceArea(m_presence, m_connectivity),
       m_systemArea(m_dir, [](const QUrl& address) { return QDesktopServices::openUrl(address); }) {
     // The client's connections and the browser engine follow the proxy rules; the
     // engine reads them when the first browser is created (createBrowsers).
@@ -124,7 +108,7 @@ ClientApp::ClientApp(QString programDir, ServiceConfig config, QObject* parent)
     connectHotKey();
     connectAutoStart();
     connectCapture();
-    connectNotices();
+    connectAlerts();
     connectFileSending();
 
     connectMaintenance();
@@ -317,7 +301,7 @@ void ClientApp::connectPresence() {
         if (m_hotKey)
             m_hotKey->choose(key);
     };
-    feedback.closeTip = [this] { m_tip.close(); };
+    feedback.closeTip = [this] { m_alertDesk.tip().close(); };
     m_consoleFeedback.setOutlets(std::move(feedback));
 }
 
@@ -337,8 +321,8 @@ TrayMenuHandlers ClientApp::trayMenuHandlers() {
     h.fullScreen = [this] { m_settings.chooseFullScreen(); };
     h.autoStart = [this] { m_settings.toggleAutoStart(); };
     h.autoLogin = [this] { m_autoLogin.toggleFromTray(m_signIn.isConsoleReady()); };
-    h.sound = [this] { m_alerts.toggleSound(); };
-    h.alertMode = [this](int mode) { m_alerts.chooseAlertMode(mode); };
+    h.sound = [this] { m_alertDesk.center().toggleSound(); };
+    h.alertMode = [this](int mode) { m_alertDesk.center().chooseAlertMode(mode); };
     h.openWindow = [this] { openFromTray(); };
     h.feedback = [this] { m_maintenance.feedbackFromTray(); };
     h.signOut = [this] { signOutFromTray(); };
@@ -356,7 +340,7 @@ void ClientApp::connectTray() {
     connect(&m_trayIcon, &TrayIcon::rightClicked, &m_autoLogin, &AutoLogin::checkLastLoginFile);
     // A visitor balloon that ends clears the page's waiting-visitor value.
     connect(&m_trayModel, &TrayIconModel::balloonEnded, this, [this] {
-        m_alerts.balloonEnded();
+        m_alertDesk.center().balloonEnded();
         if (m_console && m_shared.consoleReady)
             m_console->page().setElementValue(QStringLiteral("newssjs"), QString());
     });
@@ -378,7 +362,7 @@ void ClientApp::connectTray() {
             m_trayModel.showPresence();
     });
     connect(&m_presence, &Presence::trayRefreshRequested, &m_trayModel, [this] {
-        if (!m_trayModel.balloonUp() && m_alerts.trayRefreshOn())
+        if (!m_trayModel.balloonUp() && m_alertDesk.center().trayRefreshOn())
             m_trayModel.showPresence();
     });
     connect(&m_idleWatch, &IdleWatch::returnedOnline, &m_trayModel, &TrayIconModel::clearBalloonMark);
@@ -411,7 +395,7 @@ void ClientApp::connectHotKey() {
     out.show = [this] { m_windowRules.showFromHotKey(); };
     out.hide = [this] { m_windowRules.hideFromHotKey(); };
     // The agent brings the console up: its pending alerts count as seen.
-    out.clearAlertMark = [this] { m_alerts.clearUnread(); };
+    out.clearAlertMark = [this] { m_alertDesk.center().clearUnread(); };
     out.showNetworkFailure = [this] {
         m_trayModel.setIcon(TrayPicture::NetworkFailure, TrayIconModel::NetworkFailureTip);
     };
@@ -443,9 +427,9 @@ void ClientApp::connectAutoStart() {
 
 void ClientApp::openFromTray() {
     m_idleWatch.resume();
-    m_alerts.stopFlash();
-    m_panel.clear();
-    m_tip.close();
+    m_alertDesk.center().stopFlash();
+    m_alertDesk.panel().clear();
+    m_alertDesk.tip().close();
     // Before the console is reached the login window is what there is to show.
     if (m_window.consoleLayout())
         m_windowRules.showFromTray();
@@ -485,28 +469,14 @@ void ClientApp::connectWindowRules() {
     connect(&m_settings, &Settings::edgeWatchRearmRequested, &m_windowRules, &ConsoleWindowController::rearmEdgeWatch);
     connect(&m_settings, &Settings::defaultSizeRequested, &m_windowRules, &ConsoleWindowController::applyDefaultSize);
     connect(&m_settings, &Settings::fullScreenRequested, &m_windowRules, &ConsoleWindowController::applyFullScreen);
-    connect(&m_windowRules, &ConsoleWindowController::alertWindowsOnTopRequested, this, [this] {
-        if (m_consoleConfirmation && m_consoleConfirmation->isVisible())
-            m_consoleConfirmation->raise();
-    });
-    connect(&m_windowRules, &ConsoleWindowController::confirmationRepositionRequested, this, [this] {
-        if (m_consoleConfirmation && m_consoleConfirmation->isVisible())
-            m_consoleConfirmation->recentre(m_window.frameGeometry());
-    });
-    // Restoring the window, opening it from the tray or an automatic switch stop the flash.
-    connect(&m_windowRules, &ConsoleWindowController::alertFlashingStopRequested, this,
-            [this] { m_alerts.stopFlash(); });
-    connect(&m_windowRules, &ConsoleWindowController::broughtToFront, this, [this] { m_alerts.clearUnread(); });
-    connect(&m_windowRules, &ConsoleWindowController::alertsDismissRequested, this, [this] { m_panel.clear(); });
     // The old console page is gone by the end of a mode switch: give its memory back.
     connect(&m_windowRules, &ConsoleWindowController::modeSwitchFinished, this, [] { trimWorkingSet(); });
-    connect(&m_windowRules, &ConsoleWindowController::tipTimerStopRequested, this, [this] { m_tip.stopHoverWatch(); });
     // The pointer resting on the flashing tray icon opens the conversation panel there.
     connect(&m_trayIcon, &TrayIcon::pointerEntered, this, [this] {
-        if (m_alerts.flashing())
-            m_panel.open(QCursor::pos());
+        if (m_alertDesk.center().flashing())
+            m_alertDesk.panel().open(QCursor::pos());
     });
-    connect(&m_idleWatch, &IdleWatch::switching, this, [this] { m_alerts.stopFlash(); });
+    connect(&m_idleWatch, &IdleWatch::switching, this, [this] { m_alertDesk.center().stopFlash(); });
     // A hidden window gives its memory back.
     m_windowRules.edgeDock().setHiddenHandler([] { trimWorkingSet(); });
     // Restoring or resizing the window, and the hot key, put the presence back into the tray.
@@ -533,10 +503,8 @@ void ClientApp::connectCapture() {
     m_capture.setTool(&m_captureTool);
     // A capture that keeps the console window up still leaves the alert windows above it.
     m_capture.setAlertWindowsRaiser([this] {
-        for (QWidget* w : {static_cast<QWidget*>(m_tipView.get()), static_cast<QWidget*>(m_noticeView.get()),
-                           static_cast<QWidget*>(m_pushedView.get())})
-            if (w && w->isVisible())
-                w->raise();
+        m_alertDesk.raiseTip();
+        m_noticeDesk.raiseCards();
     });
     m_capture.setPictureSaver([this](const QImage& picture, std::function<void()> done) {
         PictureSaveDialog::open(DialogFolders::pictures(m_dir), picture, std::move(done));
@@ -560,7 +528,7 @@ void ClientApp::connectFileSending() {
 PageAreas ClientApp::pageAreas() {
     // The page's areas built before the console stage; the stage adds its secondary windows.
     PageAreas areas;
-    areas.alerts = &m_alerts;
+    areas.alerts = &m_alertDesk.center();
     areas.presence = &m_presenceArea;
     areas.window = &m_windowRules;
     areas.system = &m_systemArea;
@@ -579,9 +547,9 @@ void ClientApp::createBrowsers() {
         showBrowserWindowConfirmation(text, script);
     };
     secondary.openOutside = [this](const QString& address) { m_systemArea.openInDefaultBrowser(address); };
-    m_console = std::make_unique<ConsoleStage>(ConsoleStage::Basis{
-        m_window, m_dir, m_config, m_shared, m_consoleFeedback, m_dpi, pageAreas(), std::move(secondary), m_signIn,
-        m_presence, m_trayModel});
+    m_console = std::make_unique<ConsoleStage>(
+        ConsoleStage::Basis{m_window, m_desktop, m_dir, m_config, m_shared, m_consoleFeedback, m_dpi, pageAreas(),
+                            std::move(secondary), m_signIn, m_presence, m_trayModel});
     ScriptBridge& scriptBridge = m_console->bridge();
     // The database went missing or broke while running: as at start-up, the
     // engine's message is shown and the program ends.
@@ -630,6 +598,7 @@ void ClientApp::createBrowsers() {
     });
     connect(&m_signIn, &SignIn::consoleNavigated, client,
             [this, client] { client->setHuandizhi(m_signIn.consoleServer()); });
+    connectAlertsToConsole();
 
     connect(session, &ConsoleSession::consoleLoaded, &m_signIn, &SignIn::startConsoleReady);
     connect(session, &ConsoleSession::consoleLayoutRequested, this, &ClientApp::showConsoleLayout);
@@ -689,18 +658,6 @@ void ClientApp::showConsoleLayout() {
     Q_EMIT consoleShown();
 }
 
-void ClientApp::showConsoleConfirmation(const QString& text, const QString& script) {
-    if (!m_consoleConfirmation) {
-        m_consoleConfirmation =
-            std::make_unique<ConfirmationPopup>(ConfirmationPopup::Kind::ConsoleConfirmation, m_dpi, nullptr);
-        m_consoleConfirmation->setScriptRunner([this](const QString& confirmed) {
-            if (m_console)
-                m_console->console().runScript(confirmed);
-        });
-    }
-    m_consoleConfirmation->showConfirmation(text, script, m_window.frameGeometry(), m_window.isMinimized());
-}
-
 void ClientApp::showBrowserWindowConfirmation(const QString& text, const QString& script) {
     if (!m_console)
         return;
@@ -715,6 +672,32 @@ void ClientApp::showBrowserWindowConfirmation(const QString& text, const QString
     }
     const QRect place = parent ? parent->frameGeometry() : m_window.frameGeometry();
     m_browserWindowConfirmation->showConfirmation(text, script, place, parent && parent->isMinimized());
+}
+
+void ClientApp::connectAlerts() {
+    connect(&m_alertDesk, &AlertDesk::noticeRequested, &m_noticeDesk, &NoticeDesk::openPushedNotice);
+    connect(&m_alertDesk, &AlertDesk::noticeCardCloseRequested, &m_noticeDesk, &NoticeDesk::closeNoticeCard);
+}
+
+void ClientApp::connectAlertsToConsole() {
+    WebEngineBrowser* browser = &m_console->console();
+    ConsoleClientObject* client = &m_console->client();
+    connect(&m_alertDesk, &AlertDesk::consoleScript, browser, &WebEngineBrowser::runScript);
+    connect(&m_noticeDesk, &NoticeDesk::consoleScript, browser, &WebEngineBrowser::runScript);
+    connect(&m_alertDesk, &AlertDesk::conversationTextChanged, client, &ConsoleClientObject::setLiaotianNeirong);
+    connect(&m_noticeDesk, &NoticeDesk::noticeAddresses, client, [client](const QString& more, const QString& ad) {
+        client->setMoreUrl(more);
+        client->setAdUrl(ad);
+    });
+    // The tip's reminder shows the agent's name; the notice links use the console's account values.
+    connect(client, &ConsoleClientObject::NaMeNIChanged, &m_alertDesk,
+            [this, client] { m_alertDesk.setAgentName(client->NaMeNI()); });
+    const auto account = [this, client] {
+        m_noticeDesk.setAccount({client->anniu_iid(), client->anniu_ghao(), client->anniu_lxdenglu()});
+    };
+    connect(client, &ConsoleClientObject::anniu_iidChanged, &m_noticeDesk, account);
+    connect(client, &ConsoleClientObject::anniu_ghaoChanged, &m_noticeDesk, account);
+    connect(client, &ConsoleClientObject::anniu_lxdengluChanged, &m_noticeDesk, account);
 }
 
 void ClientApp::connectMaintenance() {
@@ -734,8 +717,8 @@ bool ClientApp::handleClose() {
     switch (plan.outcome) {
     case Startup::UnloadPlan::Outcome::HideToTray:
         // The alerts stop and the conversation panel empties as the window goes.
-        m_panel.clear();
-        m_alerts.stopFlash();
+        m_alertDesk.panel().clear();
+        m_alertDesk.center().stopFlash();
         if (Startup::hideToTray(m_shared, false).showBalloon)
             m_trayModel.showHideToTrayBalloon();
         trimWorkingSet();

@@ -9,10 +9,8 @@
 // Which area serves which page operation: see pageAreas() in ClientApp.cpp and
 // docs/glossary.md.
 
-#include "alerts/AlertCenter.h"
-#include "alerts/ConversationPanel.h"
-#include "alerts/NoticeCard.h"
-#include "alerts/TipWindow.h"
+#include "alerts/desk/AlertDesk.h"
+#include "alerts/desk/NoticeDesk.h"
 #include "app/ConsoleFeedback.h"
 #include "app/SignInAdapters.h"
 #include "core/LoginForm.h"
@@ -22,6 +20,8 @@
 #include "core/SharedState.h"
 #include "platform/IdleSource.h"
 #include "platform/QtTimerSource.h"
+#include "platform/qt/DesktopNetworkState.h"
+#include "platform/qt/QtDesktop.h"
 #include "platform/x11/X11ScreenGrabber.h"
 #include "screenshot/CaptureSession.h"
 #include "screenshot/view/CaptureWindowOnDemand.h"
@@ -36,8 +36,6 @@
 #include "system/HotKey.h"
 #include "system/IdleWatch.h"
 #include "system/Maintenance.h"
-#include "platform/qt/DesktopNetworkState.h"
-#include "system/view/MaintenanceDesk.h"
 #include "system/PageDownloads.h"
 #include "system/Presence.h"
 #include "system/PresencePageArea.h"
@@ -45,6 +43,7 @@
 #include "system/TrayIconModel.h"
 #include "system/TrayMenuState.h"
 #include "system/TrayRefresh.h"
+#include "system/view/MaintenanceDesk.h"
 #include "system/view/TrayIcon.h"
 #include "system/view/TrayMenu.h"
 #include "upload/FileSending.h"
@@ -109,15 +108,9 @@ public:
     TrayMenu& trayMenu() { return m_trayMenu; }
     TrayIconModel& trayModel() { return m_trayModel; }
     TrayMenuState& trayMenuState() { return m_trayMenuState; }
-    AlertCenter& alerts() { return m_alerts; }
-    ConversationPanel& conversationPanel() { return m_panel; }
-    QWidget* conversationPanelWidget() const;
-    TipWindow& tipWindow() { return m_tip; }
-    QWidget* tipWidget() const;
-    NoticeCardView* noticeCard() const { return m_noticeView.get(); }
-    NoticeCardView* pushedNoticeCard() const { return m_pushedView.get(); }
-    // A pushed notice's hidden page is loaded (it goes once its card shows).
-    bool pushedNoticePageAlive() const { return m_pushedNoticeBrowser != nullptr; }
+    // The alert policy, the conversation panel and the tip window; the notice cards.
+    AlertDesk& alertDesk() { return m_alertDesk; }
+    NoticeDesk& noticeDesk() { return m_noticeDesk; }
     LoginFormModel& form() { return m_form; }
     AutoLogin& autoLogin() { return m_autoLogin; }
     TrayRefresh& trayRefresh() { return m_trayRefresh; }
@@ -157,18 +150,9 @@ private:
     void setUpCaptureWindow(CaptureWindow& window);
     void connectFileSending();
     TrayMenuHandlers trayMenuHandlers();
-    AlertCenter::Outlets alertOutlets();
-    ConversationPanel::Outlets panelOutlets();
-    TipWindow::Outlets tipOutlets();
-    void connectNotices();
-    void openNoticeLink(NoticeCardView& view, NoticeCard::Link link);
-    void openPushedNotice(const QString& id, const QString& kind);
-    void readPushedNotice(const QUrl& page);
-    void dropPushedNoticeBrowser();
-    // A script for the console page, when there is one.
-    void runInConsole(const QString& script);
-    // The flash stops and, unless the network is down or a balloon holds it, the presence picture returns.
-    void stopFlashShowingPresence();
+    // The alerts and notice cards reach the console page and the other areas.
+    void connectAlerts();
+    void connectAlertsToConsole();
     // "退出程序": the page's exit() when the console is open, then the window unloads.
     void exitFromTray();
     // "退出登录": auto-login off and saved, the page's exit(), then the client starts again at its login window.
@@ -177,7 +161,6 @@ private:
     void openFromTray();
     void showConsoleLayout();
     bool handleClose();
-    void showConsoleConfirmation(const QString& text, const QString& script);
     void showBrowserWindowConfirmation(const QString& text, const QString& script);
     void dropSignInBrowsersWhenDone();
     // After sleep the connectivity watch checks again.
@@ -229,20 +212,14 @@ private:
     TrayMenu m_trayMenu;
     TrayIcon m_trayIcon;
 
-    // Page areas built so far, and what page polling feeds back.
-    AlertCenter m_alerts;
-    ConversationPanel m_panel;
-    std::unique_ptr<ConversationPanelView> m_panelView;
-    TipWindow m_tip;
-    TrayRefresh m_trayRefresh{m_timers, m_trayModel, m_shared, [this] { return !m_alerts.trayRefreshOn(); }};
-    std::unique_ptr<TipWindowView> m_tipView;
-    std::unique_ptr<NoticeCardView> m_noticeView;
-    std::unique_ptr<NoticeCardView> m_pushedView;
-    // Loads the page of a notice the console pushes; made on the first push.
-    std::unique_ptr<WebEngineBrowser> m_pushedNoticeBrowser;
-    QString m_pushedNoticeId;
-    // The notice title and text of the sign-in's first answer.
-    std::pair<QString, QString> m_firstStageNotice;
+    // The desktop's browser and file dialogs, over the console window.
+    QtDesktop m_desktop{&m_window};
+    // Alerts and notice cards, and what page polling feeds back.
+    AlertDesk m_alertDesk{AlertDesk::Parts{m_timers, m_dpi, m_window, m_windowRules, m_trayModel, m_trayMenuState,
+                                           m_settings, m_signIn, m_messages, m_shared}};
+    NoticeDesk m_noticeDesk{NoticeDesk::Parts{m_signIn, m_config.loginServer, m_messages, m_window, m_desktop}};
+    TrayRefresh m_trayRefresh{m_timers, m_trayModel, m_shared,
+                              [this] { return !m_alertDesk.center().trayRefreshOn(); }};
     PresencePageArea m_presenceArea;
     ConsoleFeedback m_consoleFeedback;
 
@@ -273,12 +250,10 @@ private:
     // Created by createBrowsers(): the browsers and everything that talks to
     // the console page. What follows may reach it and goes before it.
     std::unique_ptr<ConsoleStage> m_console;
-    std::unique_ptr<ConfirmationPopup> m_consoleConfirmation;
     // The browser window's confirmation ("WbFrmConfrim", "TopConfrim").
     std::unique_ptr<ConfirmationPopup> m_browserWindowConfirmation;
     std::unique_ptr<SleepWatch> m_sleepWatch;
     bool m_signingOut = false;
-
 };
 
 } // namespace movari

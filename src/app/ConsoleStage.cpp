@@ -12,7 +12,6 @@
 #include "core/SettingsFile.h"
 #include "platform/qt/AgentQuestions.h"
 #include "platform/qt/BrowserProfile.h"
-#include "platform/qt/QtDesktop.h"
 #include "platform/qt/WebEngineBrowser.h"
 #include "window/view/ConsoleWindow.h"
 
@@ -44,8 +43,7 @@ ConsoleStage::ConsoleStage(Basis basis, QObject* parent) : QObject(parent) {
     m_browsing->equip(*m_notice);
     m_browsing->equip(*m_console, ClientBrowsing::ConsoleZoomKey);
 
-    m_desktop = std::make_unique<QtDesktop>(&basis.window);
-    m_services = std::make_unique<BridgeServiceSet>(basis.programDir, basis.config, *m_desktop);
+    m_services = std::make_unique<BridgeServiceSet>(basis.programDir, basis.config, basis.desktop);
     m_bridge = std::make_unique<ScriptBridge>(*m_console, basis.programDir);
     m_bridge->setServices(m_services.get());
     m_session = std::make_unique<ConsoleSession>(*m_console, basis.shared, &basis.consoleHost,
@@ -79,8 +77,8 @@ ConsoleStage::ConsoleStage(Basis basis, QObject* parent) : QObject(parent) {
     m_console->setTrustPolicy(m_session->trustPolicy());
     // New windows of the console's own site open in the client; the rule is the console's trust.
     m_browsing->setSameSite(m_session->trustPolicy());
-    m_recovery = std::make_unique<ConsoleRecoveryDesk>(ConsoleRecoveryDesk::Parts{
-        *m_console, *m_bridge, *m_session, basis.signIn, basis.presence, basis.tray});
+    m_recovery = std::make_unique<ConsoleRecoveryDesk>(
+        ConsoleRecoveryDesk::Parts{*m_console, *m_bridge, *m_session, basis.signIn, basis.presence, basis.tray});
 }
 
 ConsoleStage::~ConsoleStage() {

@@ -3,7 +3,7 @@
 // What exists once the browsers do, built whole after the login window is on
 // screen: the browsers' behaviour (downloads, dialogs, certificates, new
 // windows, print, zoom), the hidden sign-in browsers, the console browser,
-// the desktop the page's requests use, the script bridge and its servers, the console
+// the script bridge and its servers, the console
 // session, the secondary browser windows, the page-callable object and the
 // console's recovery after its renderer ends.
 // Members are built in declaration order and go in reverse: the client object
@@ -47,6 +47,8 @@ public:
     // rest).
     struct Basis {
         ConsoleWindow& window;
+        // The desktop's file dialogs and browser the page's requests use.
+        Desktop& desktop;
         const QString& programDir;
         const ServiceConfig& config;
         SharedState& shared;
@@ -71,7 +73,6 @@ public:
     bool signInBrowsersAlive() const { return m_login || m_notice; }
     void dropSignInBrowsers();
 
-    Desktop& desktop() { return *m_desktop; }
     ScriptBridge& bridge() { return *m_bridge; }
     ConsoleSession& session() { return *m_session; }
     SecondaryWindowSet& secondaryWindows() { return *m_secondaryWindows; }
@@ -88,7 +89,6 @@ private:
     std::unique_ptr<WebEngineBrowser> m_login;
     std::unique_ptr<WebEngineBrowser> m_notice;
     std::unique_ptr<WebEngineBrowser> m_console;
-    std::unique_ptr<Desktop> m_desktop;
     std::unique_ptr<BridgeServices> m_services;
     std::unique_ptr<ScriptBridge> m_bridge; // waits for its workers when it goes, before the services
     std::unique_ptr<ConsoleSession> m_session;

@@ -20,12 +20,12 @@ struct Frame {
     bool operator==(const Frame&) const = default;
 };
 
-// An alert center whose outlets record what reached the page, the tray and the windows.
-class AlertCenterTest : public ::testing::Test {
+// An alert center whose surroundings record what reached the page, the tray and the windows.
+class AlertCenterTest : public ::testing::Test, public AlertSurroundings {
 protected:
     FakeTimerSource timers;
     bool ready = true;
-    bool networkDown = false;
+    bool networkFailed = false;
     int mode = 0;
     bool sound = false;
     bool visitorReminder = true;
@@ -46,40 +46,46 @@ protected:
     std::vector<PopUpAction> popUps;
     int shakes = 0;
 
-    AlertCenter alerts{timers, outlets()};
+    AlertCenter alerts{timers, *this};
 
-    AlertCenter::Outlets outlets() {
-        AlertCenter::Outlets o;
-        o.windowState = [this] { return window; };
-        o.popUpWindow = [this](PopUpAction a) { popUps.push_back(a); };
-        o.shakeWindow = [this] { ++shakes; };
-        o.showTimedWarning = [this](const QString& title, const QString& text, int ms) {
-            warnings << QStringLiteral("%1|%2|%3").arg(title, text).arg(ms);
-        };
-        o.runScript = [this](const QString& s) { scripts << s; };
-        o.consoleReady = [this] { return ready; };
-        o.networkDown = [this] { return networkDown; };
-        o.alertMode = [this] { return mode; };
-        o.checkAlertMode = [this](int m) { mode = m; };
-        o.soundOn = [this] { return sound; };
-        o.checkSound = [this](bool on) { sound = on; };
-        o.visitorReminderOn = [this] { return visitorReminder; };
-        o.showFlashFrame = [this](AlertFlashKind k, bool first) { frames.push_back({k, first}); };
-        o.flashTaskbarButton = [this] { ++taskbarFlashes; };
-        o.showPresenceIcon = [this] { ++presenceIcons; };
-        o.showBalloon = [this](const QString& title, const QString& text, int ms) {
-            balloons << QStringLiteral("%1|%2|%3").arg(title, text).arg(ms);
-        };
-        o.tipReminderUp = [this] { return tipReminder || tipSixSeconds; };
-        o.tipReminderSixSecondsUp = [this] { return tipSixSeconds; };
-        o.showTipCount = [this](int n) { tipCounts.push_back(n); };
-        o.openTip = [this](int style, TipPicture p, const QString& text) {
-            tipsOpened << QStringLiteral("%1|%2|%3").arg(style).arg(int(p)).arg(text);
-        };
-        o.closeTip = [this] { ++tipsClosed; };
-        o.conversationRow = [this](const ConversationNotice& n) { rows.push_back(n); };
-        return o;
+    PopUpWindowState windowState() override { return window; }
+    void popUpWindow(PopUpAction a) override { popUps.push_back(a); }
+    void shakeWindow() override { ++shakes; }
+    void showTimedWarning(const QString& title, const QString& text, int ms) override {
+        warnings << QStringLiteral("%1|%2|%3").arg(title, text).arg(ms);
     }
+    void runScript(const QString& s) override { scripts << s; }
+    bool consoleReady() override { return ready; }
+    bool networkDown() override { return networkFailed; }
+    int alertMode() override { return mode; }
+    void checkAlertMode(int m) override { mode = m; }
+    bool soundOn() override { return sound; }
+    void checkSound(bool on) override { sound = on; }
+    bool visitorReminderOn() override { return visitorReminder; }
+    void showFlashFrame(AlertFlashKind k, bool first) override { frames.push_back({k, first}); }
+    void flashTaskbarButton() override { ++taskbarFlashes; }
+    void showPresenceIcon() override { ++presenceIcons; }
+    void showBalloon(const QString& title, const QString& text, int ms) override {
+        balloons << QStringLiteral("%1|%2|%3").arg(title, text).arg(ms);
+    }
+    bool tipReminderUp() override { return tipReminder || tipSixSeconds; }
+    bool tipReminderSixSecondsUp() override { return tipSixSeconds; }
+    void showTipCount(int n) override { tipCounts.push_back(n); }
+    void openTip(int style, TipPicture p, const QString& text) override {
+        tipsOpened << QStringLiteral("%1|%2|%3").arg(style).arg(int(p)).arg(text);
+    }
+    void closeTip() override { ++tipsClosed; }
+    void conversationRow(const ConversationNotice& n) override { rows.push_back(n); }
+    void processPendingEvents() override {}
+    void slideInIfEdgeHidden() override {}
+    void confirmInConsole(const QString&, const QString&) override {}
+    void showMessage(const QString&) override {}
+    bool quitting() override { return false; }
+    void resetConsoleOffset() override {}
+    void closeNoticeAndTip() override {}
+    void panelTextChanged(const QString&) override {}
+    void removeConversationRow(const QString&, const QString&) override {}
+    void openNotice(const QString&, const QString&) override {}
 };
 
 } // namespace
@@ -124,8 +130,8 @@ TEST_F(AlertCenterTest, FlashAlternatesFramesEvery500MsByKind) {
         int kind;
         AlertFlashKind expected;
     };
-    for (const Case& c : {Case{1, AlertFlashKind::Message}, Case{2, AlertFlashKind::Call},
-                          Case{3, AlertFlashKind::WeChat}}) {
+    for (const Case& c :
+         {Case{1, AlertFlashKind::Message}, Case{2, AlertFlashKind::Call}, Case{3, AlertFlashKind::WeChat}}) {
         frames.clear();
         alerts.flashTray(c.kind, QStringLiteral("0"));
         EXPECT_TRUE(alerts.flashRequested());
@@ -135,8 +141,8 @@ TEST_F(AlertCenterTest, FlashAlternatesFramesEvery500MsByKind) {
         EXPECT_TRUE(frames.empty()) << c.kind;
         timers.advance(1);
         timers.advance(1500);
-        EXPECT_EQ(frames, (std::vector<Frame>{{c.expected, true}, {c.expected, false}, {c.expected, true},
-                                              {c.expected, false}}))
+        EXPECT_EQ(frames, (std::vector<Frame>{
+                              {c.expected, true}, {c.expected, false}, {c.expected, true}, {c.expected, false}}))
             << c.kind;
         alerts.stopFlash();
     }
@@ -173,11 +179,11 @@ TEST_F(AlertCenterTest, KindZeroClearsTheMarksWithoutStoppingAFlash) {
 
 TEST_F(AlertCenterTest, NetworkDownHoldsTheFlashOnItsPhase) {
     alerts.flashTray(3, QStringLiteral("0"));
-    networkDown = true;
+    networkFailed = true;
     timers.advance(2000);
     EXPECT_TRUE(frames.empty());
     EXPECT_TRUE(alerts.firstPhaseRunning());
-    networkDown = false;
+    networkFailed = false;
     timers.advance(500);
     EXPECT_EQ(frames, (std::vector<Frame>{{AlertFlashKind::WeChat, true}}));
 }
@@ -206,9 +212,9 @@ TEST_F(AlertCenterTest, StopFlashGivesTheTrayBackUnlessABalloonWasAskedFor) {
 TEST_F(AlertCenterTest, FlashCountsTheTipReminder) {
     tipSixSeconds = true;
     alerts.flashTray(1, QStringLiteral("0"));
-    alerts.flashTray(1, QStringLiteral("1"));  // stacked: shown, not counted
+    alerts.flashTray(1, QStringLiteral("1")); // stacked: shown, not counted
     mode = 4;
-    alerts.flashTray(1, QStringLiteral("0"));  // tip and flash: not counted
+    alerts.flashTray(1, QStringLiteral("0")); // tip and flash: not counted
     EXPECT_EQ(tipCounts, (std::vector<int>{2, 2, 2}));
 }
 
@@ -242,10 +248,14 @@ TEST_F(AlertCenterTest, NoVisitorBalloonWhileFlashingOrSwitchedOffOrUnknownPrese
 
 TEST_F(AlertCenterTest, TipPictureByText) {
     const std::vector<std::pair<QString, TipPicture>> cases = {
-        {"当前用户有新消息！", TipPicture::NewMessage}, {"用户有新消息！", TipPicture::NewMessage},
-        {"有1条新消息！", TipPicture::NewMessage},       {"有1个访客上线！", TipPicture::Visitor},
-        {"有1个新电话！", TipPicture::Call},             {"收到微信粉丝消息", TipPicture::WeChat},
-        {"微信", TipPicture::None},                      {"有2条新消息！", TipPicture::None},
+        {"当前用户有新消息！", TipPicture::NewMessage},
+        {"用户有新消息！", TipPicture::NewMessage},
+        {"有1条新消息！", TipPicture::NewMessage},
+        {"有1个访客上线！", TipPicture::Visitor},
+        {"有1个新电话！", TipPicture::Call},
+        {"收到微信粉丝消息", TipPicture::WeChat},
+        {"微信", TipPicture::None},
+        {"有2条新消息！", TipPicture::None},
         {"", TipPicture::None},
     };
     for (const auto& [text, picture] : cases)

@@ -11,9 +11,26 @@
 using namespace movari;
 
 // The panel as the agent sees it: rows on white, only the count badges red.
+// Surroundings that take every request and do nothing: only the painting is looked at.
+struct StillSurroundings final : PanelSurroundings {
+    void runScript(const QString&) override {}
+    void stopFlash() override {}
+    void showMainWindow() override {}
+    void stopTipBlink() override {}
+    void closeTip() override {}
+    void hideTipFaces() override {}
+    void showTipReminder() override {}
+    void showPanelAt(const QRect&) override {}
+    void hidePanelView() override {}
+    void panelChanged() override {}
+    QPoint pointer() override { return {}; }
+    QRect screenArea(const QPoint&) override { return {0, 0, 1920, 1080}; }
+};
+
 TEST(ConversationPanelViewPaint, RowsStayReadableAroundTheirRedCounts) {
     FakeTimerSource timers;
-    ConversationPanel panel{timers, ConversationPanel::Outlets{}};
+    StillSurroundings surroundings;
+    ConversationPanel panel{timers, surroundings};
     panel.addOrUpdate({QStringLiteral("1"), QStringLiteral("张先生"), QStringLiteral("广州"), QStringLiteral("1"),
                        QStringLiteral("你好"), QStringLiteral("0")});
     ConversationPanelView view(&panel);
@@ -27,8 +44,8 @@ TEST(ConversationPanelViewPaint, RowsStayReadableAroundTheirRedCounts) {
     EXPECT_GT(badge.red(), 180);
     EXPECT_LT(badge.green(), 90);
     // Between the name and the badge, and in the footer, the panel is white.
-    for (const QPoint& p : {QPoint(ConversationPanel::Width - 60, 3), QPoint(ConversationPanel::Width - 10,
-                                                                          ConversationPanel::OneRowHeight - 5)}) {
+    for (const QPoint& p : {QPoint(ConversationPanel::Width - 60, 3),
+                            QPoint(ConversationPanel::Width - 10, ConversationPanel::OneRowHeight - 5)}) {
         const QColor c = at(p.x(), p.y());
         EXPECT_GT(c.green(), 200) << p.x() << "," << p.y();
         EXPECT_GT(c.blue(), 200) << p.x() << "," << p.y();

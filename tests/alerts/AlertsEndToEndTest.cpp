@@ -42,12 +42,12 @@ TEST_F(AlertsEndToEnd, ModeAndSoundFromThePageTickTheTrayMenu) {
     EXPECT_TRUE(waitFor([this] { return !m_client->trayMenuState().sound(); }, 10000));
 
     // The tray menu's choices reach the page's own functions.
-    m_client->alerts().chooseAlertMode(4);
+    m_client->alertDesk().center().chooseAlertMode(4);
     EXPECT_TRUE(waitFor([this] { return js(QStringLiteral("String(mvclient.msg_fs)")) == QLatin1String("4"); }, 10000));
-    m_client->alerts().toggleSound();
+    m_client->alertDesk().center().toggleSound();
     EXPECT_TRUE(m_client->trayMenuState().sound());
     EXPECT_TRUE(waitFor([this] { return js(QStringLiteral("String(mvclient.sound)")) == QLatin1String("1"); }, 10000));
-    m_client->alerts().toggleSound();
+    m_client->alertDesk().center().toggleSound();
     EXPECT_TRUE(waitFor([this] { return js(QStringLiteral("String(mvclient.sound)")) == QLatin1String("0"); }, 10000));
 }
 
@@ -60,10 +60,10 @@ TEST_F(AlertsEndToEnd, FlashFromThePageAlternatesTheTrayPictureUntilCleared) {
                         10000));
     EXPECT_EQ(m_client->trayModel().toolTip().isEmpty() || m_client->trayModel().toolTip() == TrayIconModel::CallTip,
               true);
-    EXPECT_TRUE(m_client->alerts().flashing());
+    EXPECT_TRUE(m_client->alertDesk().center().flashing());
 
     js(QStringLiteral("movarivb.qing_kong(); 'ok'"));
-    EXPECT_TRUE(waitFor([this] { return !m_client->alerts().flashing(); }, 10000));
+    EXPECT_TRUE(waitFor([this] { return !m_client->alertDesk().center().flashing(); }, 10000));
     // The page's sound was stopped through its own object.
     EXPECT_TRUE(waitFor(
         [this] { return js(QStringLiteral("document.getElementById('log').textContent")).contains("提示音已停止"); },
@@ -76,7 +76,7 @@ TEST_F(AlertsEndToEnd, VisitorBalloonFromThePage) {
         m_client->settings().toggleVisitorAlert(true);
     ASSERT_TRUE(m_client->settings().menu().visitorAlert);
     // A balloon of the page's own start-up visitor goes first: one balloon at a time.
-    ASSERT_TRUE(waitFor([this] { return !m_client->alerts().balloonUp(); }, 15000));
+    ASSERT_TRUE(waitFor([this] { return !m_client->alertDesk().center().balloonUp(); }, 15000));
     QSignalSpy requested(&m_client->trayModel(), &TrayIconModel::balloonRequested);
     js(QStringLiteral("movarivb.showqipao('1', '4', '10.1.2.3', 'http://shop.example/a'); 'ok'"));
     ASSERT_TRUE(waitFor([&] { return !requested.isEmpty(); }, 10000));
@@ -84,14 +84,14 @@ TEST_F(AlertsEndToEnd, VisitorBalloonFromThePage) {
     EXPECT_EQ(balloon.title, QStringLiteral("MOVARI"));
     EXPECT_EQ(balloon.text, QStringLiteral("来自 10.1.2.3 的访客 4 进入网站!\r\nhttp://shop.example/a"));
     EXPECT_TRUE(m_client->trayModel().balloonUp());
-    EXPECT_TRUE(m_client->alerts().balloonUp());
+    EXPECT_TRUE(m_client->alertDesk().center().balloonUp());
 }
 
 TEST_F(AlertsEndToEnd, ConversationEntryFromThePageIsCleaned) {
     js(QStringLiteral("movarivb.tishi(3); movarivb.xiaoxi_tishi('V1', 'Ann', 'Paris', '1', "
                       "'<span style=\"color:#f00\">a message that is long</span>', '1'); 'ok'"));
-    ASSERT_TRUE(waitFor([this] { return !m_client->alerts().lastPanelText().isEmpty(); }, 10000));
-    EXPECT_EQ(m_client->alerts().lastPanelText(), QStringLiteral("a message t.."));
+    ASSERT_TRUE(waitFor([this] { return !m_client->alertDesk().center().lastPanelText().isEmpty(); }, 10000));
+    EXPECT_EQ(m_client->alertDesk().center().lastPanelText(), QStringLiteral("a message t.."));
     EXPECT_TRUE(waitFor([this] { return js(QStringLiteral("movarivb.liaotian_neirong")) == "a message t.."; }, 10000));
 }
 
@@ -103,19 +103,19 @@ TEST_F(AlertsEndToEnd, PanelRowClickOpensTheConversationWithTheExactId) {
     // An id with quotes, a backslash and a line break, as the page might send it.
     js(QStringLiteral("movarivb.tishi(3); movarivb.xiaoxi_tishi('it\\'s \"7\"\\\\\\n2', '访客 O\\'Neil', '广州', '3', "
                       "'hi', '0'); movarivb.shanshuo(1, 0); 'ok'"));
-    ConversationPanel& panel = m_client->conversationPanel();
-    ASSERT_TRUE(waitFor([&] { return panel.rows().size() == 1 && m_client->alerts().flashing(); }, 10000));
+    ConversationPanel& panel = m_client->alertDesk().panel();
+    ASSERT_TRUE(waitFor([&] { return panel.rows().size() == 1 && m_client->alertDesk().center().flashing(); }, 10000));
     EXPECT_EQ(panel.rows()[0].id, QStringLiteral("it's \"7\"\\\n2"));
 
     panel.open(QPoint(200, 200));
-    QWidget* view = m_client->conversationPanelWidget();
+    QWidget* view = m_client->alertDesk().panelWidget();
     ASSERT_TRUE(waitFor([&] { return view->isVisible(); }, 5000));
     QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(100, ConversationPanel::RowStep / 2));
     ASSERT_TRUE(waitFor([&] { return !js(QStringLiteral("String(window.lastCmsg || '')")).isEmpty(); }, 10000));
     EXPECT_EQ(js(QStringLiteral("window.lastCmsg")), QStringLiteral("[\"it's \\\"7\\\"\\\\\\n2\",3]"));
     EXPECT_TRUE(panel.isEmpty());
     EXPECT_FALSE(view->isVisible());
-    EXPECT_FALSE(m_client->alerts().flashing()) << "the last row going stops the flash";
+    EXPECT_FALSE(m_client->alertDesk().center().flashing()) << "the last row going stops the flash";
 }
 
 } // namespace
@@ -123,12 +123,12 @@ TEST_F(AlertsEndToEnd, PanelRowClickOpensTheConversationWithTheExactId) {
 namespace {
 
 TEST_F(AlertsEndToEnd, TipFromThePageOpensCountsAndCloses) {
-    TipWindow& tip = m_client->tipWindow();
+    TipWindow& tip = m_client->alertDesk().tip();
     js(QStringLiteral("movarivb.showtishi1(1, '有1个新电话！'); 'ok'"));
-    ASSERT_TRUE(waitFor([&] { return tip.isOpen() && m_client->tipWidget()->isVisible(); }, 10000));
+    ASSERT_TRUE(waitFor([&] { return tip.isOpen() && m_client->alertDesk().tipWidget()->isVisible(); }, 10000));
     EXPECT_EQ(tip.picture(), TipPicture::Call);
     js(QStringLiteral("movarivb.chongfu(); 'ok'"));
-    ASSERT_TRUE(waitFor([&] { return !tip.isOpen() && !m_client->tipWidget()->isVisible(); }, 10000));
+    ASSERT_TRUE(waitFor([&] { return !tip.isOpen() && !m_client->alertDesk().tipWidget()->isVisible(); }, 10000));
 
     // The reminder: a second request only raises its counter.
     js(QStringLiteral("movarivb.showtishi1(2, ''); 'ok'"));
@@ -139,7 +139,7 @@ TEST_F(AlertsEndToEnd, TipFromThePageOpensCountsAndCloses) {
     EXPECT_EQ(tip.face(), TipWindow::Face::Reminder);
     js(QStringLiteral("movarivb.qing_kong(); 'ok'"));
     EXPECT_TRUE(waitFor([&] { return !tip.isOpen(); }, 10000));
-    EXPECT_EQ(m_client->alerts().tipCount(), 1);
+    EXPECT_EQ(m_client->alertDesk().center().tipCount(), 1);
 }
 
 } // namespace
@@ -147,7 +147,7 @@ TEST_F(AlertsEndToEnd, TipFromThePageOpensCountsAndCloses) {
 namespace {
 
 TEST_F(AlertsEndToEnd, NoticeCardAfterSignInShowsTheServiceNotice) {
-    NoticeCardView* card = m_client->noticeCard();
+    NoticeCardView* card = &m_client->noticeDesk().noticeCard();
     ASSERT_TRUE(waitFor([&] { return card->isVisible(); }, 20000)) << "no notice card after sign-in";
     const NoticeCardContent& content = card->content();
     EXPECT_EQ(content.heading, QStringLiteral("MOVARI通知"));
@@ -165,7 +165,7 @@ TEST_F(AlertsEndToEnd, NoticeCardAfterSignInShowsTheServiceNotice) {
 namespace {
 
 TEST_F(AlertsEndToEnd, PushedNoticesFromTheNoticeServerAndFromANewsPage) {
-    NoticeCardView* card = m_client->pushedNoticeCard();
+    NoticeCardView* card = &m_client->noticeDesk().pushedNoticeCard();
     js(QStringLiteral("movarivb.tuisong('12', '1'); 'ok'"));
     ASSERT_TRUE(waitFor([&] { return card->isVisible(); }, 20000)) << "no card for the pushed notice";
     EXPECT_EQ(card->content().heading, QStringLiteral("友情提醒"));
@@ -173,7 +173,7 @@ TEST_F(AlertsEndToEnd, PushedNoticesFromTheNoticeServerAndFromANewsPage) {
     EXPECT_EQ(card->content().id, QStringLiteral("12"));
     EXPECT_EQ(card->content().leftLink, QStringLiteral("更多通知"));
     // Its hidden page (and renderer) goes once the card shows it.
-    EXPECT_TRUE(waitFor([&] { return !m_client->pushedNoticePageAlive(); }, 5000));
+    EXPECT_TRUE(waitFor([&] { return !m_client->noticeDesk().pushedNoticePageAlive(); }, 5000));
 
     // A page of another host: its title and content elements, the news headings.
     const QUrl console = m_client->consoleBrowser()->url();
@@ -184,7 +184,7 @@ TEST_F(AlertsEndToEnd, PushedNoticesFromTheNoticeServerAndFromANewsPage) {
     EXPECT_EQ(card->content().leftLink, QStringLiteral("本公司全部通知"));
     EXPECT_EQ(card->content().title, QStringLiteral("系统公告"));
     EXPECT_EQ(card->content().pageAddress, news);
-    EXPECT_TRUE(waitFor([&] { return !m_client->pushedNoticePageAlive(); }, 5000));
+    EXPECT_TRUE(waitFor([&] { return !m_client->noticeDesk().pushedNoticePageAlive(); }, 5000));
 }
 
 } // namespace
@@ -200,17 +200,17 @@ TEST_F(AlertsEndToEnd, ReferenceConsoleAlertButtons) {
     other.activateWindow();
     ASSERT_TRUE(waitFor([this] { return js(QStringLiteral("String(movarivb.ActivationForm())")) == "false"; }, 10000));
     js(QStringLiteral("cmessage(3); document.getElementById('alertMessage').click(); 'ok'"));
-    ConversationPanel& panel = m_client->conversationPanel();
-    ASSERT_TRUE(waitFor([&] { return panel.rows().size() == 1 && m_client->alerts().flashing(); }, 10000));
+    ConversationPanel& panel = m_client->alertDesk().panel();
+    ASSERT_TRUE(waitFor([&] { return panel.rows().size() == 1 && m_client->alertDesk().center().flashing(); }, 10000));
     EXPECT_EQ(panel.rows()[0].name, QStringLiteral("O'Neil \"VIP\""));
     panel.click(0);
     EXPECT_TRUE(waitFor([this] { return js(QStringLiteral("String(window.lastCmsg)")) == "[\"C1'\\n1\",1]"; }, 10000))
         << js(QStringLiteral("String(window.lastCmsg)")).toStdString();
 
     js(QStringLiteral("document.getElementById('alertCall').click(); 'ok'"));
-    EXPECT_TRUE(waitFor([this] { return m_client->alerts().flashKind() == AlertFlashKind::Call; }, 10000));
+    EXPECT_TRUE(waitFor([this] { return m_client->alertDesk().center().flashKind() == AlertFlashKind::Call; }, 10000));
     js(QStringLiteral("document.getElementById('opClear').click(); 'ok'"));
-    EXPECT_TRUE(waitFor([this] { return !m_client->alerts().flashing(); }, 10000));
+    EXPECT_TRUE(waitFor([this] { return !m_client->alertDesk().center().flashing(); }, 10000));
 }
 
 } // namespace

@@ -90,14 +90,14 @@ TEST_F(AlertsX11Test, TrayIconFlashesAndThePanelOpensWhenThePointerRestsOnIt) {
                      [&] { icons.insert(client->trayIcon().systemIcon().icon().cacheKey()); });
     page(QStringLiteral("movarivb.tishi(3); movarivb.xiaoxi_tishi('V9', '访客9', '广州', '1', '你好', '0');"
                         "movarivb.shanshuo(1, 0);"));
-    ASSERT_TRUE(TrayX11Desktop::waitUntil([&] { return client->alerts().flashing() && icons.size() >= 2; }))
+    ASSERT_TRUE(TrayX11Desktop::waitUntil([&] { return client->alertDesk().center().flashing() && icons.size() >= 2; }))
         << "the icon did not alternate";
-    ASSERT_EQ(client->conversationPanel().rows().size(), 1u);
+    ASSERT_EQ(client->alertDesk().panel().rows().size(), 1u);
 
     const QPoint centre = iconPlace().center();
     ASSERT_TRUE(TrayX11Desktop::xdotool(
         {QStringLiteral("mousemove"), QString::number(centre.x()), QString::number(centre.y())}));
-    QWidget* panel = client->conversationPanelWidget();
+    QWidget* panel = client->alertDesk().panelWidget();
     ASSERT_TRUE(TrayX11Desktop::waitUntil([&] { return panel->isVisible(); })) << "the panel did not open";
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     EXPECT_TRUE(screen.contains(panel->frameGeometry())) << "the panel lies outside the screen";
@@ -121,8 +121,8 @@ TEST_F(AlertsX11Test, TipAppearsAtTheBottomRightWithoutTakingTheFocus) {
     ASSERT_TRUE(TrayX11Desktop::waitUntil([&] { return activeWindow() == editorWindow && editor.hasFocus(); }));
 
     page(QStringLiteral("movarivb.showtishi1(1, '有1个访客上线！');"));
-    QWidget* tip = client->tipWidget();
-    ASSERT_TRUE(TrayX11Desktop::waitUntil([&] { return tip->isVisible() && client->tipWindow().alpha() == 255; }));
+    QWidget* tip = client->alertDesk().tipWidget();
+    ASSERT_TRUE(TrayX11Desktop::waitUntil([&] { return tip->isVisible() && client->alertDesk().tip().alpha() == 255; }));
     const QRect screen = tip->screen()->geometry();
     const QRect place = tip->geometry();
     EXPECT_TRUE(screen.contains(place));
@@ -133,7 +133,7 @@ TEST_F(AlertsX11Test, TipAppearsAtTheBottomRightWithoutTakingTheFocus) {
 
     // The reminder face too; the focus stays in the editor all along.
     page(QStringLiteral("movarivb.showtishi1(2, '');"));
-    ASSERT_TRUE(TrayX11Desktop::waitUntil([&] { return client->tipWindow().face() == TipWindow::Face::Reminder; }));
+    ASSERT_TRUE(TrayX11Desktop::waitUntil([&] { return client->alertDesk().tip().face() == TipWindow::Face::Reminder; }));
     TrayX11Desktop::waitUntil([] { return false; }, 1000);
     EXPECT_EQ(activeWindow(), editorWindow);
     EXPECT_TRUE(editor.hasFocus());

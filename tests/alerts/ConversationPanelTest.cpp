@@ -10,7 +10,7 @@ using namespace movari;
 
 namespace {
 
-class ConversationPanelTest : public ::testing::Test {
+class ConversationPanelTest : public ::testing::Test, public PanelSurroundings {
 protected:
     FakeTimerSource timers;
     QStringList scripts;
@@ -21,26 +21,23 @@ protected:
     std::vector<QRect> shownAt;
     int hides = 0;
     QStringList tipFaces;
-    QPoint pointer{1900, 1070};
+    QPoint pointerAt{1900, 1070};
     QRect screen{0, 0, 1920, 1080};
 
-    ConversationPanel panel{timers, outlets()};
+    ConversationPanel panel{timers, *this};
 
-    ConversationPanel::Outlets outlets() {
-        ConversationPanel::Outlets o;
-        o.runScript = [this](const QString& s) { scripts << s; };
-        o.stopFlash = [this] { ++flashStops; };
-        o.showMainWindow = [this] { ++windowShown; };
-        o.stopTipBlink = [this] { ++tipBlinkStops; };
-        o.closeTip = [this] { ++tipsClosed; };
-        o.show = [this](const QRect& r) { shownAt.push_back(r); };
-        o.hide = [this] { ++hides; };
-        o.hideTipFaces = [this] { tipFaces << "hidden"; };
-        o.showTipReminder = [this] { tipFaces << "reminder"; };
-        o.pointer = [this] { return pointer; };
-        o.screenArea = [this](const QPoint&) { return screen; };
-        return o;
-    }
+    void runScript(const QString& s) override { scripts << s; }
+    void stopFlash() override { ++flashStops; }
+    void showMainWindow() override { ++windowShown; }
+    void stopTipBlink() override { ++tipBlinkStops; }
+    void closeTip() override { ++tipsClosed; }
+    void showPanelAt(const QRect& r) override { shownAt.push_back(r); }
+    void hidePanelView() override { ++hides; }
+    void hideTipFaces() override { tipFaces << "hidden"; }
+    void showTipReminder() override { tipFaces << "reminder"; }
+    QPoint pointer() override { return pointerAt; }
+    QRect screenArea(const QPoint&) override { return screen; }
+    void panelChanged() override {}
     static ConversationNotice notice(const QString& id, const QString& name, const QString& text,
                                      const QString& source = QStringLiteral("1")) {
         return {id, name, QStringLiteral("广州"), source, text, QStringLiteral("0")};
@@ -50,8 +47,8 @@ protected:
 } // namespace
 
 TEST_F(ConversationPanelTest, CountText) {
-    const std::vector<std::pair<int, QString>> cases = {{1, " 1"}, {9, " 9"}, {10, "10"}, {99, "99"}, {100, "99"},
-                                                        {250, "99"}};
+    const std::vector<std::pair<int, QString>> cases = {{1, " 1"},  {9, " 9"},   {10, "10"},
+                                                        {99, "99"}, {100, "99"}, {250, "99"}};
     for (const auto& [count, text] : cases)
         EXPECT_EQ(ConversationPanel::countText(count), text) << count;
 }
@@ -152,7 +149,7 @@ TEST_F(ConversationPanelTest, ClickRemovesOnlyItsRowAndTheNextRemovalIsIgnored) 
 TEST_F(ConversationPanelTest, IgnoreAllAndClear) {
     panel.addOrUpdate(notice("1", "Ann", "a"));
     panel.addOrUpdate(notice("2", "Bob", "b"));
-    panel.open(pointer);
+    panel.open(pointerAt);
     panel.ignoreAll();
     EXPECT_TRUE(panel.isEmpty());
     EXPECT_FALSE(panel.isOpen());
@@ -165,16 +162,16 @@ TEST_F(ConversationPanelTest, IgnoreAllAndClear) {
 }
 
 TEST_F(ConversationPanelTest, OpensInsideTheScreenNearTheTrayIcon) {
-    panel.open(pointer);
+    panel.open(pointerAt);
     EXPECT_FALSE(panel.isOpen()) << "no rows, no panel";
     for (int i = 0; i < 3; ++i)
         panel.addOrUpdate(notice(QString::number(i), QStringLiteral("v%1").arg(i), "x"));
-    panel.open(pointer);
+    panel.open(pointerAt);
     ASSERT_TRUE(panel.isOpen());
     const QRect r = panel.place();
     EXPECT_EQ(r.size(), QSize(ConversationPanel::Width, ConversationPanel::heightFor(3)));
     EXPECT_TRUE(screen.contains(r));
-    EXPECT_LT(r.bottom(), pointer.y());
+    EXPECT_LT(r.bottom(), pointerAt.y());
 
     // A tray at the top left: below the icon, still inside.
     const QRect top = ConversationPanel::placeAt(QPoint(5, 5), r.size(), screen);
@@ -185,20 +182,20 @@ TEST_F(ConversationPanelTest, OpensInsideTheScreenNearTheTrayIcon) {
 TEST_F(ConversationPanelTest, PointerWatchHidesThePanel) {
     panel.addOrUpdate(notice("1", "Ann", "a"));
     // Moving away from the icon without entering the panel: hidden at the next second.
-    panel.open(pointer);
-    pointer += QPoint(0, -11);
+    panel.open(pointerAt);
+    pointerAt += QPoint(0, -11);
     timers.advance(999);
     EXPECT_TRUE(panel.isOpen());
     timers.advance(1);
     EXPECT_FALSE(panel.isOpen());
 
     // Inside the panel it stays, however long; leaving it hides it.
-    pointer = QPoint(1900, 1070);
-    panel.open(pointer);
-    pointer = panel.place().center();
+    pointerAt = QPoint(1900, 1070);
+    panel.open(pointerAt);
+    pointerAt = panel.place().center();
     timers.advance(5000);
     EXPECT_TRUE(panel.isOpen());
-    pointer = panel.place().topLeft(); // the border is not inside
+    pointerAt = panel.place().topLeft(); // the border is not inside
     timers.advance(200);
     EXPECT_FALSE(panel.isOpen());
     EXPECT_EQ(hides, 2);

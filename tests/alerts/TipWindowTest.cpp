@@ -10,30 +10,28 @@ using namespace movari;
 
 namespace {
 
-class TipWindowTest : public ::testing::Test {
+class TipWindowTest : public ::testing::Test, public TipSurroundings {
 protected:
     FakeTimerSource timers;
-    QPoint pointer{10, 10};
+    QPoint pointerAt{10, 10};
     QRect screen{0, 0, 1920, 1080};
     std::vector<QRect> shown;
     int hides = 0;
     QStringList calls;
 
-    TipWindow tip{timers, outlets()};
+    TipWindow tip{timers, *this};
 
-    TipWindow::Outlets outlets() {
-        TipWindow::Outlets o;
-        o.show = [this](const QRect& r) { shown.push_back(r); };
-        o.hide = [this] { ++hides; };
-        o.pointer = [this] { return pointer; };
-        o.screen = [this](const QPoint&) { return screen; };
-        o.runScript = [this](const QString& s) { calls << s; };
-        o.popUpConsole = [this] { calls << "popUp"; };
-        o.stopFlash = [this] { calls << "stopFlash"; };
-        o.clearPanel = [this] { calls << "clearPanel"; };
-        o.resetAlertCount = [this] { calls << "resetCount"; };
-        return o;
-    }
+    void showTipAt(const QRect& r) override { shown.push_back(r); }
+    void hideTipView() override { ++hides; }
+    QPoint pointer() override { return pointerAt; }
+    QRect screenAt(const QPoint&) override { return screen; }
+    void runScript(const QString& s) override { calls << s; }
+    void popUpConsole() override { calls << "popUp"; }
+    void stopFlash() override { calls << "stopFlash"; }
+    void clearPanel() override { calls << "clearPanel"; }
+    void resetAlertCount() override { calls << "resetCount"; }
+    void setTipAlpha(int) override {}
+    void tipChanged() override {}
 };
 
 } // namespace
@@ -84,13 +82,13 @@ TEST_F(TipWindowTest, ReminderBlinksWhileThePointerStaysAway) {
 TEST_F(TipWindowTest, PointingAtTheReminderKeepsItShown) {
     tip.openReminder(1, QStringLiteral("a"));
     timers.advance(100);
-    pointer = tip.place().center();
+    pointerAt = tip.place().center();
     timers.advance(30000);
     EXPECT_TRUE(tip.onScreen());
     EXPECT_EQ(tip.alpha(), 255);
     EXPECT_FALSE(tip.reminderBlinking());
     // Leaving it: blinking starts again with a fade-out.
-    pointer = QPoint(10, 10);
+    pointerAt = QPoint(10, 10);
     timers.advance(50);
     EXPECT_TRUE(tip.reminderBlinking());
     timers.advance(6000 + 100);
