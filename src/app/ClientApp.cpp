@@ -76,7 +76,7 @@ ClientApp::ClientApp(QString programDir, ServiceConfig config, QObject* parent)
       m_window(nullptr, m_dir), m_windowRules(m_window.surface(), m_timers, m_settings, m_shared),
       m_loginView(m_form, m_dpi), m_messages(&m_window, m_dpi), m_formSource(m_loginView, m_settings),
       m_signedInAccounts(m_accounts, m_form, m_loginView, [this](const QString& m) { reportSaveFailure(m); }),
-      m_launcher(m_settings, m_window, [this](int twips) { return px(twips); }),
+      m_launcher(m_settings, m_window, m_presence, [this](int twips) { return px(twips); }),
       m_signIn(signInConfig(m_dir, m_config), m_formSource, m_signedInAccounts, m_launcher, m_messages, m_timers),
       m_presence(m_shared,
                  [this](const QString& script) {
@@ -265,7 +265,6 @@ void ClientApp::load() {
 void ClientApp::connectPresence() {
     // The presence the page confirms is what movarivb.YNOline and the sign-in carry.
     connect(&m_presence, &Presence::changed, this, [this](const QString& code) {
-        m_signIn.setPresence(code);
         if (m_console)
             m_console->client().setYNOline(code);
     });

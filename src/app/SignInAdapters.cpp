@@ -3,6 +3,7 @@
 #include "console/ConsoleSession.h"
 #include "signin/SignIn.h"
 #include "signin/view/LoginView.h"
+#include "system/Presence.h"
 #include "window/view/ConsoleWindow.h"
 
 #include <QUrl>
@@ -106,6 +107,14 @@ void ConsoleLauncher::consoleMouseDown() {
 void ConsoleLauncher::showNotice() {
     if (m_session)
         m_session->noticeReady();
+}
+
+void ConsoleLauncher::tellPresence() {
+    m_presence.tellPage();
+}
+
+void ConsoleLauncher::tellLoginPresence() {
+    m_presence.tellPageLoginChoice();
 }
 
 } // namespace movari

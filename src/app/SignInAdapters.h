@@ -17,6 +17,7 @@ namespace movari {
 
 class ConsoleSession;
 class ConsoleWindow;
+class Presence;
 class LoginView;
 class SignIn;
 
@@ -55,8 +56,9 @@ private:
 // exists once the browsers are created; before that the entry does nothing.
 class ConsoleLauncher final : public ConsoleEntry {
 public:
-    ConsoleLauncher(Settings& settings, ConsoleWindow& window, std::function<int(int)> twipsToPixels)
-        : m_settings(settings), m_window(window), m_px(std::move(twipsToPixels)) {}
+    ConsoleLauncher(Settings& settings, ConsoleWindow& window, Presence& presence,
+                    std::function<int(int)> twipsToPixels)
+        : m_settings(settings), m_window(window), m_presence(presence), m_px(std::move(twipsToPixels)) {}
     void attach(ConsoleSession* session, SignIn* signIn) {
         m_session = session;
         m_signIn = signIn;
@@ -72,10 +74,13 @@ public:
     void showConsoleWindow() override;
     void consoleMouseDown() override;
     void showNotice() override;
+    void tellPresence() override;
+    void tellLoginPresence() override;
 
 private:
     Settings& m_settings;
     ConsoleWindow& m_window;
+    Presence& m_presence;
     std::function<int(int)> m_px;
     ConsoleSession* m_session = nullptr;
     SignIn* m_signIn = nullptr;

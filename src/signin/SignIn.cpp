@@ -490,18 +490,8 @@ void SignIn::stopConsoleReady() {
     m_consoleReadyTimer->stop();
 }
 
-void SignIn::runOnConsole(const QString& script) {
-    if (m_console)
-        m_console->page().runScript(script);
-}
-
-void SignIn::sendPresence() {
-    if (m_ynoline == QLatin1String("1") || m_ynoline == QLatin1String("2") || m_ynoline == QLatin1String("0"))
-        runOnConsole(QStringLiteral("chgzt(") + m_ynoline + QLatin1Char(')'));
-}
-
 void SignIn::onConsoleReadyDue() {
-    sendPresence();
+    m_entry.tellPresence();
     m_menuEnabled = true;
     m_entry.injectClient();
     m_consoleReady = true;
@@ -518,11 +508,7 @@ void SignIn::onConsoleReadyDue() {
     if (firstTime)
         m_accounts.moveAccountToTop();
     m_awaitingConsole = false;
-    if (m_loginPresence == 2)
-        runOnConsole(QStringLiteral("chgzt(2)"));
-    else if (m_loginPresence == 3)
-        runOnConsole(QStringLiteral("chgzt(0)"));
-    m_loginPresence = 0;
+    m_entry.tellLoginPresence();
     Q_EMIT idleSettingDue();
     if (m_console) {
         QPointer<SignIn> self(this);
@@ -534,7 +520,7 @@ void SignIn::onConsoleReadyDue() {
     m_entry.injectClient();
     m_entry.readConsoleConfig();
     Q_EMIT capsLockWatchStopRequested();
-    sendPresence();
+    m_entry.tellPresence();
     m_consoleReadyTimer->stop();
     if (firstTime)
         m_entry.showConsoleWindow();

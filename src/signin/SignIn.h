@@ -1,12 +1,12 @@
 #pragma once
 
+#include "platform/ManagedTimer.h"
+#include "platform/TimerSource.h"
 #include "signin/AccountKeeper.h"
 #include "signin/ConsoleEntry.h"
 #include "signin/FirstStageAnswer.h"
-#include "platform/ManagedTimer.h"
 #include "signin/MessagePresenter.h"
 #include "signin/SignInForm.h"
-#include "platform/TimerSource.h"
 
 #include <QObject>
 #include <QPointer>
@@ -108,12 +108,6 @@ public:
     void startConsoleReady();
     void stopConsoleReady();
 
-    // Presence (YNOline "1", "2", "0") and the login window's choice (0 none,
-    // 1 online, 2 away, 3 invisible), applied by the console-ready step.
-    void setPresence(const QString& ynoline) { m_ynoline = ynoline; }
-    void setLoginPresence(int choice) { m_loginPresence = choice; }
-    int loginPresence() const { return m_loginPresence; }
-
     State state() const { return m_state; }
     bool buttonEnabled() const { return m_buttonEnabled; }
     int loginAttempts() const { return m_loginAttempts; }
@@ -200,9 +194,6 @@ private:
     // A hidden sign-in page lost its renderer: its load will never complete.
     void signInPageEnded(LoadState& load, const QString& page, const QString& reason);
 
-    void runOnConsole(const QString& script);
-    void sendPresence();
-
     SignInConfig m_config;
     SignInForm& m_form;
     AccountKeeper& m_accounts;
@@ -250,8 +241,6 @@ private:
     QString m_noticeText;
     NoticePageValues m_notice;
     bool m_noticeRead = false;
-    QString m_ynoline = QStringLiteral("1");
-    int m_loginPresence = 0;
 };
 
 } // namespace movari

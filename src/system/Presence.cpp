@@ -3,6 +3,8 @@
 #include "core/SharedState.h"
 #include "system/SystemLog.h"
 
+#include <utility>
+
 namespace movari {
 
 Presence::Presence(const SharedState& shared, std::function<void(const QString&)> runScript, QObject* parent)
@@ -36,8 +38,18 @@ void Presence::chooseFromTray(const QString& code) {
 }
 
 void Presence::chooseBeforeSignIn(const QString& code) {
-    if (isPresenceCode(code))
-        setCode(code);
+    if (!isPresenceCode(code))
+        return;
+    setCode(code);
+    m_loginChoice = code == Online ? QString() : code;
+}
+
+void Presence::tellPage() {
+    sendToPage(m_code);
+}
+
+void Presence::tellPageLoginChoice() {
+    sendToPage(std::exchange(m_loginChoice, QString()));
 }
 
 void Presence::switchTo(const QString& code) {

@@ -41,6 +41,11 @@ public:
     void chooseFromTray(const QString& code);
     // The login window's choice: known at once, told to the page when the console is ready.
     void chooseBeforeSignIn(const QString& code);
+    // The console-ready step: the page is told the presence the client holds;
+    // then, once after sign-in, an away or invisible choice of the login window
+    // (the page may have reported its own presence meanwhile).
+    void tellPage();
+    void tellPageLoginChoice();
     // Takes the presence at once and asks the page for it (the idle watch).
     void switchTo(const QString& code);
     // Asks the page for a presence without changing what the client knows.
@@ -77,6 +82,8 @@ private:
     const SharedState& m_shared;
     std::function<void(const QString&)> m_runScript;
     QString m_code = Online;
+    // Away or invisible chosen on the login window, until told to the page.
+    QString m_loginChoice;
 };
 
 } // namespace movari

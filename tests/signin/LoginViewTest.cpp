@@ -1,5 +1,6 @@
 #include "FakeBrowser.h"
 #include "FakeTimerSource.h"
+#include "QuietConsoleEntry.h"
 #include "TempHome.h"
 
 #include "alerts/view/ConfirmationPopup.h"
@@ -18,6 +19,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
 
@@ -66,7 +68,7 @@ protected:
     LoginView* view = nullptr;
     ViewHost host{view};
     AccountKeeper accounts;
-    ConsoleEntry console;
+    QuietConsoleEntry console;
     NoMessages messages;
     FakeTimerSource timers;
     std::unique_ptr<SignIn> signIn;
@@ -202,12 +204,15 @@ TEST_F(LoginViewTest, LinksAreUnderlinedWhileThePointerIsOverThem) {
     EXPECT_FALSE(link->font().underline());
 }
 
-TEST_F(LoginViewTest, PresenceChoiceGoesToTheSignIn) {
+TEST_F(LoginViewTest, PresenceChoiceIsAnnounced) {
     auto* menu = view->findChild<QMenu*>(QStringLiteral("presenceMenu"));
     ASSERT_NE(menu, nullptr);
+    QSignalSpy chosen(view, &LoginView::presenceChosen);
     menu->findChild<QAction*>(QStringLiteral("presenceInvisible"))->trigger();
     EXPECT_EQ(view->ynoline(), QStringLiteral("0"));
-    EXPECT_EQ(signIn->loginPresence(), 3);
+    ASSERT_EQ(chosen.count(), 1);
+    EXPECT_EQ(chosen.at(0).at(0).toString(), QStringLiteral("0"));
+    EXPECT_EQ(chosen.at(0).at(1).toInt(), 3);
 }
 
 TEST_F(LoginViewTest, KeyboardTypesIntoThePasswordBox) {

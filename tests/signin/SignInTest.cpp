@@ -43,6 +43,9 @@ public:
     void showConsoleWindow() override { calls << QStringLiteral("show"); }
     void consoleMouseDown() override { calls << QStringLiteral("mousedown"); }
     void showNotice() override { calls << QStringLiteral("notice"); }
+    bool openConsole(const QString&) override { return false; }
+    void tellPresence() override { calls << QStringLiteral("presence"); }
+    void tellLoginPresence() override { calls << QStringLiteral("loginPresence"); }
 
     SignInFields fields;
     QMap<QString, QString> settings{{QStringLiteral("ms"), QStringLiteral("1")},
@@ -210,8 +213,6 @@ TEST_F(SignInTest, ManualSignInConfirmsAndLoadsTheConsole) {
 }
 
 TEST_F(SignInTest, ConsoleReadyStepConnectsThePageOnce) {
-    signIn->setPresence(QStringLiteral("2"));
-    signIn->setLoginPresence(2);
     console.recording.elements[QStringLiteral("uname")] = QStringLiteral("小王");
     signIn->press();
     timers.advance(1600);
@@ -225,11 +226,9 @@ TEST_F(SignInTest, ConsoleReadyStepConnectsThePageOnce) {
     EXPECT_FALSE(signIn->awaitingConsole());
     EXPECT_TRUE(signIn->menuEnabled());
     EXPECT_EQ(signIn->displayName(), QStringLiteral("小王"));
-    EXPECT_EQ(signIn->loginPresence(), 0);
-    EXPECT_EQ(console.scripts(),
-              (QStringList{QStringLiteral("chgzt(2)"), QStringLiteral("chgzt(2)"), QStringLiteral("chgzt(2)")}));
-    EXPECT_EQ(host.calls, (QStringList{"inject", "front", "stats", "top", "idle", "inject", "readConsoleConfig", "caps",
-                                       "show", "mousedown"}));
+    // The presence is told before and after the client object arrives, the login window's choice once.
+    EXPECT_EQ(host.calls, (QStringList{"presence", "inject", "front", "stats", "top", "loginPresence", "idle", "inject",
+                                       "readConsoleConfig", "caps", "presence", "show", "mousedown"}));
 
     // The delayed notice follows after ad.Delay, once.
     timers.advance(2999);

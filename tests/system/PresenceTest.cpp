@@ -119,3 +119,31 @@ TEST(PresenceTooltip, ComposesNameStateAccountAndCounters) {
     EXPECT_EQ(Presence::stateWord(QStringLiteral("9")), QString());
     EXPECT_EQ(Presence::signedOutTooltip(), QStringLiteral("MOVARI "));
 }
+
+// The console-ready step tells the page what the client holds, then the login window's choice once: a page that
+// reported its own presence in between is put back to what the agent chose.
+TEST_F(PresenceTest, LoginChoiceIsToldOnceAfterWhatThePageReported) {
+    const struct {
+        const char* chosen;
+        const char* reportedMeanwhile;
+        QStringList told;
+    } cases[] = {
+        {"2", "1", {"chgzt(1)", "chgzt(2)", "chgzt(1)"}},
+        {"0", "", {"chgzt(0)", "chgzt(0)", "chgzt(0)"}},
+        {"1", "2", {"chgzt(2)", "chgzt(2)"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.chosen);
+        SharedState state;
+        QStringList told;
+        Presence p{state, [&told](const QString& script) { told << script; }};
+        p.chooseBeforeSignIn(QString::fromLatin1(c.chosen));
+        if (*c.reportedMeanwhile)
+            p.reportFromPage(QString::fromLatin1(c.reportedMeanwhile));
+        p.tellPage();
+        p.tellPageLoginChoice();
+        p.tellPage();
+        p.tellPageLoginChoice(); // a second console-ready step: the choice was told already
+        EXPECT_EQ(told, c.told);
+    }
+}

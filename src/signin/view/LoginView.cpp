@@ -491,10 +491,6 @@ void LoginView::setPresence(const QString& ynoline, int choice) {
     m_ynoline = ynoline;
     for (QToolButton* picture : m_presence)
         picture->setVisible(picture->objectName() == QStringLiteral("presence") + ynoline);
-    if (m_signIn) {
-        m_signIn->setPresence(ynoline);
-        m_signIn->setLoginPresence(choice);
-    }
     Q_EMIT presenceChosen(ynoline, choice);
 }
 
