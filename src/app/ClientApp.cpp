@@ -16,7 +16,9 @@
 #include "core/SettingsFile.h"
 #include "core/Startup.h"
 #include "platform/DialogFolders.h"
+#include "platform/IdleSourceChain.h"
 #include "platform/WorkingSet.h"
+#include "platform/dbus/ScreenLockWatch.h"
 #include "platform/qt/WebEngineBrowser.h"
 #include "platform/x11/X11GlobalShortcut.h"
 #include "platform/x11/X11IdleSource.h"
@@ -83,7 +85,8 @@ ClientApp::ClientApp(QString programDir, ServiceConfig config, QObject* parent)
                      if (m_console)
                          m_console->console().runScript(script);
                  }),
-      m_idleSource(QGuiApplication::platformName() == QLatin1String("xcb") ? X11IdleSource::open() : nullptr),
+      // The compositor, the desktop's services, then the X server: the first that tells the idle time.
+      m_idleSource(openDesktopIdleSource([]() -> std::unique_ptr<IdleSource> { return X11IdleSource::open(); }).source),
       m_idleWatch(m_presence, m_shared, m_timers, m_idleSource.get()),
       m_connectivity(m_shared, m_presence, m_idleWatch, [this] { return m_networkState.statusText(); }),
       m_trayModel(m_shared), m_trayMenu(m_settings.menu(), m_trayMenuState, trayMenuHandlers()),
@@ -316,6 +319,11 @@ TrayMenuHandlers ClientApp::trayMenuHandlers() {
     h.idleNone = [this] { m_settings.chooseIdleNone(); };
     h.idleAway = [this] { m_settings.chooseIdleAway(); };
     h.idleInvisible = [this] { m_settings.chooseIdleInvisible(); };
+    h.lockAway = [this] {
+        const bool on = !m_idleWatch.awayWhenLocked();
+        m_idleWatch.setAwayWhenLocked(on);
+        m_trayMenuState.setAwayWhenLocked(on);
+    };
     h.defaultSize = [this] { m_settings.chooseDefaultSize(); };
     h.fullScreen = [this] { m_settings.chooseFullScreen(); };
     h.autoStart = [this] { m_settings.toggleAutoStart(); };
@@ -624,6 +632,10 @@ void ClientApp::watchSleep() {
     // connectivity watch checks again. Without a system bus the watch says so once.
     m_sleepWatch = std::make_unique<SleepWatch>();
     connect(m_sleepWatch.get(), &SleepWatch::resumed, this, [this] { m_connectivity.checkNow(); });
+    // The session's screen lock makes an online agent away until it is unlocked.
+    m_lockWatch = std::make_unique<ScreenLockWatch>();
+    connect(m_lockWatch.get(), &ScreenLockWatch::locked, &m_idleWatch, &IdleWatch::screenLocked);
+    connect(m_lockWatch.get(), &ScreenLockWatch::unlocked, &m_idleWatch, &IdleWatch::screenUnlocked);
 }
 
 void ClientApp::dropSignInBrowsersWhenDone() {

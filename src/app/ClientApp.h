@@ -75,6 +75,7 @@ class Desktop;
 class GlobalShortcut;
 class ScriptBridge;
 class SecondaryWindowSet;
+class ScreenLockWatch;
 class SleepWatch;
 class WebEngineBrowser;
 struct PageAreas;
@@ -163,7 +164,7 @@ private:
     bool handleClose();
     void showBrowserWindowConfirmation(const QString& text, const QString& script);
     void dropSignInBrowsersWhenDone();
-    // After sleep the connectivity watch checks again.
+    // After sleep the connectivity watch checks again; the screen lock reaches the idle watch.
     void watchSleep();
     // A file or the store could not be written: the agent is told in a message that stays.
     void reportSaveFailure(const QString& message);
@@ -253,6 +254,7 @@ private:
     // The browser window's confirmation ("WbFrmConfrim", "TopConfrim").
     std::unique_ptr<ConfirmationPopup> m_browserWindowConfirmation;
     std::unique_ptr<SleepWatch> m_sleepWatch;
+    std::unique_ptr<ScreenLockWatch> m_lockWatch;
     bool m_signingOut = false;
 };
 

@@ -1,5 +1,7 @@
 #include "system/IdleWatch.h"
 
+#include <utility>
+
 #include "core/SharedState.h"
 #include "platform/IdleSource.h"
 #include "platform/TimerSource.h"
@@ -122,6 +124,26 @@ void IdleWatch::check() {
     m_autoSwitched = true;
     qCInfo(lcSystem) << "no input for" << *idle / 1000 << "s: presence" << code;
     Q_EMIT switched(code);
+}
+
+void IdleWatch::screenLocked() {
+    if (!m_awayWhenLocked || !m_shared.consoleReady || !m_presence.isOnline())
+        return;
+    Q_EMIT switching();
+    m_presence.switchTo(Presence::Away);
+    m_lockSwitched = true;
+    qCInfo(lcSystem) << "screen locked: presence away";
+    Q_EMIT switched(Presence::Away);
+}
+
+void IdleWatch::screenUnlocked() {
+    if (!std::exchange(m_lockSwitched, false))
+        return;
+    if (m_presence.code() != Presence::Away)
+        return;
+    m_presence.switchTo(Presence::Online);
+    qCInfo(lcSystem) << "screen unlocked: back online";
+    Q_EMIT returnedOnline();
 }
 
 } // namespace movari

@@ -76,6 +76,14 @@ public:
     // One check: back online after input, or away/invisible after the leave time.
     void check();
 
+    // The session's screen lock. Locked: an online agent goes away at once
+    // (when that switch is on and the console is ready). Unlocked: an agent
+    // this switch made away comes back online; a presence chosen meanwhile stays.
+    void screenLocked();
+    void screenUnlocked();
+    void setAwayWhenLocked(bool on) { m_awayWhenLocked = on; }
+    bool awayWhenLocked() const { return m_awayWhenLocked; }
+
 Q_SIGNALS:
     // The agent is about to be switched automatically: alert flashing stops.
     void switching();
@@ -99,6 +107,8 @@ private:
     QString m_leaveTime = DefaultLeaveTime;
     double m_leaveMinutes = 1.0;
     bool m_autoSwitched = false;
+    bool m_awayWhenLocked = true;
+    bool m_lockSwitched = false;
     bool m_noSourceLogged = false;
     bool m_unknownIdleLogged = false;
 };

@@ -29,6 +29,9 @@ public:
     // The tray entry "打开自动登录" follows the auto-login owner.
     void setAutoLogin(bool on) { m_autoLogin = on; }
     bool autoLogin() const { return m_autoLogin; }
+    // "锁屏时切换离开": the screen lock makes an online agent away.
+    void setAwayWhenLocked(bool on) { m_awayWhenLocked = on; }
+    bool awayWhenLocked() const { return m_awayWhenLocked; }
 
     // The page's hot key number "1" to "12" renames the open and hot-key
     // entries after that function key; another text changes nothing.
@@ -46,6 +49,7 @@ private:
     int m_alertMode = 0;
     bool m_sound = false;
     bool m_autoLogin = false;
+    bool m_awayWhenLocked = true;
     QString m_openWindowCaption = OpenWindowCaption;
     QString m_hotKeyCaption = HotKeyCaption;
     QString m_idleAwayCaption = IdleAwayCaption;

@@ -216,3 +216,53 @@ TEST(IdleWatchWithoutDesktop, StaysOffAndSaysSoOnce) {
     const QStringList offLines = g_logLines.filter(QStringLiteral("idle watch off"));
     EXPECT_EQ(offLines.size(), 1) << g_logLines.join(u'\n').toStdString();
 }
+
+// The screen lock: an online agent goes away at once and comes back on unlock; what the agent chose stays theirs.
+TEST_F(IdleWatchTest, ScreenLockMakesAnOnlineAgentAwayUntilUnlocked) {
+    QSignalSpy switched(&watch, &IdleWatch::switched);
+    QSignalSpy back(&watch, &IdleWatch::returnedOnline);
+    watch.screenLocked();
+    EXPECT_EQ(presence.code(), Presence::Away);
+    EXPECT_EQ(scripts, QStringList{QStringLiteral("chgzt(2)")});
+    ASSERT_EQ(switched.count(), 1);
+    EXPECT_EQ(switched[0][0].toString(), Presence::Away);
+    watch.screenLocked(); // a second source telling the same lock
+    EXPECT_EQ(scripts.size(), 1);
+    watch.screenUnlocked();
+    EXPECT_EQ(presence.code(), Presence::Online);
+    EXPECT_EQ(scripts.last(), QStringLiteral("chgzt(1)"));
+    EXPECT_EQ(back.count(), 1);
+    watch.screenUnlocked();
+    EXPECT_EQ(scripts.size(), 2) << "an unlock without a lock of ours changes nothing";
+}
+
+TEST_F(IdleWatchTest, ScreenLockLeavesAloneWhatItDidNotSwitch) {
+    const struct {
+        const char* name;
+        bool consoleReady;
+        bool switchOn;
+        QString before;   // the presence at the lock
+        QString meantime; // chosen by the agent while locked (empty: nothing)
+        QString after;    // after the unlock
+    } cases[] = {
+        {"agent already away", true, true, Presence::Away, {}, Presence::Away},
+        {"agent invisible", true, true, Presence::Invisible, {}, Presence::Invisible},
+        {"switch off", true, false, Presence::Online, {}, Presence::Online},
+        {"console not ready", false, true, Presence::Online, {}, Presence::Online},
+        {"agent chose invisible while locked", true, true, Presence::Online, Presence::Invisible, Presence::Invisible},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SharedState state;
+        state.consoleReady = c.consoleReady;
+        Presence p(state, {});
+        p.reportFromPage(c.before);
+        IdleWatch w(p, state, timers, &idle);
+        w.setAwayWhenLocked(c.switchOn);
+        w.screenLocked();
+        if (!c.meantime.isEmpty())
+            p.reportFromPage(c.meantime);
+        w.screenUnlocked();
+        EXPECT_EQ(p.code(), c.after);
+    }
+}

@@ -37,6 +37,8 @@ TrayMenu::TrayMenu(const SettingsMenuModel& settings, const TrayMenuState& state
     m_idleInvisible =
         addEntry(idle, QStringLiteral("idleInvisible"), TrayMenuState::IdleInvisibleCaption, true, h.idleInvisible);
     m_idleAway = addEntry(idle, QStringLiteral("idleAway"), TrayMenuState::IdleAwayCaption, true, h.idleAway);
+    idle->addSeparator();
+    m_lockAway = addEntry(idle, QStringLiteral("lockAway"), QStringLiteral("锁屏时切换离开"), true, h.lockAway);
 
     QMenu* size = addMenu(QStringLiteral("默认窗口大小"));
     size->setObjectName(QStringLiteral("windowSizeMenu"));
@@ -101,6 +103,7 @@ void TrayMenu::refresh() {
     m_idleNone->setChecked(m_settings.idleNone);
     m_idleInvisible->setChecked(m_settings.idleInvisible);
     m_idleAway->setChecked(m_settings.idleAway);
+    m_lockAway->setChecked(m_state.awayWhenLocked());
     m_defaultSize->setChecked(m_settings.defaultSize);
     m_fullScreen->setChecked(m_settings.fullScreen);
     m_hotKey->setChecked(m_settings.hotKey);

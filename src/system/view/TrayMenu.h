@@ -26,6 +26,7 @@ struct TrayMenuHandlers {
     std::function<void()> idleNone;      // "无任何操作"
     std::function<void()> idleInvisible; // "5分钟无动作自动隐身" (or the leave-time caption)
     std::function<void()> idleAway;      // "5分钟无动作切换离开" (or the leave-time caption)
+    std::function<void()> lockAway;      // "锁屏时切换离开"
     std::function<void()> defaultSize;   // "默认窗口"
     std::function<void()> fullScreen;    // "自动全屏"
     std::function<void()> hotKey;        // "启用F8热键" (or the chosen key)
@@ -68,6 +69,7 @@ private:
     QAction* m_edgeHide = nullptr;
     QAction* m_autoLogin = nullptr;
     QAction* m_autoStart = nullptr;
+    QAction* m_lockAway = nullptr;
     QAction* m_idleNone = nullptr;
     QAction* m_idleInvisible = nullptr;
     QAction* m_idleAway = nullptr;
