@@ -506,6 +506,11 @@ void ClientApp::setUpCaptureWindow(CaptureWindow& window) {
     window.setSaveHandler([this](const QImage& picture) { m_capture.savePicture(picture); });
 }
 
+void ClientApp::captureUnreadable(const QString& message) {
+    m_messages.showTimedMessage(message, QStringLiteral("MOVARI"), MessagePresenter::Icon::Exclamation, 0);
+    m_capture.endWithoutResult();
+}
+
 void ClientApp::connectCapture() {
     m_capture.setTool(&m_captureTool);
     // A capture that keeps the console window up still leaves the alert windows above it.

@@ -20,6 +20,7 @@
 #include "core/SharedState.h"
 #include "platform/IdleSource.h"
 #include "platform/QtTimerSource.h"
+#include "platform/portal/PortalScreenGrabber.h"
 #include "platform/qt/DesktopNetworkState.h"
 #include "platform/qt/QtDesktop.h"
 #include "platform/x11/X11ScreenGrabber.h"
@@ -149,6 +150,8 @@ private:
     void connectTray();
     void connectCapture();
     void setUpCaptureWindow(CaptureWindow& window);
+    // No picture of the screen: the agent is told and the capture ends.
+    void captureUnreadable(const QString& message);
     void connectFileSending();
     TrayMenuHandlers trayMenuHandlers();
     // The alerts and notice cards reach the console page and the other areas.
@@ -239,7 +242,15 @@ private:
     // capture), the console window as the capture sees it, and the session that
     // serves the page ("jietu1").
     X11ScreenGrabber m_screenGrabber;
-    CaptureWindowOnDemand m_captureTool{m_screenGrabber, [this](CaptureWindow& w) { setUpCaptureWindow(w); }};
+    // Each capture's screen: the desktop's screenshot service on a Wayland
+    // session (the X server cannot read other programs' windows there), else the X server.
+    std::unique_ptr<PortalScreenGrabber> m_portalScreen{
+        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ? nullptr : std::make_unique<PortalScreenGrabber>()};
+    SyncScreenGrabberAdapter m_x11Screen{m_screenGrabber};
+    CaptureWindowOnDemand m_captureTool{
+        m_screenGrabber, m_portalScreen ? static_cast<AsyncScreenGrabber&>(*m_portalScreen) : m_x11Screen,
+        [this](CaptureWindow& w) { setUpCaptureWindow(w); },
+        [this](const QString& message) { captureUnreadable(message); }};
     WidgetCaptureHost m_captureHost{m_window, [this] { return m_settings.menu().onTop; },
                                     [this](bool on) { m_window.setTopmost(on); }};
     CaptureSession m_capture{m_timers, m_captureHost};

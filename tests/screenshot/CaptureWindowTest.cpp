@@ -1,4 +1,5 @@
 #include "screenshot/view/CaptureWindow.h"
+#include "platform/AsyncScreenGrabber.h"
 #include "screenshot/view/CaptureToolbar.h"
 #include "screenshot/view/CaptureWindowOnDemand.h"
 
@@ -103,12 +104,15 @@ INSTANTIATE_TEST_SUITE_P(PixelRatio, CaptureWindowTest, ::testing::Values(1.0, 2
 // The capture window is built by the first capture, set up once, and reused.
 TEST(CaptureWindowOnDemandTest, FirstOpenBuildsAndSetsUpTheWindowOnce) {
     FakeScreenGrabber grabber(QSize(200, 100), 1.0);
+    SyncScreenGrabberAdapter source(grabber);
     int setUps = 0;
     int cancelled = 0;
-    CaptureWindowOnDemand tool(grabber, [&](CaptureWindow& window) {
-        ++setUps;
-        window.setCancelHandler([&] { ++cancelled; });
-    });
+    CaptureWindowOnDemand tool(grabber, source,
+                               [&](CaptureWindow& window) {
+                                   ++setUps;
+                                   window.setCancelHandler([&] { ++cancelled; });
+                               },
+                               {});
     // Asking whether it is open, or closing it, builds nothing.
     EXPECT_FALSE(tool.isOpen());
     tool.close();
@@ -130,4 +134,61 @@ TEST(CaptureWindowOnDemandTest, FirstOpenBuildsAndSetsUpTheWindowOnce) {
     EXPECT_EQ(grabber.grabs, 2);
     tool.close();
     EXPECT_FALSE(tool.isOpen());
+}
+
+// A screen source that answers later, as the desktop's screenshot service does.
+class LaterScreenSource final : public AsyncScreenGrabber {
+public:
+    void requestScreen(QPoint, Done done) override { m_done = std::move(done); }
+    void cancelRequest() override { m_done = nullptr; }
+    bool requestRunning() const override { return bool(m_done); }
+    void answer(const ScreenAnswer& a) {
+        Done done = std::exchange(m_done, nullptr);
+        done(a);
+    }
+
+private:
+    Done m_done;
+};
+
+// Until the screen comes the tool counts as open; a screen that cannot be read is never shown, the agent is told.
+TEST(CaptureWindowOnDemandTest, WaitsForTheScreenAndNeverShowsAnUnreadOne) {
+    FakeScreenGrabber grabber(QSize(200, 100), 1.0);
+    LaterScreenSource later;
+    QStringList told;
+    CaptureWindowOnDemand tool(grabber, later, {}, [&](const QString& message) { told << message; });
+
+    tool.open();
+    EXPECT_TRUE(tool.isOpen()) << "waiting for the screen";
+    EXPECT_FALSE(tool.built());
+    ScreenAnswer good;
+    good.picture = grabber.grabScreenAt({});
+    later.answer(good);
+    ASSERT_TRUE(tool.built());
+    EXPECT_TRUE(tool.window().isOpen());
+    EXPECT_EQ(tool.window().grab().size(), QSize(200, 100));
+    tool.close();
+
+    tool.open();
+    ScreenAnswer unread;
+    unread.reason = QStringLiteral("the portal answered 2");
+    unread.agentMessage = QStringLiteral("无法截取屏幕：系统截屏服务出错");
+    later.answer(unread);
+    EXPECT_FALSE(tool.isOpen());
+    EXPECT_EQ(told, QStringList{unread.agentMessage});
+
+    // Closed while waiting: the request is forgotten and nothing opens.
+    tool.open();
+    tool.close();
+    EXPECT_FALSE(later.requestRunning());
+    EXPECT_FALSE(tool.isOpen());
+
+    // The X server's plain black picture (a screen it may not read) is refused too.
+    FakeScreenGrabber black(QSize(200, 100), 1.0, Qt::black);
+    SyncScreenGrabberAdapter blackSource(black);
+    CaptureWindowOnDemand blackTool(black, blackSource, {}, [&](const QString& message) { told << message; });
+    blackTool.open();
+    EXPECT_FALSE(blackTool.isOpen());
+    EXPECT_FALSE(blackTool.built());
+    EXPECT_EQ(told.size(), 2);
 }

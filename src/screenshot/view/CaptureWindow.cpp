@@ -66,7 +66,11 @@ CaptureWindow::CaptureWindow(ScreenGrabber& grabber)
 CaptureWindow::~CaptureWindow() = default;
 
 void CaptureWindow::open() {
-    m_screen = m_grabber.grabScreenAt(QCursor::pos());
+    openWith(m_grabber.grabScreenAt(QCursor::pos()));
+}
+
+void CaptureWindow::openWith(const ScreenPicture& screen) {
+    m_screen = screen;
     if (m_screen.image.isNull())
         qCWarning(lcCapture) << "the screen could not be read";
     m_picture = m_screen.image;

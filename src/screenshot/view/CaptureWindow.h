@@ -39,8 +39,10 @@ public:
     // The selected picture (with its drawings), to be saved ("保存").
     void setSaveHandler(std::function<void(const QImage&)> handler) { m_save = std::move(handler); }
 
-    // CaptureTool
+    // CaptureTool: grabs the screen under the pointer and opens over it.
     void open() override;
+    // Opens over a picture of the screen taken elsewhere (the desktop's screenshot service).
+    void openWith(const ScreenPicture& screen);
     bool isOpen() const override { return isVisible(); }
     void close() override { hide(); }
 

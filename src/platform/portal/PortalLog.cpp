@@ -1,0 +1,3 @@
+#include "platform/portal/PortalLog.h"
+
+Q_LOGGING_CATEGORY(lcPortal, "movari.platform.portal", QtInfoMsg)
