@@ -7,8 +7,8 @@ namespace movari {
 // around the QApplication, so that all of them run the client the same way.
 
 // Before the QApplication exists: the allocator's give-back limits, the
-// shared OpenGL contexts the browser engine needs and the scheme of the
-// page's calls.
+// display platform (DisplayPlatform), the shared OpenGL contexts the browser
+// engine needs and the scheme of the page's calls.
 void prepareClientProcess();
 
 // Right after the QApplication exists: the client lives on in the tray when its
