@@ -135,6 +135,14 @@ void ConversationPanel::click(int index) {
     runScript(openScript(row.id, row.source));
 }
 
+void ConversationPanel::dismiss(int index) {
+    if (index < 0 || index >= int(m_rows.size()))
+        return;
+    m_out.stopTipBlink();
+    runScript(AlertCenter::ClearSoundScript);
+    removeRow(std::size_t(index));
+}
+
 void ConversationPanel::removeByName(const QString& name) {
     if (m_ignoreNextRemoval) {
         m_ignoreNextRemoval = false;

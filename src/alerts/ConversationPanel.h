@@ -81,6 +81,8 @@ public:
     void click(int row);
     // "fankui": the row of this name goes. The first request after a click is ignored.
     void removeByName(const QString& name);
+    // "忽略" on one conversation: its row goes and the page's sound stops; nothing opens.
+    void dismiss(int row);
     // Every row goes and the panel hides.
     void clear();
     // "忽略全部": the page's sound, the tip window and the flash stop; every row goes.

@@ -112,6 +112,11 @@ ClientApp::ClientApp(QString programDir, ServiceConfig config, QObject* parent)
     connectAutoStart();
     connectCapture();
     connectAlerts();
+    // On a Wayland platform the panel cannot be placed at the tray: conversations come as desktop notifications.
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+        m_alertDesk.setDesktopNotifications(true);
+        m_trayMenuState.setDesktopNotifications(true);
+    }
     connectFileSending();
 
     connectMaintenance();
@@ -329,6 +334,11 @@ TrayMenuHandlers ClientApp::trayMenuHandlers() {
     h.autoStart = [this] { m_settings.toggleAutoStart(); };
     h.autoLogin = [this] { m_autoLogin.toggleFromTray(m_signIn.isConsoleReady()); };
     h.sound = [this] { m_alertDesk.center().toggleSound(); };
+    h.desktopNotifications = [this] {
+        const bool on = !m_alertDesk.desktopNotifications();
+        m_alertDesk.setDesktopNotifications(on);
+        m_trayMenuState.setDesktopNotifications(on);
+    };
     h.alertMode = [this](int mode) { m_alertDesk.center().chooseAlertMode(mode); };
     h.openWindow = [this] { openFromTray(); };
     h.feedback = [this] { m_maintenance.feedbackFromTray(); };

@@ -32,6 +32,9 @@ public:
     // "锁屏时切换离开": the screen lock makes an online agent away.
     void setAwayWhenLocked(bool on) { m_awayWhenLocked = on; }
     bool awayWhenLocked() const { return m_awayWhenLocked; }
+    // "系统通知提醒": conversations also as desktop notifications.
+    void setDesktopNotifications(bool on) { m_desktopNotifications = on; }
+    bool desktopNotifications() const { return m_desktopNotifications; }
 
     // The page's hot key number "1" to "12" renames the open and hot-key
     // entries after that function key; another text changes nothing.
@@ -50,6 +53,7 @@ private:
     bool m_sound = false;
     bool m_autoLogin = false;
     bool m_awayWhenLocked = true;
+    bool m_desktopNotifications = false;
     QString m_openWindowCaption = OpenWindowCaption;
     QString m_hotKeyCaption = HotKeyCaption;
     QString m_idleAwayCaption = IdleAwayCaption;

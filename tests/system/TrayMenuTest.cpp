@@ -126,6 +126,7 @@ TEST_F(TrayMenuTest, TopLevelOrderWithSeparatorsAndSubmenus) {
         QStringLiteral("启用F8热键"),
         QStringLiteral("-"),
         QStringLiteral("音效开关"),
+        QStringLiteral("系统通知提醒"),
         QStringLiteral("当前来消息时"),
         QStringLiteral("打开主窗体(F 8)"),
         QStringLiteral("问题反馈"),

@@ -1,10 +1,12 @@
 #include "alerts/desk/AlertDesk.h"
 
+#include "alerts/desk/ConversationNotifications.h"
 #include "alerts/view/ConfirmationPopup.h"
 #include "alerts/view/ConversationPanelView.h"
 #include "alerts/view/TipWindowView.h"
 #include "core/Settings.h"
 #include "core/SharedState.h"
+#include "platform/dbus/DesktopNotifications.h"
 #include "signin/MessagePresenter.h"
 #include "signin/SignIn.h"
 #include "system/TrayIconModel.h"
@@ -62,6 +64,19 @@ QWidget* AlertDesk::panelWidget() const {
 
 QWidget* AlertDesk::tipWidget() const {
     return m_tipView.get();
+}
+
+void AlertDesk::setDesktopNotifications(bool on) {
+    if (on && !m_conversationNotifications) {
+        m_desktopNotifications = std::make_unique<DesktopNotifications>();
+        m_conversationNotifications = std::make_unique<ConversationNotifications>(m_panel, *m_desktopNotifications);
+    }
+    if (m_conversationNotifications)
+        m_conversationNotifications->setEnabled(on);
+}
+
+bool AlertDesk::desktopNotifications() const {
+    return m_conversationNotifications && m_conversationNotifications->enabled();
 }
 
 void AlertDesk::stopFlashShowingPresence() {
@@ -237,6 +252,8 @@ void AlertDesk::panelTextChanged(const QString& text) {
 
 void AlertDesk::conversationRow(const ConversationNotice& notice) {
     m_panel.addOrUpdate(notice);
+    if (m_conversationNotifications)
+        m_conversationNotifications->sync();
 }
 
 void AlertDesk::removeConversationRow(const QString& id, const QString&) {
@@ -281,6 +298,8 @@ void AlertDesk::hidePanelView() {
 
 void AlertDesk::panelChanged() {
     m_panelView->update();
+    if (m_conversationNotifications)
+        m_conversationNotifications->sync();
 }
 
 QPoint AlertDesk::pointer() {

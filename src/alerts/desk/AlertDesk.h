@@ -16,7 +16,9 @@ namespace movari {
 class ConfirmationPopup;
 class ConsoleWindow;
 class ConsoleWindowController;
+class ConversationNotifications;
 class ConversationPanelView;
+class DesktopNotifications;
 class MessagePresenter;
 class Settings;
 class SignIn;
@@ -57,6 +59,11 @@ public:
     void stopFlashShowingPresence();
     // The tip window, when up, goes above a window that was just raised.
     void raiseTip();
+    // The conversations also as desktop notifications (where windows cannot be
+    // placed, instead of the panel at the tray). The bus is reached the first time.
+    void setDesktopNotifications(bool on);
+    bool desktopNotifications() const;
+
     // The agent's display name, which the tip's reminder face shows.
     void setAgentName(const QString& name) { m_agentName = name; }
 
@@ -136,6 +143,8 @@ private:
     TipWindow m_tip;
     std::unique_ptr<TipWindowView> m_tipView;
     std::unique_ptr<ConfirmationPopup> m_consoleConfirmation;
+    std::unique_ptr<DesktopNotifications> m_desktopNotifications;
+    std::unique_ptr<ConversationNotifications> m_conversationNotifications;
     QString m_agentName;
 };
 

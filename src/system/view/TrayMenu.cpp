@@ -49,6 +49,8 @@ TrayMenu::TrayMenu(const SettingsMenuModel& settings, const TrayMenuState& state
     m_hotKey = addEntry(this, QStringLiteral("hotKey"), TrayMenuState::HotKeyCaption, true, h.hotKey);
     addSeparator();
     m_sound = addEntry(this, QStringLiteral("sound"), QStringLiteral("音效开关"), true, h.sound);
+    m_desktopNotifications = addEntry(this, QStringLiteral("desktopNotifications"), QStringLiteral("系统通知提醒"),
+                                      true, h.desktopNotifications);
 
     QMenu* modes = addMenu(QStringLiteral("当前来消息时"));
     modes->setObjectName(QStringLiteral("alertModeMenu"));
@@ -109,6 +111,7 @@ void TrayMenu::refresh() {
     m_hotKey->setChecked(m_settings.hotKey);
 
     m_sound->setChecked(m_state.sound());
+    m_desktopNotifications->setChecked(m_state.desktopNotifications());
     for (int i = 0; i < 4; ++i)
         m_alertModes[i]->setChecked(m_state.alertMode() == i + 1);
 
