@@ -5,7 +5,7 @@
 // record class directly, to tell the bridge's own cost from the class's.
 
 #include "console/ScriptBridge.h"
-#include "platform/RecordingPage.h"
+#include "pagerecorder/RecordingPage.h"
 #include "store/Database.h"
 #include "store/FollowerStore.h"
 #include "store/OnlineVisitorStore.h"

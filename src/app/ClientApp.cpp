@@ -405,24 +405,8 @@ void ClientApp::connectHotKey() {
         m_shortcut = std::make_unique<X11GlobalShortcut>();
     else
         m_shortcut = std::make_unique<NoGlobalShortcut>();
-    HotKey::Outlets out;
-    out.windowVisible = [this] { return m_window.isVisible(); };
-    out.hiddenWhileMaximised = [this] { return m_windowRules.maximisedMark(); };
-    out.showMaximised = [this] { m_windowRules.showMaximisedFromHotKey(); };
-    out.show = [this] { m_windowRules.showFromHotKey(); };
-    out.hide = [this] { m_windowRules.hideFromHotKey(); };
-    // The agent brings the console up: its pending alerts count as seen.
-    out.clearAlertMark = [this] { m_alertDesk.center().clearUnread(); };
-    out.showNetworkFailure = [this] {
-        m_trayModel.setIcon(TrayPicture::NetworkFailure, TrayIconModel::NetworkFailureTip);
-    };
-    out.quietAlerts = [this] {
-        m_windowRules.quietAlertsAfterHotKey();
-        if (m_console && m_shared.consoleReady)
-            m_console->console().runScript(QStringLiteral("mvclient.clear_sound()"));
-    };
     m_hotKey = std::make_unique<HotKey>(
-        *m_shortcut, m_shared, [this] { return m_settings.menu().hotKey; }, std::move(out));
+        *m_shortcut, m_shared, [this] { return m_settings.menu().hotKey; }, m_hotKeyTarget);
 }
 
 void ClientApp::connectAutoStart() {

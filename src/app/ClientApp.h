@@ -12,6 +12,7 @@
 #include "alerts/desk/AlertDesk.h"
 #include "alerts/desk/NoticeDesk.h"
 #include "app/ConsoleFeedback.h"
+#include "app/HotKeyTarget.h"
 #include "app/SignInAdapters.h"
 #include "core/LoginForm.h"
 #include "core/SavedAccounts.h"
@@ -234,6 +235,7 @@ private:
 
     // The hot key: the desktop's key grab, and what the key does.
     std::unique_ptr<GlobalShortcut> m_shortcut;
+    HotKeyTarget m_hotKeyTarget{m_window, m_windowRules, m_alertDesk, m_trayModel};
     std::unique_ptr<HotKey> m_hotKey;
     // Start with the session, and the page's desktop services (outside browser, its own values).
     std::unique_ptr<AutoStart> m_autoStart;

@@ -5,22 +5,9 @@
 
 namespace movari {
 
-namespace {
-
-void call(const std::function<void()>& f) {
-    if (f)
-        f();
-}
-
-bool ask(const std::function<bool()>& f) {
-    return f && f();
-}
-
-} // namespace
-
 HotKey::HotKey(GlobalShortcut& shortcut, const SharedState& shared, std::function<bool()> switchedOn,
-               Outlets outlets)
-    : m_shortcut(shortcut), m_shared(shared), m_switchedOn(std::move(switchedOn)), m_out(std::move(outlets)) {
+               HotKeySurroundings& surroundings)
+    : m_shortcut(shortcut), m_shared(shared), m_switchedOn(std::move(switchedOn)), m_out(surroundings) {
     m_shortcut.setPressedHandler([this] { pressed(); });
 }
 
@@ -59,24 +46,24 @@ void HotKey::release() {
 }
 
 void HotKey::pressed() {
-    const bool visible = ask(m_out.windowVisible);
+    const bool visible = m_out.windowVisible();
     // A window hidden while maximised comes back maximised, switch or not.
-    if (!visible && ask(m_out.hiddenWhileMaximised)) {
-        call(m_out.showMaximised);
+    if (!visible && m_out.hiddenWhileMaximised()) {
+        m_out.showWindowMaximised();
         return;
     }
     const bool on = m_switchedOn && m_switchedOn();
     if (!visible) {
         if (on) {
-            call(m_out.clearAlertMark);
+            m_out.clearAlertMark();
             if (m_shared.network == NetworkState::Failed && !m_shared.quitting)
-                call(m_out.showNetworkFailure);
-            call(m_out.show);
+                m_out.showNetworkFailure();
+            m_out.showWindow();
         }
     } else if (on) {
-        call(m_out.hide);
+        m_out.hideWindow();
     }
-    call(m_out.quietAlerts);
+    m_out.quietAlerts();
 }
 
 } // namespace movari

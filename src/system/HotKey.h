@@ -10,6 +10,26 @@ namespace movari {
 
 struct SharedState;
 
+// What the hot key acts on: the console window, the alerts and the tray.
+class HotKeySurroundings {
+public:
+    virtual ~HotKeySurroundings() = default;
+    virtual bool windowVisible() = 0;
+    // The window was maximised when it was hidden.
+    virtual bool hiddenWhileMaximised() = 0;
+    // The window comes back maximised (whatever the switch says).
+    virtual void showWindowMaximised() = 0;
+    // The window comes back as it was (maximised or normal), edge hiding respected.
+    virtual void showWindow() = 0;
+    virtual void hideWindow() = 0;
+    // The pending-message mark of the alerts is cleared.
+    virtual void clearAlertMark() = 0;
+    // The tray icon shows the network failure.
+    virtual void showNetworkFailure() = 0;
+    // After a show or hide: alerts dismissed and silenced, tray tooltip refreshed.
+    virtual void quietAlerts() = 0;
+};
+
 // The desktop-wide function key that hides and shows the console window.
 // The page names the key once after sign-in ("1" to "12" for F1 to F12); the
 // tray entry "启用F8热键" (whatever key it names by then) decides whether the
@@ -17,25 +37,8 @@ struct SharedState;
 // to it. The key is let go on exit.
 class HotKey {
 public:
-    // What the key acts on; every outlet is optional.
-    struct Outlets {
-        std::function<bool()> windowVisible;
-        // The window was maximised when it was hidden.
-        std::function<bool()> hiddenWhileMaximised;
-        // The window comes back maximised (whatever the switch says).
-        std::function<void()> showMaximised;
-        // The window comes back as it was (maximised or normal), edge hiding respected.
-        std::function<void()> show;
-        std::function<void()> hide;
-        // The pending-message mark of the alerts is cleared.
-        std::function<void()> clearAlertMark;
-        // The tray icon shows the network failure.
-        std::function<void()> showNetworkFailure;
-        // After a show or hide: alerts dismissed and silenced, tray tooltip refreshed.
-        std::function<void()> quietAlerts;
-    };
-
-    HotKey(GlobalShortcut& shortcut, const SharedState& shared, std::function<bool()> switchedOn, Outlets outlets);
+    HotKey(GlobalShortcut& shortcut, const SharedState& shared, std::function<bool()> switchedOn,
+           HotKeySurroundings& surroundings);
     ~HotKey();
 
     HotKey(const HotKey&) = delete;
@@ -58,7 +61,7 @@ private:
     GlobalShortcut& m_shortcut;
     const SharedState& m_shared;
     std::function<bool()> m_switchedOn;
-    Outlets m_out;
+    HotKeySurroundings& m_out;
 };
 
 } // namespace movari

@@ -1,5 +1,5 @@
 #include "console/BridgeReply.h"
-#include "platform/RecordingPage.h"
+#include "pagerecorder/RecordingPage.h"
 
 #include <QJSEngine>
 

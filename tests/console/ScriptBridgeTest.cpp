@@ -1,6 +1,6 @@
 #include "console/ScriptBridge.h"
 #include "console/BridgeServices.h"
-#include "platform/RecordingPage.h"
+#include "pagerecorder/RecordingPage.h"
 #include "store/Database.h"
 #include "store/RemoteHooks.h"
 #include "store/Statement.h"

@@ -1,5 +1,5 @@
 #include "console/ScriptBridge.h"
-#include "platform/RecordingPage.h"
+#include "pagerecorder/RecordingPage.h"
 #include "store/Database.h"
 #include "store/Statement.h"
 

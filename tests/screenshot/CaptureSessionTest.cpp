@@ -1,7 +1,7 @@
 #include "screenshot/CaptureSession.h"
 
 #include "FakeTimerSource.h"
-#include "platform/RecordingPage.h"
+#include "pagerecorder/RecordingPage.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 #include "TrayX11Desktop.h"
 
 #include "platform/QtTimerSource.h"
-#include "platform/RecordingPage.h"
+#include "pagerecorder/RecordingPage.h"
 #include "platform/x11/X11ScreenGrabber.h"
 #include "screenshot/CaptureSession.h"
 #include "screenshot/view/CaptureToolbar.h"

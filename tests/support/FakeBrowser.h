@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/Browser.h"
-#include "platform/RecordingPage.h"
+#include "pagerecorder/RecordingPage.h"
 
 #include <QStringList>
 

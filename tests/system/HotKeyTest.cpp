@@ -12,30 +12,26 @@ using namespace movari;
 namespace {
 
 // The hot key on a fake desktop grab; the window is a visible flag, the
-// outlets note what they were asked to do.
-class HotKeyTest : public ::testing::Test {
+// surroundings note what they were asked to do.
+class HotKeyTest : public ::testing::Test, public HotKeySurroundings {
 protected:
-    HotKey::Outlets outlets() {
-        HotKey::Outlets out;
-        out.windowVisible = [this] { return visible; };
-        out.hiddenWhileMaximised = [this] { return maximised; };
-        out.showMaximised = [this] {
-            calls << QStringLiteral("showMaximised");
-            visible = true;
-        };
-        out.show = [this] {
-            calls << QStringLiteral("show");
-            visible = true;
-        };
-        out.hide = [this] {
-            calls << QStringLiteral("hide");
-            visible = false;
-        };
-        out.clearAlertMark = [this] { calls << QStringLiteral("clearMark"); };
-        out.showNetworkFailure = [this] { calls << QStringLiteral("networkFailure"); };
-        out.quietAlerts = [this] { calls << QStringLiteral("quiet"); };
-        return out;
+    bool windowVisible() override { return visible; }
+    bool hiddenWhileMaximised() override { return maximised; }
+    void showWindowMaximised() override {
+        calls << QStringLiteral("showMaximised");
+        visible = true;
     }
+    void showWindow() override {
+        calls << QStringLiteral("show");
+        visible = true;
+    }
+    void hideWindow() override {
+        calls << QStringLiteral("hide");
+        visible = false;
+    }
+    void clearAlertMark() override { calls << QStringLiteral("clearMark"); }
+    void showNetworkFailure() override { calls << QStringLiteral("networkFailure"); }
+    void quietAlerts() override { calls << QStringLiteral("quiet"); }
 
     FakeGlobalShortcut shortcut;
     SharedState shared;
@@ -43,7 +39,7 @@ protected:
     bool visible = true;
     bool maximised = false;
     QStringList calls;
-    HotKey hotKey{shortcut, shared, [this] { return switchedOn; }, outlets()};
+    HotKey hotKey{shortcut, shared, [this] { return switchedOn; }, *this};
 };
 
 } // namespace
@@ -100,7 +96,13 @@ TEST_F(HotKeyTest, WhatOnePressDoesInEachState) {
         {"hidden while maximised comes back even when off", false, false, true, false, false, {"showMaximised"}},
         {"hidden while maximised, on", true, false, true, false, false, {"showMaximised"}},
         {"visible maximised window hides", true, true, true, false, false, {"hide", "quiet"}},
-        {"network failed: tray shows it", true, false, false, true, false, {"clearMark", "networkFailure", "show", "quiet"}},
+        {"network failed: tray shows it",
+         true,
+         false,
+         false,
+         true,
+         false,
+         {"clearMark", "networkFailure", "show", "quiet"}},
         {"network failed while quitting: tray left", true, false, false, true, true, {"clearMark", "show", "quiet"}},
     };
     for (const auto& c : cases) {

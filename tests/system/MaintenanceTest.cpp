@@ -2,7 +2,7 @@
 #include "TempHome.h"
 
 #include "platform/Browser.h"
-#include "platform/RecordingPage.h"
+#include "pagerecorder/RecordingPage.h"
 #include "standins/StandinServer.h"
 #include "system/DownloadTarget.h"
 #include "system/Feedback.h"

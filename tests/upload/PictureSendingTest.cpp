@@ -3,7 +3,7 @@
 
 #include "FakeTimerSource.h"
 #include "MultipartReader.h"
-#include "platform/RecordingPage.h"
+#include "pagerecorder/RecordingPage.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

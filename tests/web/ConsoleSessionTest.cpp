@@ -5,7 +5,7 @@
 #include "console/TrustedOrigins.h"
 #include "core/SharedState.h"
 #include "platform/Browser.h"
-#include "platform/RecordingPage.h"
+#include "pagerecorder/RecordingPage.h"
 
 #include <QSignalSpy>
 

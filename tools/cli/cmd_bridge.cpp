@@ -6,7 +6,7 @@
 #include "core/ServiceConfig.h"
 #include "core/TextEscape.h"
 #include "platform/Desktop.h"
-#include "platform/RecordingPage.h"
+#include "pagerecorder/RecordingPage.h"
 
 #include <QEventLoop>
 

@@ -85,6 +85,11 @@ void AlertDesk::stopFlashShowingPresence() {
         m_parts.tray.showPresence();
 }
 
+void AlertDesk::silenceConsole() {
+    if (consoleReady())
+        Q_EMIT consoleScript(AlertCenter::ClearSoundScript);
+}
+
 void AlertDesk::raiseTip() {
     if (m_tipView->isVisible())
         m_tipView->raise();

@@ -57,6 +57,8 @@ public:
 
     // The flash stops and, unless the network is down or a balloon holds it, the presence picture returns.
     void stopFlashShowingPresence();
+    // The console page's alert sound stops (once the console is ready).
+    void silenceConsole();
     // The tip window, when up, goes above a window that was just raised.
     void raiseTip();
     // The conversations also as desktop notifications (where windows cannot be

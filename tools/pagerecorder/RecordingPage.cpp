@@ -1,4 +1,4 @@
-#include "RecordingPage.h"
+#include "pagerecorder/RecordingPage.h"
 
 namespace movari {
 

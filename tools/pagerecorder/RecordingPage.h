@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Page.h"
+#include "platform/Page.h"
 
 #include <QMap>
 #include <QString>
