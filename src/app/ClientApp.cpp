@@ -410,16 +410,8 @@ void ClientApp::connectHotKey() {
 }
 
 void ClientApp::connectAutoStart() {
-    AutoStart::Outlets out;
-    // Setting the box runs its handler (autoStartChanged below).
-    out.setBox = [this](bool on) { m_loginView.setAutoStartChecked(on); };
-    out.setTrayCheck = [this](bool on) { m_settings.menu().autoStart = on; };
-    out.storeSetting = [this] {
-        if (!m_settings.setValue(Settings::AutoStartKey, QStringLiteral("1")))
-            reportSaveFailure(m_settings.file().lastError());
-    };
     m_autoStart = std::make_unique<AutoStart>(AutoStart::defaultEntryPath(), QCoreApplication::applicationFilePath(),
-                                              m_dir, std::move(out));
+                                              m_dir, m_autoStartTarget);
     connect(&m_loginView, &LoginView::autoStartChanged, this, [this](bool on) { m_autoStart->boxChanged(on); });
     // The tray entry "开机自动启动" flips the box.
     connect(&m_settings, &Settings::autoStartFlipRequested, this,

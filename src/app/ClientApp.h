@@ -11,6 +11,7 @@
 
 #include "alerts/desk/AlertDesk.h"
 #include "alerts/desk/NoticeDesk.h"
+#include "app/AutoStartTarget.h"
 #include "app/ConsoleFeedback.h"
 #include "app/HotKeyTarget.h"
 #include "app/SignInAdapters.h"
@@ -238,6 +239,7 @@ private:
     HotKeyTarget m_hotKeyTarget{m_window, m_windowRules, m_alertDesk, m_trayModel};
     std::unique_ptr<HotKey> m_hotKey;
     // Start with the session, and the page's desktop services (outside browser, its own values).
+    AutoStartTarget m_autoStartTarget{m_loginView, m_settings, [this](const QString& m) { reportSaveFailure(m); }};
     std::unique_ptr<AutoStart> m_autoStart;
     SystemPageArea m_systemArea;
     // Screenshots: the screen grab, the capture window (built for the first

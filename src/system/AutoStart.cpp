@@ -19,9 +19,9 @@ const QString Reserved = QStringLiteral(" \t\n\"'\\><~|&;$*?#()`");
 
 } // namespace
 
-AutoStart::AutoStart(QString entryPath, QString program, QString programDir, Outlets outlets)
+AutoStart::AutoStart(QString entryPath, QString program, QString programDir, AutoStartSurroundings& surroundings)
     : m_entryPath(std::move(entryPath)), m_program(std::move(program)), m_programDir(std::move(programDir)),
-      m_out(std::move(outlets)) {}
+      m_out(surroundings) {}
 
 QString AutoStart::defaultEntryPath() {
     QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
@@ -109,11 +109,9 @@ void AutoStart::syncAtStart() {
     const bool on = isOn();
     // The box's handler, run by setting the box, writes nothing now.
     m_loading = true;
-    if (m_out.setBox)
-        m_out.setBox(on);
+    m_out.setAutoStartBox(on);
     m_loading = false;
-    if (m_out.setTrayCheck)
-        m_out.setTrayCheck(on);
+    m_out.setAutoStartTrayCheck(on);
 }
 
 void AutoStart::boxChanged(bool checked) {
@@ -123,20 +121,18 @@ void AutoStart::boxChanged(bool checked) {
     }
     if (checked) {
         writeEntry();
-        if (m_out.storeSetting)
-            m_out.storeSetting();
+        m_out.storeAutoStartSetting();
     } else {
         removeEntry();
     }
-    if (m_out.setTrayCheck)
-        m_out.setTrayCheck(checked);
+    m_out.setAutoStartTrayCheck(checked);
 }
 
 bool AutoStart::writeEntry() {
     QDir().mkpath(QFileInfo(m_entryPath).absolutePath());
     QSaveFile file(m_entryPath);
-    const QString text = QStringLiteral("[Desktop Entry]\nType=Application\nName=MOVARI\n") +
-                         QStringLiteral("Exec=") + execValue(startArguments()) +
+    const QString text = QStringLiteral("[Desktop Entry]\nType=Application\nName=MOVARI\n") + QStringLiteral("Exec=") +
+                         execValue(startArguments()) +
                          QStringLiteral("\nTerminal=false\nX-GNOME-Autostart-enabled=true\n");
     if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit()) {
         qCWarning(lcSystem) << "the autostart entry could not be written:" << m_entryPath << file.errorString();

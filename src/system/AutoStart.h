@@ -7,6 +7,17 @@
 
 namespace movari {
 
+// What the autostart entry drives besides itself.
+class AutoStartSurroundings {
+public:
+    virtual ~AutoStartSurroundings() = default;
+    // Checks or unchecks the login window's box (its handler runs: boxChanged).
+    virtual void setAutoStartBox(bool on) = 0;
+    virtual void setAutoStartTrayCheck(bool on) = 0;
+    // The setting "kjqd" becomes "1".
+    virtual void storeAutoStartSetting() = 0;
+};
+
 // Start with the desktop session: an XDG autostart entry
 // ($XDG_CONFIG_HOME/autostart/movari.desktop, ~/.config by default) whose
 // Exec line starts this client with its program directory. The login
@@ -17,17 +28,8 @@ class AutoStart {
 public:
     static inline const QString EntryFileName = QStringLiteral("movari.desktop");
 
-    // What the box handler drives besides the entry; every outlet is optional.
-    struct Outlets {
-        // Checks or unchecks the login window's box (its handler runs: boxChanged).
-        std::function<void(bool)> setBox;
-        std::function<void(bool)> setTrayCheck;
-        // The setting "kjqd" becomes "1".
-        std::function<void()> storeSetting;
-    };
-
     // entryPath: the autostart entry; program: the executable; programDir: the client's directory.
-    AutoStart(QString entryPath, QString program, QString programDir, Outlets outlets);
+    AutoStart(QString entryPath, QString program, QString programDir, AutoStartSurroundings& surroundings);
 
     // $XDG_CONFIG_HOME/autostart/movari.desktop, or ~/.config/autostart/movari.desktop.
     static QString defaultEntryPath();
@@ -66,7 +68,7 @@ private:
     QString m_entryPath;
     QString m_program;
     QString m_programDir;
-    Outlets m_out;
+    AutoStartSurroundings& m_out;
     // Set while start-up sets the box, so that its handler writes nothing.
     bool m_loading = false;
 };

@@ -14,26 +14,24 @@ namespace {
 
 // The autostart entry in a temporary directory; the box, tray mark and
 // setting are noted.
-class AutoStartTest : public TempHome {
+class AutoStartTest : public TempHome, public AutoStartSurroundings {
 protected:
     void SetUp() override {
         TempHome::SetUp();
-        autoStart = std::make_unique<AutoStart>(path(QStringLiteral("autostart/movari.desktop")),
-                                                QStringLiteral("/opt/movari/movari"), QStringLiteral("/home/a b/mv"),
-                                                outlets());
+        autoStart =
+            std::make_unique<AutoStart>(path(QStringLiteral("autostart/movari.desktop")),
+                                        QStringLiteral("/opt/movari/movari"), QStringLiteral("/home/a b/mv"), *this);
     }
 
-    AutoStart::Outlets outlets() {
-        AutoStart::Outlets out;
-        out.setBox = [this](bool on) {
-            calls << (on ? QStringLiteral("box on") : QStringLiteral("box off"));
-            // The box's handler runs as the real box's would.
-            autoStart->boxChanged(on);
-        };
-        out.setTrayCheck = [this](bool on) { calls << (on ? QStringLiteral("tray on") : QStringLiteral("tray off")); };
-        out.storeSetting = [this] { calls << QStringLiteral("kjqd"); };
-        return out;
+    void setAutoStartBox(bool on) override {
+        calls << (on ? QStringLiteral("box on") : QStringLiteral("box off"));
+        // The box's handler runs as the real box's would.
+        autoStart->boxChanged(on);
     }
+    void setAutoStartTrayCheck(bool on) override {
+        calls << (on ? QStringLiteral("tray on") : QStringLiteral("tray off"));
+    }
+    void storeAutoStartSetting() override { calls << QStringLiteral("kjqd"); }
 
     void writeEntry(const QByteArray& text) {
         QDir().mkpath(path(QStringLiteral("autostart")));
