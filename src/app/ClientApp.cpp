@@ -114,7 +114,7 @@ ClientApp::ClientApp(QString programDir, ServiceConfig config, QObject* parent)
     connectAlerts();
     // On a Wayland platform the panel cannot be placed at the tray: conversations come as desktop notifications.
     if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
-        m_alertDesk.setDesktopNotifications(true);
+        m_alertDesk.setDesktopNotifications(true, true);
         m_trayMenuState.setDesktopNotifications(true);
     }
     connectFileSending();
@@ -293,23 +293,23 @@ void ClientApp::connectPresence() {
     connect(&m_settings, &Settings::autoAwayChoiceChanged, &m_idleWatch, &IdleWatch::setChoice);
 
     // Page polling's leave time reaches the idle watch.
-    ConsoleFeedback::Outlets feedback;
-    feedback.idleCaptions = [this](const QString&, const QString&) {
+    connect(&m_consoleFeedback, &ConsoleFeedback::idleCaptionsRead, this, [this] {
         if (!m_console)
             return;
         m_idleWatch.setLeaveTime(m_console->session().leaveMinutes);
         m_trayMenuState.setLeaveMinutes(m_console->session().leaveMinutes);
-    };
-    feedback.soundChecked = [this](bool on) { m_trayMenuState.setSound(on); };
-    feedback.alertModeChecked = [this](int mode) { m_trayMenuState.setAlertMode(mode); };
-    feedback.hotKey = [this](int key, const QString&, const QString&) {
+    });
+    connect(&m_consoleFeedback, &ConsoleFeedback::soundChecked, this,
+            [this](bool on) { m_trayMenuState.setSound(on); });
+    connect(&m_consoleFeedback, &ConsoleFeedback::alertModeChecked, this,
+            [this](int mode) { m_trayMenuState.setAlertMode(mode); });
+    connect(&m_consoleFeedback, &ConsoleFeedback::hotKeyRegistered, this, [this](int key) {
         m_trayMenuState.setHotKeyNumber(QString::number(key));
         m_trayMenu.refresh();
         if (m_hotKey)
             m_hotKey->choose(key);
-    };
-    feedback.closeTip = [this] { m_alertDesk.tip().close(); };
-    m_consoleFeedback.setOutlets(std::move(feedback));
+    });
+    connect(&m_consoleFeedback, &ConsoleFeedback::tipCloseRequested, this, [this] { m_alertDesk.tip().close(); });
 }
 
 TrayMenuHandlers ClientApp::trayMenuHandlers() {

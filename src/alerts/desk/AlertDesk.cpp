@@ -1,5 +1,6 @@
 #include "alerts/desk/AlertDesk.h"
 
+#include "alerts/PageText.h"
 #include "alerts/desk/ConversationNotifications.h"
 #include "alerts/view/ConfirmationPopup.h"
 #include "alerts/view/ConversationPanelView.h"
@@ -66,13 +67,25 @@ QWidget* AlertDesk::tipWidget() const {
     return m_tipView.get();
 }
 
-void AlertDesk::setDesktopNotifications(bool on) {
+namespace {
+// The key of the tip's notification: one at a time, like the window.
+const QString TipKey = QStringLiteral("tip");
+} // namespace
+
+void AlertDesk::setDesktopNotifications(bool on, bool tipsToo) {
     if (on && !m_conversationNotifications) {
         m_desktopNotifications = std::make_unique<DesktopNotifications>();
         m_conversationNotifications = std::make_unique<ConversationNotifications>(m_panel, *m_desktopNotifications);
+        // "打开" on the tip's notification brings the console up, as a click on the tip does.
+        connect(m_desktopNotifications.get(), &DesktopNotifications::actionInvoked, this,
+                [this](const QString& key, const QString& action) {
+                    if (key == TipKey && action == DesktopNotifications::OpenAction.id)
+                        m_center.popUp();
+                });
     }
     if (m_conversationNotifications)
         m_conversationNotifications->setEnabled(on);
+    m_tipsAsNotifications = on && tipsToo;
 }
 
 bool AlertDesk::desktopNotifications() const {
@@ -236,6 +249,13 @@ void AlertDesk::showTipCount(int count) {
 }
 
 void AlertDesk::openTip(int style, TipPicture picture, const QString& text) {
+    if (m_tipsAsNotifications) {
+        const QString body = style == 2 ? TipWindow::ReminderText : pagetext::clean(text);
+        m_desktopNotifications->show(TipKey, QStringLiteral("MOVARI"), body, {DesktopNotifications::OpenAction},
+                                     picture == TipPicture::Call ? DesktopNotifications::Urgency::Critical
+                                                                 : DesktopNotifications::Urgency::Normal);
+        return;
+    }
     if (style == 2)
         m_tip.openReminder(m_center.tipCount(), m_agentName);
     else
@@ -244,6 +264,8 @@ void AlertDesk::openTip(int style, TipPicture picture, const QString& text) {
 
 void AlertDesk::closeTip() {
     m_tip.close();
+    if (m_tipsAsNotifications)
+        m_desktopNotifications->close(TipKey);
 }
 
 void AlertDesk::closeNoticeAndTip() {

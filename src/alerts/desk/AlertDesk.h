@@ -63,7 +63,8 @@ public:
     void raiseTip();
     // The conversations also as desktop notifications (where windows cannot be
     // placed, instead of the panel at the tray). The bus is reached the first time.
-    void setDesktopNotifications(bool on);
+    // tipsToo: the tip window's texts come as a notification instead of the window.
+    void setDesktopNotifications(bool on, bool tipsToo = false);
     bool desktopNotifications() const;
 
     // The agent's display name, which the tip's reminder face shows.
@@ -147,6 +148,7 @@ private:
     std::unique_ptr<ConfirmationPopup> m_consoleConfirmation;
     std::unique_ptr<DesktopNotifications> m_desktopNotifications;
     std::unique_ptr<ConversationNotifications> m_conversationNotifications;
+    bool m_tipsAsNotifications = false;
     QString m_agentName;
 };
 
