@@ -81,8 +81,17 @@ TEST_F(ConsoleBrowserEndToEnd, CacheCleaningClearsTheCacheAndKeepsStoredValuesAn
     m_client->maintenance().cacheCleanPopup()->startButton()->click();
     EXPECT_TRUE(waitFor([&] { return folderBytes(cache) < before; }, 30000))
         << "cache still " << folderBytes(cache) << " bytes of " << before;
-    EXPECT_EQ(evaluate(*console, QStringLiteral("localStorage.getItem('movari')+'|'+document.cookie")),
-              QStringLiteral("值|kept=1"));
+    // While the engine clears its cache the page may read no cookies for a moment (about one run in two);
+    // they are still there and come back without the client doing anything.
+    const QString kept = QStringLiteral("值|kept=1");
+    QString seen;
+    EXPECT_TRUE(waitFor(
+        [&] {
+            seen = evaluate(*console, QStringLiteral("localStorage.getItem('movari')+'|'+document.cookie"));
+            return seen == kept;
+        },
+        5000))
+        << seen.toStdString();
 }
 
 TEST_F(ConsoleBrowserEndToEnd, TheConsolesZoomIsKeptAcrossARestart) {
