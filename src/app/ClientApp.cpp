@@ -305,9 +305,24 @@ void ClientApp::connectPresence() {
             [this](int mode) { m_trayMenuState.setAlertMode(mode); });
     connect(&m_consoleFeedback, &ConsoleFeedback::hotKeyRegistered, this, [this](int key) {
         m_trayMenuState.setHotKeyNumber(QString::number(key));
+        const bool held = m_hotKey && m_hotKey->choose(key);
+        // On a desktop (not offscreen) where the key cannot be held, the caption
+        // says so, and once a balloon tells how to bind it instead: a second start
+        // of the client brings its window forward.
+        if (!held && QGuiApplication::platformName() != QLatin1String("offscreen")) {
+            m_trayMenuState.setHotKeyUnavailable(true);
+            if (!std::exchange(m_hotKeyWarned, true)) {
+                TrayBalloon balloon;
+                balloon.title = QStringLiteral("MOVARI");
+                balloon.text = QStringLiteral("热键F%1无法使用。可在桌面的快捷键设置中把按键绑定到命令 movari，"
+                                              "按下即打开主窗体。")
+                                   .arg(key);
+                balloon.icon = BalloonIcon::Warning;
+                balloon.timeoutMs = 10000;
+                m_trayModel.showBalloon(balloon);
+            }
+        }
         m_trayMenu.refresh();
-        if (m_hotKey)
-            m_hotKey->choose(key);
     });
     connect(&m_consoleFeedback, &ConsoleFeedback::tipCloseRequested, this, [this] { m_alertDesk.tip().close(); });
 }

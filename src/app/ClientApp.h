@@ -271,6 +271,8 @@ private:
     std::unique_ptr<SleepWatch> m_sleepWatch;
     std::unique_ptr<ScreenLockWatch> m_lockWatch;
     bool m_signingOut = false;
+    // The balloon about a hot key this desktop cannot hold was shown.
+    bool m_hotKeyWarned = false;
 };
 
 } // namespace movari

@@ -24,7 +24,19 @@ bool TrayMenuState::setHotKeyNumber(const QString& number) {
         return false;
     m_openWindowCaption = QStringLiteral("打开主窗体(F") + number + QLatin1Char(')');
     m_hotKeyCaption = QStringLiteral("启用F") + number + QStringLiteral("热键");
+    if (m_hotKeyUnavailable)
+        m_hotKeyCaption += UnavailableMark;
     return true;
+}
+
+void TrayMenuState::setHotKeyUnavailable(bool unavailable) {
+    if (m_hotKeyUnavailable == unavailable)
+        return;
+    m_hotKeyUnavailable = unavailable;
+    if (unavailable)
+        m_hotKeyCaption += UnavailableMark;
+    else
+        m_hotKeyCaption.chop(UnavailableMark.size());
 }
 
 void TrayMenuState::setLeaveMinutes(const QString& minutes) {

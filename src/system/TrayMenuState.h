@@ -39,6 +39,10 @@ public:
     // The page's hot key number "1" to "12" renames the open and hot-key
     // entries after that function key; another text changes nothing.
     bool setHotKeyNumber(const QString& number);
+    // No way to hold the key on this desktop: the entry's caption says so.
+    static inline const QString UnavailableMark = QStringLiteral("(不可用)");
+    void setHotKeyUnavailable(bool unavailable);
+    bool hotKeyUnavailable() const { return m_hotKeyUnavailable; }
     // The page's leave time in minutes renames the two idle entries.
     void setLeaveMinutes(const QString& minutes);
 
@@ -56,6 +60,7 @@ private:
     bool m_desktopNotifications = false;
     QString m_openWindowCaption = OpenWindowCaption;
     QString m_hotKeyCaption = HotKeyCaption;
+    bool m_hotKeyUnavailable = false;
     QString m_idleAwayCaption = IdleAwayCaption;
     QString m_idleInvisibleCaption = IdleInvisibleCaption;
 };

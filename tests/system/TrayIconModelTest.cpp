@@ -276,6 +276,18 @@ TEST(TrayMenuState, HotKeyNumberRenamesTheEntries) {
     }
 }
 
+// A key this desktop cannot hold is marked on the entry, whichever key the page names before or after.
+TEST(TrayMenuState, AHotKeyThatCannotBeHeldIsMarkedOnItsEntry) {
+    TrayMenuState menu;
+    menu.setHotKeyUnavailable(true);
+    menu.setHotKeyUnavailable(true);
+    EXPECT_EQ(menu.hotKeyCaption(), QStringLiteral("启用F8热键(不可用)"));
+    menu.setHotKeyNumber(QStringLiteral("9"));
+    EXPECT_EQ(menu.hotKeyCaption(), QStringLiteral("启用F9热键(不可用)"));
+    menu.setHotKeyUnavailable(false);
+    EXPECT_EQ(menu.hotKeyCaption(), QStringLiteral("启用F9热键"));
+}
+
 TEST(TrayMenuState, LeaveTimeRenamesTheIdleEntriesAndOutOfRangeReportsChangeNothing) {
     TrayMenuState menu;
     EXPECT_EQ(menu.idleAwayCaption(), QStringLiteral("5分钟无动作切换离开"));
