@@ -4,16 +4,12 @@
 #include "platform/dbus/DesktopNotifications.h"
 
 #include "EventWait.h"
+#include "PrivateBus.h"
 #include "RecordingNotificationServer.h"
 
 #include <QDBusMessage>
 #include <QDBusPendingCall>
-#include <QDeadlineTimer>
-#include <QFile>
-#include <QProcess>
 #include <QSignalSpy>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -65,49 +61,21 @@ private:
 class DesktopNotificationsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
-        if (daemon.isEmpty())
-            GTEST_SKIP() << "dbus-daemon is not installed";
-        ASSERT_TRUE(m_dir.isValid());
-        // A session bus that activates no service: a notification daemon
-        // installed on the machine never answers in the server's place.
-        const QString config = m_dir.filePath(QStringLiteral("bus.conf"));
-        QFile file(config);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
-                   " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-                   "<busconfig><type>session</type><listen>unix:tmpdir=/tmp</listen><auth>EXTERNAL</auth>\n"
-                   "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
-                   "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n");
-        file.close();
-        m_daemon.start(daemon, {QStringLiteral("--config-file=") + config, QStringLiteral("--nofork"),
-                                QStringLiteral("--nopidfile"), QStringLiteral("--print-address=1")});
-        ASSERT_TRUE(m_daemon.waitForStarted(5000));
-        QDeadlineTimer deadline(5000);
-        while (!m_daemon.canReadLine() && !deadline.hasExpired())
-            m_daemon.waitForReadyRead(100);
-        m_address = QString::fromUtf8(m_daemon.readLine()).trimmed();
-        ASSERT_FALSE(m_address.isEmpty());
+        // A bus that starts no services: a notification daemon installed on
+        // the machine never answers in the server's place.
+        const QString whyNot = m_bus.start();
+        if (!whyNot.isEmpty())
+            GTEST_SKIP() << whyNot.toStdString();
+        m_address = m_bus.address();
     }
 
     void TearDown() override {
         m_notifications.clear();
         m_servers.clear();
-        for (const QString& name : std::as_const(m_connections))
-            QDBusConnection::disconnectFromBus(name);
-        if (m_daemon.state() != QProcess::NotRunning) {
-            m_daemon.kill();
-            m_daemon.waitForFinished(5000);
-        }
     }
 
     // A connection of its own to the test bus.
-    QDBusConnection connect(const QString& role) {
-        static int serial = 0;
-        const QString name = role + QString::number(++serial);
-        m_connections << name;
-        return QDBusConnection::connectToBus(m_address, name);
-    }
+    QDBusConnection connect(const QString& /*role*/) { return m_bus.connect(); }
 
     RecordingNotificationServer* startServer(const Options& options = {}) {
         static int serial = 0;
@@ -160,13 +128,11 @@ protected:
                                         SLOT(seen(uint, uint))));
     }
 
-    QTemporaryDir m_dir;
-    QProcess m_daemon;
+    PrivateBus m_bus;
     QDBusConnection m_clientBus{QString()};
     QDBusConnection m_other{QString()};
     SignalCounter m_atClient;
     QString m_address;
-    QStringList m_connections;
     QList<std::shared_ptr<RecordingNotificationServer>> m_servers;
     QList<std::shared_ptr<DesktopNotifications>> m_notifications;
 };

@@ -4,6 +4,7 @@
 // cannot be the screen, from the portal and from a synchronous grabber.
 
 #include "PortalTestSupport.h"
+#include "PrivateBus.h"
 
 #include "EventWait.h"
 #include "platform/AsyncScreenGrabber.h"
@@ -53,7 +54,7 @@ protected:
         return answer;
     }
 
-    PrivateSessionBus m_bus;
+    PrivateBus m_bus;
     StandInPortal m_standIn;
     QTemporaryDir m_dir;
 };

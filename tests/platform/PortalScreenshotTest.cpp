@@ -2,6 +2,7 @@
 // bus: the picture, each way a request can end, and which picture files go.
 
 #include "PortalTestSupport.h"
+#include "PrivateBus.h"
 
 #include "EventWait.h"
 #include "platform/portal/PortalScreenshot.h"
@@ -120,7 +121,7 @@ protected:
         return QString();
     }
 
-    PrivateSessionBus m_bus;
+    PrivateBus m_bus;
     QDBusConnection m_connection{QString()};
     StandInPortal m_standIn;
     QTemporaryDir m_dir;

@@ -31,55 +31,6 @@ void stop(QProcess& process) {
 
 } // namespace
 
-PrivateSessionBus::PrivateSessionBus() {
-    m_daemon.setChildProcessModifier(endWithParent);
-}
-
-PrivateSessionBus::~PrivateSessionBus() {
-    for (const QString& name : m_connections)
-        QDBusConnection::disconnectFromBus(name);
-    stop(m_daemon);
-}
-
-QString PrivateSessionBus::start() {
-    const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
-    if (daemon.isEmpty())
-        return QStringLiteral("dbus-daemon is not installed");
-    if (!m_dir.isValid())
-        return QStringLiteral("no temporary folder");
-    // A session bus that starts no services: what is on it, the test put there.
-    const QString config = m_dir.filePath(QStringLiteral("bus.conf"));
-    QFile file(config);
-    if (!file.open(QIODevice::WriteOnly) ||
-        file.write(QStringLiteral("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
-                                  " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-                                  "<busconfig><type>session</type><listen>unix:dir=%1</listen><auth>EXTERNAL</auth>\n"
-                                  "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
-                                  "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n")
-                       .arg(m_dir.path())
-                       .toUtf8()) < 0)
-        return QStringLiteral("cannot write the bus configuration");
-    file.close();
-    m_daemon.start(daemon, {QStringLiteral("--config-file=") + config, QStringLiteral("--nofork"),
-                            QStringLiteral("--nopidfile"), QStringLiteral("--print-address=1")});
-    if (!m_daemon.waitForStarted(5000))
-        return QStringLiteral("dbus-daemon did not start");
-    QDeadlineTimer deadline(5000);
-    while (!m_daemon.canReadLine() && !deadline.hasExpired())
-        m_daemon.waitForReadyRead(100);
-    m_address = QString::fromUtf8(m_daemon.readLine()).trimmed();
-    if (m_address.isEmpty())
-        return QStringLiteral("dbus-daemon gave no address");
-    return QString();
-}
-
-QDBusConnection PrivateSessionBus::connect() {
-    static int count = 0;
-    const QString name = QStringLiteral("private-session-bus-%1").arg(++count);
-    m_connections << name;
-    return QDBusConnection::connectToBus(m_address, name);
-}
-
 StandInPortal::~StandInPortal() {
     stop(m_process);
 }

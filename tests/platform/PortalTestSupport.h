@@ -1,35 +1,13 @@
 #pragma once
 
-// A private D-Bus session bus per test fixture, the stand-in screenshot portal
-// on it, and desktop pictures of a known pattern.
+// The stand-in screenshot portal on a private bus (PrivateBus), and desktop
+// pictures of a known pattern.
 
-#include <QDBusConnection>
 #include <QImage>
 #include <QList>
 #include <QProcess>
 #include <QRect>
 #include <QStringList>
-#include <QTemporaryDir>
-
-// dbus-daemon --session on a socket in a temporary folder; this process talks
-// to it through a named connection of its own (the process's session bus is
-// left alone).
-class PrivateSessionBus {
-public:
-    PrivateSessionBus();
-    ~PrivateSessionBus();
-    // "" when running, else why not (the caller skips).
-    QString start();
-    const QString& address() const { return m_address; }
-    // A new connection to the bus (a new unique name each time).
-    QDBusConnection connect();
-
-private:
-    QTemporaryDir m_dir;
-    QProcess m_daemon;
-    QString m_address;
-    QStringList m_connections;
-};
 
 // The stand-in portal process (StandInScreenshotPortal) on a private bus.
 class StandInPortal {

@@ -7,6 +7,7 @@
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 
 class PrivateBus {
 public:
@@ -20,6 +21,7 @@ public:
     QDBusConnection connect();
 
 private:
+    QTemporaryDir m_dir; // the bus's configuration and socket
     QProcess m_daemon;
     QString m_address;
     QStringList m_connections;
