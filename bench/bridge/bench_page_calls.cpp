@@ -94,7 +94,7 @@ Q_SIGNALS:
 };
 
 // What the operations answer: the page values and the network state.
-struct Areas : PresenceOperations, SystemOperations {
+struct Areas : NoPresenceArea, NoSystemArea {
     bool networkAvailable() override { return true; }
     QString readPageValue(const QString& name) override { return QStringLiteral("value of ") + name; }
     PageAreas areas() {

@@ -30,47 +30,32 @@ class AlertOperations {
 public:
     virtual ~AlertOperations() = default;
     // "tishi": alert mode 1 pop-up, 2 tip, 3 flash, 4 tip and flash.
-    virtual void setAlertMode(int mode) { Q_UNUSED(mode); }
+    virtual void setAlertMode(int mode) = 0;
     // "openmusic1": sound on exactly when 1.
-    virtual void setSound(int on) { Q_UNUSED(on); }
+    virtual void setSound(int on) = 0;
     // "showform1", "showform2" (also counts the tip window's reminder), "Zhendong1".
-    virtual void popUp() {}
-    virtual void popUpWithReminder() {}
-    virtual void shake() {}
+    virtual void popUp() = 0;
+    virtual void popUpWithReminder() = 0;
+    virtual void shake() = 0;
     // "showtishi1": the tip window, kind 1 or 2.
-    virtual void showTip(int kind, const QString& text) {
-        Q_UNUSED(kind);
-        Q_UNUSED(text);
-    }
+    virtual void showTip(int kind, const QString& text) = 0;
     // "shanshuo": start or stop tray flashing for an event kind 0 to 3.
-    virtual void flashTray(int kind, const QString& stacked) {
-        Q_UNUSED(kind);
-        Q_UNUSED(stacked);
-    }
-    virtual void showConversation(const ConversationNotice& notice) { Q_UNUSED(notice); }
-    virtual void showVisitorBalloon(const VisitorBalloon& balloon) { Q_UNUSED(balloon); }
+    virtual void flashTray(int kind, const QString& stacked) = 0;
+    virtual void showConversation(const ConversationNotice& notice) = 0;
+    virtual void showVisitorBalloon(const VisitorBalloon& balloon) = 0;
     // "qing_kong": stop flashing, close the tip window, clear the page's sound.
-    virtual void clearAlerts() {}
+    virtual void clearAlerts() = 0;
     // "fankui": remove the conversation-panel row of this id.
-    virtual void removeConversation(const QString& id, const QString& source) {
-        Q_UNUSED(id);
-        Q_UNUSED(source);
-    }
+    virtual void removeConversation(const QString& id, const QString& source) = 0;
     // "chongfu": close the tip window; "chongfu2": the notice window and the tip window.
-    virtual void closeTip() {}
-    virtual void closeNoticeAndTip() {}
+    virtual void closeTip() = 0;
+    virtual void closeNoticeAndTip() = 0;
     // "querenkuang": on OK the script runs in the console.
-    virtual void confirm(const QString& text, const QString& scriptOnOk) {
-        Q_UNUSED(text);
-        Q_UNUSED(scriptOnOk);
-    }
+    virtual void confirm(const QString& text, const QString& scriptOnOk) = 0;
     // "tanchuk": a modal message.
-    virtual void showMessage(const QString& text) { Q_UNUSED(text); }
+    virtual void showMessage(const QString& text) = 0;
     // "tuisong": the notice window on a notice.
-    virtual void openNotice(const QString& id, const QString& kind) {
-        Q_UNUSED(id);
-        Q_UNUSED(kind);
-    }
+    virtual void openNotice(const QString& id, const QString& kind) = 0;
 };
 
 } // namespace movari

@@ -15,19 +15,15 @@
 #include "core/SecretServiceKeyring.h"
 #include "core/SettingsFile.h"
 #include "core/Startup.h"
-#include "platform/DialogFolders.h"
 #include "platform/IdleSourceChain.h"
 #include "platform/WorkingSet.h"
 #include "platform/dbus/ScreenLockWatch.h"
 #include "platform/qt/WebEngineBrowser.h"
-#include "platform/x11/X11GlobalShortcut.h"
 #include "platform/x11/X11IdleSource.h"
 #include "remote/NetworkProxy.h"
-#include "screenshot/view/PictureSaveDialog.h"
 #include "signin/SignInLog.h"
 #include "system/SleepWatch.h"
 #include "system/SystemLog.h"
-#include "upload/view/SendFileDialog.h"
 #include "window/view/ConsoleUnavailablePanel.h"
 
 #include <QApplication>
@@ -75,49 +71,55 @@ ClientApp::ClientApp(QString programDir, ServiceConfig config, QObject* parent)
       m_settings(
           SettingsFile::inProgramDirectory(m_dir), scaleClassForDpi(m_dpi),
           [this] { return m_signIn.isConsoleReady(); }, [dpi = m_dpi] { return screenSizeTwips(dpi); }),
-      m_window(nullptr, m_dir), m_windowRules(m_window.surface(), m_timers, m_settings, m_shared),
+      m_window(nullptr, m_dir), m_windowRules(m_window.surface(), m_timers, m_settings, m_shared, m_signIn),
       m_loginView(m_form, m_dpi), m_messages(&m_window, m_dpi), m_formSource(m_loginView, m_settings),
       m_signedInAccounts(m_accounts, m_form, m_loginView, [this](const QString& m) { reportSaveFailure(m); }),
       m_launcher(m_settings, m_window, m_presence, [this](int twips) { return px(twips); }),
       m_signIn(signInConfig(m_dir, m_config), m_formSource, m_signedInAccounts, m_launcher, m_messages, m_timers),
-      m_presence(m_shared,
+      m_presence(m_signIn,
                  [this](const QString& script) {
                      if (m_console)
                          m_console->console().runScript(script);
                  }),
       // The compositor, the desktop's services, then the X server: the first that tells the idle time.
       m_idleSource(openDesktopIdleSource([]() -> std::unique_ptr<IdleSource> { return X11IdleSource::open(); }).source),
-      m_idleWatch(m_presence, m_shared, m_timers, m_idleSource.get()),
+      m_idleWatch(m_presence, m_shared, m_signIn, m_timers, m_idleSource.get()),
       m_connectivity(m_shared, m_presence, m_idleWatch, [this] { return m_networkState.statusText(); }),
-      m_trayModel(m_shared), m_trayMenu(m_settings.menu(), m_trayMenuState, trayMenuHandlers()),
-      m_trayIcon(m_trayModel, &m_trayMenu), m_presenceArea(m_presence, m_connectivity),
-      m_systemArea(m_dir, [](const QUrl& address) { return QDesktopServices::openUrl(address); }) {
+      m_trayModel(m_shared, m_signIn), m_presenceArea(m_presence, m_connectivity),
+      m_systemArea(
+          m_dir, [](const QUrl& address) { return QDesktopServices::openUrl(address); }, m_maintenance) {
     // The client's connections and the browser engine follow the proxy rules; the
     // engine reads them when the first browser is created (createBrowsers).
     NetworkProxy::install(ProxyRules::resolve(m_config.proxy, QProcessEnvironment::systemEnvironment()));
-    m_systemArea.setMaintenance(&m_maintenance);
     m_launcher.attach(nullptr, &m_signIn);
     m_window.setDpi(m_dpi);
     m_window.setController(&m_windowRules);
     m_loginView.setWebSite(m_config.webSite);
     m_loginView.bindSignIn(&m_signIn);
     m_window.setLoginView(&m_loginView);
-    m_window.setCloseHandler([this] { return handleClose(); });
+    m_window.setCloseHandler([this] { return m_end.windowClosing(); });
     connectSettings();
     connectLoginView();
     connectPresence();
     connectWindowRules();
-    connectTray();
-    connectHotKey();
+    connect(&m_tray, &TrayDesk::exitRequested, &m_end, &ClientEnd::exitFromTray);
+    connect(&m_tray, &TrayDesk::signOutRequested, &m_end, &ClientEnd::signOutFromTray);
+    connect(&m_end, &ClientEnd::ended, this, [this](int code) {
+        Q_EMIT endRequested(code);
+        QCoreApplication::exit(code);
+    });
     connectAutoStart();
-    connectCapture();
+    // A capture that keeps the console window up still leaves the alert windows above it.
+    connect(&m_screenshots, &ScreenshotDesk::alertWindowsRaiseRequested, this, [this] {
+        m_alertDesk.raiseTip();
+        m_noticeDesk.raiseCards();
+    });
     connectAlerts();
     // On a Wayland platform the panel cannot be placed at the tray: conversations come as desktop notifications.
     if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
         m_alertDesk.setDesktopNotifications(true, true);
         m_trayMenuState.setDesktopNotifications(true);
     }
-    connectFileSending();
 
     connectMaintenance();
     connect(&m_signIn, &SignIn::consoleReady, this, [this] {
@@ -133,9 +135,7 @@ ClientApp::~ClientApp() {
     // The page may still hold the client object through the channel; it goes
     // first, and the window rules stop writing to the page.
     m_windowRules.setPage({}, {}, {});
-    m_capture.setPage(nullptr);
-    m_pictureSending.setPage(nullptr);
-    m_fileSending.setConsolePage(nullptr);
+    m_screenshots.setPage(nullptr);
 }
 
 WebEngineBrowser* ClientApp::consoleBrowser() const {
@@ -152,6 +152,10 @@ ConsoleClientObject* ClientApp::clientObject() const {
 
 SecondaryWindowSet* ClientApp::secondaryWindows() const {
     return m_console ? &m_console->secondaryWindows() : nullptr;
+}
+
+ConfirmationPopup* ClientApp::browserWindowConfirmation() const {
+    return m_console ? m_console->browserWindowConfirmation() : nullptr;
 }
 
 bool ClientApp::signInBrowsersAlive() const {
@@ -193,10 +197,6 @@ void ClientApp::connectLoginView() {
     });
     // Auto-login: the box, the tray entry and "jilu.ini" show one value.
     connect(&m_loginView, &LoginView::autoLoginChanged, &m_autoLogin, &AutoLogin::boxChanged);
-    connect(&m_autoLogin, &AutoLogin::changed, this, [this](bool on) {
-        m_trayMenuState.setAutoLogin(on);
-        m_trayMenu.refresh();
-    });
     connect(&m_autoLogin, &AutoLogin::messageRequested, this,
             [this](const QString& text, const QString& caption, int ms) {
                 m_messages.showTimedMessage(text, caption, MessagePresenter::Icon::Exclamation, ms);
@@ -213,7 +213,7 @@ void ClientApp::start(const QString& startupMessage) {
     load();
     m_settings.applyAutoHideAtStart();
     m_window.show();
-    m_trayIcon.show();
+    m_tray.icon().show();
     m_trayModel.showStartupBalloon();
     if (!startupMessage.isEmpty())
         m_messages.showTimedMessage(startupMessage, QStringLiteral("MOVARI"), MessagePresenter::Icon::Exclamation, 0);
@@ -257,7 +257,7 @@ void ClientApp::load() {
     m_loginView.syncFromForm();
     m_autoLogin.boxChanged();
     // The auto-start box follows the autostart entry.
-    m_autoStart->syncAtStart();
+    m_autoStart.syncAtStart();
     if (autoLogin)
         m_loginView.hideLoginControls();
     // A password the keyring holds is read later; the auto-login waits for it.
@@ -271,11 +271,6 @@ void ClientApp::load() {
 }
 
 void ClientApp::connectPresence() {
-    // The presence the page confirms is what movarivb.YNOline and the sign-in carry.
-    connect(&m_presence, &Presence::changed, this, [this](const QString& code) {
-        if (m_console)
-            m_console->client().setYNOline(code);
-    });
     connect(&m_presence, &Presence::messageRequested, this,
             [this](const QString& text, const QString& caption, int ms) {
                 m_messages.showTimedMessage(text, caption, MessagePresenter::Icon::Exclamation, ms);
@@ -285,7 +280,6 @@ void ClientApp::connectPresence() {
 
     // The idle watch follows the idle setting and its menu entries.
     connect(&m_signIn, &SignIn::idleSettingDue, this, [this] {
-        m_shared.consoleReady = m_signIn.isConsoleReady();
         m_idleWatch.applySetting(m_settings.value(Settings::IdleKey));
     });
     connect(&m_settings, &Settings::idleWatchStopRequested, &m_idleWatch, &IdleWatch::stop);
@@ -303,170 +297,16 @@ void ClientApp::connectPresence() {
             [this](bool on) { m_trayMenuState.setSound(on); });
     connect(&m_consoleFeedback, &ConsoleFeedback::alertModeChecked, this,
             [this](int mode) { m_trayMenuState.setAlertMode(mode); });
-    connect(&m_consoleFeedback, &ConsoleFeedback::hotKeyRegistered, this, [this](int key) {
-        m_trayMenuState.setHotKeyNumber(QString::number(key));
-        const bool held = m_hotKey && m_hotKey->choose(key);
-        // On a desktop (not offscreen) where the key cannot be held, the caption
-        // says so, and once a balloon tells how to bind it instead: a second start
-        // of the client brings its window forward.
-        if (!held && QGuiApplication::platformName() != QLatin1String("offscreen")) {
-            m_trayMenuState.setHotKeyUnavailable(true);
-            if (!std::exchange(m_hotKeyWarned, true)) {
-                TrayBalloon balloon;
-                balloon.title = QStringLiteral("MOVARI");
-                balloon.text = QStringLiteral("热键F%1无法使用。可在桌面的快捷键设置中把按键绑定到命令 movari，"
-                                              "按下即打开主窗体。")
-                                   .arg(key);
-                balloon.icon = BalloonIcon::Warning;
-                balloon.timeoutMs = 10000;
-                m_trayModel.showBalloon(balloon);
-            }
-        }
-        m_trayMenu.refresh();
-    });
+    connect(&m_consoleFeedback, &ConsoleFeedback::hotKeyRegistered, &m_hotKeyDesk, &HotKeyDesk::chooseFromPage);
+    connect(&m_hotKeyDesk, &HotKeyDesk::menuCaptionChanged, &m_tray, &TrayDesk::refreshMenu);
     connect(&m_consoleFeedback, &ConsoleFeedback::tipCloseRequested, this, [this] { m_alertDesk.tip().close(); });
 }
 
-TrayMenuHandlers ClientApp::trayMenuHandlers() {
-    TrayMenuHandlers h;
-    h.online = [this] { m_presence.chooseFromTray(QStringLiteral("1")); };
-    h.away = [this] { m_presence.chooseFromTray(QStringLiteral("2")); };
-    h.invisible = [this] { m_presence.chooseFromTray(QStringLiteral("0")); };
-    h.onTop = [this] { m_settings.toggleOnTop(m_window.isMaximized()); };
-    h.visitorAlert = [this] { m_settings.toggleVisitorAlert(m_window.isMaximized()); };
-    h.hotKey = [this] { m_settings.toggleHotKey(m_window.isMaximized()); };
-    h.edgeHide = [this] { m_settings.toggleEdgeHide(); };
-    h.idleNone = [this] { m_settings.chooseIdleNone(); };
-    h.idleAway = [this] { m_settings.chooseIdleAway(); };
-    h.idleInvisible = [this] { m_settings.chooseIdleInvisible(); };
-    h.lockAway = [this] {
-        const bool on = !m_idleWatch.awayWhenLocked();
-        m_idleWatch.setAwayWhenLocked(on);
-        m_trayMenuState.setAwayWhenLocked(on);
-    };
-    h.defaultSize = [this] { m_settings.chooseDefaultSize(); };
-    h.fullScreen = [this] { m_settings.chooseFullScreen(); };
-    h.autoStart = [this] { m_settings.toggleAutoStart(); };
-    h.autoLogin = [this] { m_autoLogin.toggleFromTray(m_signIn.isConsoleReady()); };
-    h.sound = [this] { m_alertDesk.center().toggleSound(); };
-    h.desktopNotifications = [this] {
-        const bool on = !m_alertDesk.desktopNotifications();
-        m_alertDesk.setDesktopNotifications(on);
-        m_trayMenuState.setDesktopNotifications(on);
-    };
-    h.alertMode = [this](int mode) { m_alertDesk.center().chooseAlertMode(mode); };
-    h.openWindow = [this] { openFromTray(); };
-    h.feedback = [this] { m_maintenance.feedbackFromTray(); };
-    h.signOut = [this] { signOutFromTray(); };
-    h.exit = [this] { exitFromTray(); };
-    return h;
-}
-
-void ClientApp::connectTray() {
-    connect(&m_trayIcon, &TrayIcon::leftClicked, this, &ClientApp::openFromTray);
-    connect(&m_trayIcon, &TrayIcon::menuOpening, this, [this] {
-        m_idleWatch.resume();
-        m_windowRules.rearmEdgeWatch();
-    });
-    // Without a last sign-in file there is nothing to log in with automatically.
-    connect(&m_trayIcon, &TrayIcon::rightClicked, &m_autoLogin, &AutoLogin::checkLastLoginFile);
-    // A visitor balloon that ends clears the page's waiting-visitor value.
-    connect(&m_trayModel, &TrayIconModel::balloonEnded, this, [this] {
-        m_alertDesk.center().balloonEnded();
-        if (m_console && m_shared.consoleReady)
-            m_console->page().setElementValue(QStringLiteral("newssjs"), QString());
-    });
-    // An automatic switch shows the new presence where a balloon held the picture back.
-    connect(&m_idleWatch, &IdleWatch::switched, &m_trayModel, [this](const QString& code) {
-        if (!m_trayModel.balloonUp())
-            return;
-        m_trayModel.setPresence(code);
-        m_trayModel.showPresence();
-        m_trayModel.clearBalloonMark();
-    });
-    connect(&m_trayIcon, &TrayIcon::hostReturned, &m_trayModel, &TrayIconModel::showStartupBalloon);
-    connect(&m_trayModel, &TrayIconModel::balloonRequested, this, [this] { m_idleWatch.resume(); });
-    // The picture and tooltip follow the presence the page confirms.
-    connect(&m_presence, &Presence::changed, this, [this](const QString& code) {
-        m_trayModel.setPresence(code);
-        m_trayMenuState.setPresence(code);
-        if (!m_trayModel.balloonUp())
-            m_trayModel.showPresence();
-    });
-    connect(&m_presence, &Presence::trayRefreshRequested, &m_trayModel, [this] {
-        if (!m_trayModel.balloonUp() && m_alertDesk.center().trayRefreshOn())
-            m_trayModel.showPresence();
-    });
-    connect(&m_idleWatch, &IdleWatch::returnedOnline, &m_trayModel, &TrayIconModel::clearBalloonMark);
-    connect(&m_connectivity, &Connectivity::balloonRequested, this,
-            [this](const QString& title, const QString& text, Connectivity::BalloonIcon icon, int ms) {
-                TrayBalloon balloon;
-                balloon.title = title;
-                balloon.text = text;
-                balloon.icon = icon == Connectivity::BalloonIcon::Error ? BalloonIcon::Error : BalloonIcon::Information;
-                balloon.timeoutMs = ms;
-                m_trayModel.showBalloon(balloon);
-            });
-    connect(&m_connectivity, &Connectivity::failedChanged, &m_trayModel, [this](bool failed) {
-        if (failed)
-            m_trayModel.setIcon(TrayPicture::NetworkFailure, TrayIconModel::NetworkFailureTip);
-        else
-            m_trayModel.showPresence();
-    });
-}
-
-void ClientApp::connectHotKey() {
-    if (X11GlobalShortcut::available())
-        m_shortcut = std::make_unique<X11GlobalShortcut>();
-    else
-        m_shortcut = std::make_unique<NoGlobalShortcut>();
-    m_hotKey = std::make_unique<HotKey>(
-        *m_shortcut, m_shared, [this] { return m_settings.menu().hotKey; }, m_hotKeyTarget);
-}
-
 void ClientApp::connectAutoStart() {
-    m_autoStart = std::make_unique<AutoStart>(AutoStart::defaultEntryPath(), QCoreApplication::applicationFilePath(),
-                                              m_dir, m_autoStartTarget);
-    connect(&m_loginView, &LoginView::autoStartChanged, this, [this](bool on) { m_autoStart->boxChanged(on); });
+    connect(&m_loginView, &LoginView::autoStartChanged, this, [this](bool on) { m_autoStart.boxChanged(on); });
     // The tray entry "开机自动启动" flips the box.
     connect(&m_settings, &Settings::autoStartFlipRequested, this,
             [this] { m_loginView.setAutoStartChecked(!m_form.autoStart); });
-}
-
-void ClientApp::openFromTray() {
-    m_idleWatch.resume();
-    m_alertDesk.center().stopFlash();
-    m_alertDesk.panel().clear();
-    m_alertDesk.tip().close();
-    // Before the console is reached the login window is what there is to show.
-    if (m_window.consoleLayout())
-        m_windowRules.showFromTray();
-    else
-        m_window.bringToFront();
-}
-
-void ClientApp::signOutFromTray() {
-    m_autoLogin.turnOffAndSave();
-    m_signingOut = true;
-    exitFromTray();
-}
-
-void ClientApp::exitFromTray() {
-    const bool pageOpen = Startup::beginTrayExit(m_shared) && m_console;
-    m_idleWatch.stop();
-    const auto end = [this] {
-        m_window.close();
-        m_shared.quitting = true;
-    };
-    if (!pageOpen) {
-        end();
-        return;
-    }
-    // The agent sees the client go at once; the process waits for the page's
-    // sign-out requests (a few seconds at most) before it ends.
-    m_window.hide();
-    m_trayIcon.remove();
-    m_console->session().endPage(end);
 }
 
 void ClientApp::connectWindowRules() {
@@ -479,63 +319,8 @@ void ClientApp::connectWindowRules() {
     connect(&m_settings, &Settings::fullScreenRequested, &m_windowRules, &ConsoleWindowController::applyFullScreen);
     // The old console page is gone by the end of a mode switch: give its memory back.
     connect(&m_windowRules, &ConsoleWindowController::modeSwitchFinished, this, [] { trimWorkingSet(); });
-    // The pointer resting on the flashing tray icon opens the conversation panel there.
-    connect(&m_trayIcon, &TrayIcon::pointerEntered, this, [this] {
-        if (m_alertDesk.center().flashing())
-            m_alertDesk.panel().open(QCursor::pos());
-    });
-    connect(&m_idleWatch, &IdleWatch::switching, this, [this] { m_alertDesk.center().stopFlash(); });
     // A hidden window gives its memory back.
     m_windowRules.edgeDock().setHiddenHandler([] { trimWorkingSet(); });
-    // Restoring or resizing the window, and the hot key, put the presence back into the tray.
-    connect(&m_windowRules, &ConsoleWindowController::trayStatusRefreshRequested, this,
-            [this] { m_trayRefresh.refreshNow(); });
-    // Minimised: the tray shows the network failure, or the presence.
-    connect(&m_windowRules, &ConsoleWindowController::minimised, this, [this] {
-        if (m_shared.quitting)
-            return;
-        if (m_shared.network == NetworkState::Failed)
-            m_trayModel.setIcon(TrayPicture::NetworkFailure, TrayIconModel::NetworkFailureTip);
-        else if (!m_trayModel.balloonUp())
-            m_trayModel.showPresence();
-    });
-}
-
-void ClientApp::setUpCaptureWindow(CaptureWindow& window) {
-    window.setCancelHandler([this] { m_capture.endWithoutResult(); });
-    window.setSendHandler([this](const QImage& picture) { m_capture.sendPicture(picture); });
-    window.setSaveHandler([this](const QImage& picture) { m_capture.savePicture(picture); });
-}
-
-void ClientApp::captureUnreadable(const QString& message) {
-    m_messages.showTimedMessage(message, QStringLiteral("MOVARI"), MessagePresenter::Icon::Exclamation, 0);
-    m_capture.endWithoutResult();
-}
-
-void ClientApp::connectCapture() {
-    m_capture.setTool(&m_captureTool);
-    // A capture that keeps the console window up still leaves the alert windows above it.
-    m_capture.setAlertWindowsRaiser([this] {
-        m_alertDesk.raiseTip();
-        m_noticeDesk.raiseCards();
-    });
-    m_capture.setPictureSaver([this](const QImage& picture, std::function<void()> done) {
-        PictureSaveDialog::open(DialogFolders::pictures(m_dir), picture, std::move(done));
-    });
-    m_capture.setPictureSender([this](const QImage& picture) { m_pictureSending.send(picture); });
-    m_capture.setUploadCloser([this] { m_pictureSending.closeUpload(); });
-    m_pictureSending.setHandedOver([this] { m_capture.setResultHanded(); });
-    m_pictureSending.setPictureServer([this] { return m_config.pictureServerFor(m_signIn.consoleServer()); });
-    m_pictureSending.setFailureNotice([this](const QString& reason) {
-        auto* box = new QMessageBox(QMessageBox::Critical, QStringLiteral("ERROR"), reason, QMessageBox::Ok, &m_window);
-        box->setAttribute(Qt::WA_DeleteOnClose);
-        box->open();
-    });
-}
-
-void ClientApp::connectFileSending() {
-    m_fileSending.setPictureServer([this] { return m_config.pictureServerFor(m_signIn.consoleServer()); });
-    m_fileSending.setDialogFactory([this](FileSending& sending) { new SendFileDialog(sending, &m_window); });
 }
 
 PageAreas ClientApp::pageAreas() {
@@ -546,23 +331,17 @@ PageAreas ClientApp::pageAreas() {
     areas.window = &m_windowRules;
     areas.system = &m_systemArea;
     // The secondary windows are the console stage's own.
-    areas.capture = &m_capture;
-    areas.files = &m_fileSending;
+    areas.capture = &m_screenshots.capture();
+    areas.files = &m_screenshots.files();
     return areas;
 }
 
 void ClientApp::createBrowsers() {
     if (m_console)
         return;
-    SecondaryWindowSet::Outlets secondary;
-    // The browser window's own pop-up: "是" runs the script in that window's page.
-    secondary.confirm = [this](const QString& text, const QString& script) {
-        showBrowserWindowConfirmation(text, script);
-    };
-    secondary.openOutside = [this](const QString& address) { m_systemArea.openInDefaultBrowser(address); };
-    m_console = std::make_unique<ConsoleStage>(
-        ConsoleStage::Basis{m_window, m_desktop, m_dir, m_config, m_shared, m_consoleFeedback, m_dpi, pageAreas(),
-                            std::move(secondary), m_signIn, m_presence, m_trayModel});
+    m_console = std::make_unique<ConsoleStage>(ConsoleStage::Basis{m_window, m_desktop, m_dir, m_config, m_shared,
+                                                                   m_consoleFeedback, m_dpi, pageAreas(), m_signIn,
+                                                                   m_presence, m_trayModel});
     ScriptBridge& scriptBridge = m_console->bridge();
     // The database went missing or broke while running: as at start-up, the
     // engine's message is shown and the program ends.
@@ -575,18 +354,8 @@ void ClientApp::createBrowsers() {
     // the agent is told once, so a lost message does not go unnoticed.
     connect(&scriptBridge, &ScriptBridge::storeWriteFailed, this, &ClientApp::reportSaveFailure);
     m_launcher.attach(&m_console->session(), &m_signIn);
-    // The browser window's pop-up follows that window when it is resized.
-    SecondaryWindowSet* windows = &m_console->secondaryWindows();
-    connect(windows, &SecondaryWindowSet::windowResized, this, [this, windows](SecondaryKind kind) {
-        SecondaryWindow* parent = windows->window(kind);
-        if (kind == SecondaryKind::Browser && parent && m_browserWindowConfirmation &&
-            m_browserWindowConfirmation->isVisible())
-            m_browserWindowConfirmation->recentre(parent->frameGeometry());
-    });
     Page* page = &m_console->page();
-    m_capture.setPage(page);
-    m_pictureSending.setPage(page);
-    m_fileSending.setConsolePage(page);
+    m_screenshots.setPage(page);
     WebEngineBrowser* browser = &m_console->console();
     m_windowRules.setPage([page](const QString& object, const QString& name,
                                  const QString& value) { page->setProperty(object, name, value); },
@@ -596,40 +365,20 @@ void ClientApp::createBrowsers() {
                           // A mode switch loads the console in a fresh renderer: the
                           // old one's caches and garbage go with it.
                           [browser](const QString& address) { browser->navigateInNewRenderer(QUrl(address)); });
-    // The client object's state fields follow the components that own them.
-    ConsoleClientObject* client = &m_console->client();
-    client->setYNOline(m_presence.code());
     ConsoleSession* session = &m_console->session();
-    connect(session, &ConsoleSession::displayNameRead, client, &ConsoleClientObject::setNaMeNI);
     connect(session, &ConsoleSession::displayNameRead, &m_trayModel,
             [this](const QString& name) { m_trayModel.setAgent(name, m_loginView.fields().account); });
     connect(session, &ConsoleSession::onlineStatsChanged, &m_trayModel, &TrayIconModel::setOnlineStats);
-    connect(session, &ConsoleSession::noticeValuesRead, client, [client, session] {
-        client->setAnniuIid(session->anniu_iid);
-        client->setAnniuGhao(session->anniu_ghao);
-        client->setAnniuLxdenglu(session->anniu_lxdenglu);
-    });
-    connect(&m_signIn, &SignIn::consoleNavigated, client,
-            [this, client] { client->setHuandizhi(m_signIn.consoleServer()); });
     connectAlertsToConsole();
 
-    connect(session, &ConsoleSession::consoleLoaded, &m_signIn, &SignIn::startConsoleReady);
     connect(session, &ConsoleSession::consoleLayoutRequested, this, &ClientApp::showConsoleLayout);
     connect(session, &ConsoleSession::saveAccountWithoutPassword, this, [this] {
         if (!m_form.rememberPassword)
             m_accounts.forgetPassword(m_form);
     });
     connect(session, &ConsoleSession::maximiseRequested, &m_window, &QWidget::showMaximized);
-    connect(&m_signIn, &SignIn::pressStarted, session, [session] { session->setSignInSent(true); });
-    connect(browser, &Browser::windowClosing, this, [this] {
-        Startup::pageClosedWindow(m_shared);
-        m_hotKey->release();
-        m_idleWatch.stop();
-        m_trayIcon.remove();
-        Q_EMIT endRequested(0);
-        QCoreApplication::exit(0);
-    });
-    m_signIn.attachBrowsers(m_console->loginBrowser(), m_console->noticeBrowser(), browser);
+    connect(browser, &Browser::windowClosing, &m_end, &ClientEnd::pageClosedWindow);
+    m_end.setConsole(session);
     watchSleep();
 }
 
@@ -675,22 +424,6 @@ void ClientApp::showConsoleLayout() {
     Q_EMIT consoleShown();
 }
 
-void ClientApp::showBrowserWindowConfirmation(const QString& text, const QString& script) {
-    if (!m_console)
-        return;
-    SecondaryWindow* parent = m_console->secondaryWindows().window(SecondaryKind::Browser);
-    if (!m_browserWindowConfirmation) {
-        m_browserWindowConfirmation =
-            std::make_unique<ConfirmationPopup>(ConfirmationPopup::Kind::SecondaryConfirmation, m_dpi, nullptr);
-        m_browserWindowConfirmation->setScriptRunner([this](const QString& confirmed) {
-            if (m_console)
-                m_console->secondaryWindows().runInWindow(SecondaryKind::Browser, confirmed, false);
-        });
-    }
-    const QRect place = parent ? parent->frameGeometry() : m_window.frameGeometry();
-    m_browserWindowConfirmation->showConfirmation(text, script, place, parent && parent->isMinimized());
-}
-
 void ClientApp::connectAlerts() {
     connect(&m_alertDesk, &AlertDesk::noticeRequested, &m_noticeDesk, &NoticeDesk::openPushedNotice);
     connect(&m_alertDesk, &AlertDesk::noticeCardCloseRequested, &m_noticeDesk, &NoticeDesk::closeNoticeCard);
@@ -700,6 +433,11 @@ void ClientApp::connectAlertsToConsole() {
     WebEngineBrowser* browser = &m_console->console();
     ConsoleClientObject* client = &m_console->client();
     connect(&m_alertDesk, &AlertDesk::consoleScript, browser, &WebEngineBrowser::runScript);
+    // A visitor balloon that ends clears the page's waiting-visitor value.
+    connect(&m_tray, &TrayDesk::visitorBalloonEnded, browser, [this] {
+        if (m_signIn.isConsoleReady())
+            m_console->page().setElementValue(QStringLiteral("newssjs"), QString());
+    });
     connect(&m_noticeDesk, &NoticeDesk::consoleScript, browser, &WebEngineBrowser::runScript);
     connect(&m_alertDesk, &AlertDesk::conversationTextChanged, client, &ConsoleClientObject::setLiaotianNeirong);
     connect(&m_noticeDesk, &NoticeDesk::noticeAddresses, client, [client](const QString& more, const QString& ad) {
@@ -721,43 +459,8 @@ void ClientApp::connectMaintenance() {
     connect(&m_signIn, &SignIn::upgradeAccepted, &m_maintenance,
             [this] { m_maintenance.startUpgrade(m_signIn.noticePage().upgradeUrl); });
     // The upgrade has been handed over: the client ends.
-    connect(&m_maintenance, &MaintenanceDesk::upgradeStarted, this, [this] {
-        m_shared.mayEnd = true;
-        m_window.close();
-        m_shared.quitting = true;
-    });
+    connect(&m_maintenance, &MaintenanceDesk::upgradeStarted, &m_end, &ClientEnd::upgradeStarted);
     connect(&m_maintenance, &MaintenanceDesk::saveFailed, this, &ClientApp::reportSaveFailure);
-}
-
-bool ClientApp::handleClose() {
-    const Startup::UnloadPlan plan = Startup::decideUnload(m_shared);
-    switch (plan.outcome) {
-    case Startup::UnloadPlan::Outcome::HideToTray:
-        // The alerts stop and the conversation panel empties as the window goes.
-        m_alertDesk.panel().clear();
-        m_alertDesk.center().stopFlash();
-        if (Startup::hideToTray(m_shared, false).showBalloon)
-            m_trayModel.showHideToTrayBalloon();
-        trimWorkingSet();
-        // Without a notification area there is no way back to a hidden window.
-        if (QSystemTrayIcon::isSystemTrayAvailable())
-            m_window.hide();
-        else
-            m_window.showMinimized();
-        return false;
-    case Startup::UnloadPlan::Outcome::EndProcessNow:
-    case Startup::UnloadPlan::Outcome::Quit: {
-        // The tray icon and the hot key are gone before the process ends, on every path.
-        m_hotKey->release();
-        m_idleWatch.stop();
-        m_trayIcon.remove();
-        const int code = m_signingOut ? SignedOutExitCode : plan.exitCode;
-        Q_EMIT endRequested(code);
-        QCoreApplication::exit(code);
-        return true;
-    }
-    }
-    return true;
 }
 
 } // namespace movari

@@ -12,8 +12,8 @@
 #include "alerts/desk/AlertDesk.h"
 #include "alerts/desk/NoticeDesk.h"
 #include "app/AutoStartTarget.h"
+#include "app/ClientEnd.h"
 #include "app/ConsoleFeedback.h"
-#include "app/HotKeyTarget.h"
 #include "app/SignInAdapters.h"
 #include "core/LoginForm.h"
 #include "core/SavedAccounts.h"
@@ -22,13 +22,9 @@
 #include "core/SharedState.h"
 #include "platform/IdleSource.h"
 #include "platform/QtTimerSource.h"
-#include "platform/portal/PortalScreenGrabber.h"
 #include "platform/qt/DesktopNetworkState.h"
 #include "platform/qt/QtDesktop.h"
-#include "platform/x11/X11ScreenGrabber.h"
-#include "screenshot/CaptureSession.h"
-#include "screenshot/view/CaptureWindowOnDemand.h"
-#include "screenshot/view/WidgetCaptureHost.h"
+#include "screenshot/desk/ScreenshotDesk.h"
 #include "signin/AutoLogin.h"
 #include "signin/SignIn.h"
 #include "signin/view/LoginView.h"
@@ -46,15 +42,15 @@
 #include "system/TrayIconModel.h"
 #include "system/TrayMenuState.h"
 #include "system/TrayRefresh.h"
+#include "system/desk/HotKeyDesk.h"
+#include "system/desk/TrayDesk.h"
 #include "system/view/MaintenanceDesk.h"
 #include "system/view/TrayIcon.h"
 #include "system/view/TrayMenu.h"
-#include "upload/FileSending.h"
-#include "upload/PictureSending.h"
-#include "upload/SocketUpload.h"
 #include "window/ConsoleWindowController.h"
 #include "window/view/ConsoleWindow.h"
 
+#include <QCoreApplication>
 #include <QObject>
 #include <QPointer>
 
@@ -87,7 +83,7 @@ class ClientApp final : public QObject {
     Q_OBJECT
 public:
     // The exit code of "退出登录": the process starts the client again at its login window.
-    static constexpr int SignedOutExitCode = 75;
+    static constexpr int SignedOutExitCode = ClientEnd::SignedOutExitCode;
 
     ClientApp(QString programDir, ServiceConfig config, QObject* parent = nullptr);
     ~ClientApp() override;
@@ -108,8 +104,8 @@ public:
     SharedState& shared() { return m_shared; }
     Presence& presence() { return m_presence; }
     IdleWatch& idleWatch() { return m_idleWatch; }
-    TrayIcon& trayIcon() { return m_trayIcon; }
-    TrayMenu& trayMenu() { return m_trayMenu; }
+    TrayIcon& trayIcon() { return m_tray.icon(); }
+    TrayMenu& trayMenu() { return m_tray.menu(); }
     TrayIconModel& trayModel() { return m_trayModel; }
     TrayMenuState& trayMenuState() { return m_trayMenuState; }
     // The alert policy, the conversation panel and the tip window; the notice cards.
@@ -127,15 +123,15 @@ public:
     bool signInBrowsersAlive() const;
     // Maintenance: settings commands, upgrade, cache cleaning, problem reports, the page's downloads.
     MaintenanceDesk& maintenance() { return m_maintenance; }
-    HotKey& hotKey() { return *m_hotKey; }
+    HotKey& hotKey() { return m_hotKeyDesk.hotKey(); }
     SecondaryWindowSet* secondaryWindows() const;
     // The browser window's confirmation pop-up (null until first asked for).
-    ConfirmationPopup* browserWindowConfirmation() const { return m_browserWindowConfirmation.get(); }
-    AutoStart& autoStart() { return *m_autoStart; }
-    CaptureSession& capture() { return m_capture; }
+    ConfirmationPopup* browserWindowConfirmation() const;
+    AutoStart& autoStart() { return m_autoStart; }
+    CaptureSession& capture() { return m_screenshots.capture(); }
     // The capture window, built now if no capture has opened yet.
-    CaptureWindow& captureWindow() { return m_captureTool.window(); }
-    bool captureWindowBuilt() const { return m_captureTool.built(); }
+    CaptureWindow& captureWindow() { return m_screenshots.captureWindow(); }
+    bool captureWindowBuilt() const { return m_screenshots.captureWindowBuilt(); }
 
 Q_SIGNALS:
     // The console layout is shown (the console page has loaded).
@@ -149,25 +145,10 @@ private:
     void connectLoginView();
     void connectPresence();
     void connectWindowRules();
-    void connectTray();
-    void connectCapture();
-    void setUpCaptureWindow(CaptureWindow& window);
-    // No picture of the screen: the agent is told and the capture ends.
-    void captureUnreadable(const QString& message);
-    void connectFileSending();
-    TrayMenuHandlers trayMenuHandlers();
     // The alerts and notice cards reach the console page and the other areas.
     void connectAlerts();
     void connectAlertsToConsole();
-    // "退出程序": the page's exit() when the console is open, then the window unloads.
-    void exitFromTray();
-    // "退出登录": auto-login off and saved, the page's exit(), then the client starts again at its login window.
-    void signOutFromTray();
-    // The left click on the tray icon or "打开主窗体": the console window comes forward.
-    void openFromTray();
     void showConsoleLayout();
-    bool handleClose();
-    void showBrowserWindowConfirmation(const QString& text, const QString& script);
     void dropSignInBrowsersWhenDone();
     // After sleep the connectivity watch checks again; the screen lock reaches the idle watch.
     void watchSleep();
@@ -177,8 +158,6 @@ private:
     PageAreas pageAreas();
     // An accepted upgrade ends the client; a failed save is reported.
     void connectMaintenance();
-    // The desktop-wide function key that hides and shows the console window.
-    void connectHotKey();
     // Start with the session: the login window's box, the tray entry and the autostart entry.
     void connectAutoStart();
 
@@ -212,11 +191,9 @@ private:
     DesktopNetworkState m_networkState;
     Connectivity m_connectivity;
 
-    // The tray icon: what it shows, its menu and the icon itself.
+    // What the tray icon shows and what its menu ticks (the icon and menu follow the desks).
     TrayIconModel m_trayModel;
     TrayMenuState m_trayMenuState;
-    TrayMenu m_trayMenu;
-    TrayIcon m_trayIcon;
 
     // The desktop's browser and file dialogs, over the console window.
     QtDesktop m_desktop{&m_window};
@@ -234,45 +211,31 @@ private:
                                                          m_loginView, m_form, m_accounts, m_autoLogin, m_settings,
                                                          m_signIn}};
 
+    // The tray icon, its menu and what their entries act on.
+    TrayDesk m_tray{TrayDesk::Parts{m_shared, m_trayModel, m_trayRefresh, m_connectivity, m_presence, m_settings,
+                                    m_window, m_windowRules, m_idleWatch, m_trayMenuState, m_autoLogin, m_signIn,
+                                    m_alertDesk, m_maintenance}};
+
     // The hot key: the desktop's key grab, and what the key does.
-    std::unique_ptr<GlobalShortcut> m_shortcut;
-    HotKeyTarget m_hotKeyTarget{m_window, m_windowRules, m_alertDesk, m_trayModel};
-    std::unique_ptr<HotKey> m_hotKey;
+    HotKeyDesk m_hotKeyDesk{
+        HotKeyDesk::Parts{m_shared, m_settings, m_window, m_windowRules, m_alertDesk, m_trayModel, m_trayMenuState}};
+    // How the client goes: hidden to the tray, or ended by the tray, the page or an upgrade.
+    ClientEnd m_end{ClientEnd::Parts{m_shared, m_signIn, m_window, m_tray.icon(), m_trayModel, m_alertDesk, m_hotKeyDesk,
+                                     m_idleWatch, m_autoLogin}};
     // Start with the session, and the page's desktop services (outside browser, its own values).
     AutoStartTarget m_autoStartTarget{m_loginView, m_settings, [this](const QString& m) { reportSaveFailure(m); }};
-    std::unique_ptr<AutoStart> m_autoStart;
+    AutoStart m_autoStart{AutoStart::defaultEntryPath(), QCoreApplication::applicationFilePath(), m_dir,
+                          m_autoStartTarget};
     SystemPageArea m_systemArea;
-    // Screenshots: the screen grab, the capture window (built for the first
-    // capture), the console window as the capture sees it, and the session that
-    // serves the page ("jietu1").
-    X11ScreenGrabber m_screenGrabber;
-    // Each capture's screen: the desktop's screenshot service on a Wayland
-    // session (the X server cannot read other programs' windows there), else the X server.
-    std::unique_ptr<PortalScreenGrabber> m_portalScreen{
-        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ? nullptr : std::make_unique<PortalScreenGrabber>()};
-    SyncScreenGrabberAdapter m_x11Screen{m_screenGrabber};
-    CaptureWindowOnDemand m_captureTool{
-        m_screenGrabber, m_portalScreen ? static_cast<AsyncScreenGrabber&>(*m_portalScreen) : m_x11Screen,
-        [this](CaptureWindow& w) { setUpCaptureWindow(w); },
-        [this](const QString& message) { captureUnreadable(message); }};
-    WidgetCaptureHost m_captureHost{m_window, [this] { return m_settings.menu().onTop; },
-                                    [this](bool on) { m_window.setTopmost(on); }};
-    CaptureSession m_capture{m_timers, m_captureHost};
-    // A sent screenshot goes up to the picture server over a socket; its address goes to the page.
-    SocketUpload m_pictureUpload;
-    PictureSending m_pictureSending{m_timers, m_pictureUpload, m_dir};
-    FileSending m_fileSending{m_timers};
+    // Screenshots and file sending for the conversation.
+    ScreenshotDesk m_screenshots{
+        ScreenshotDesk::Parts{m_timers, m_dir, m_config, m_signIn, m_window, m_settings, m_messages}};
 
     // Created by createBrowsers(): the browsers and everything that talks to
     // the console page. What follows may reach it and goes before it.
     std::unique_ptr<ConsoleStage> m_console;
-    // The browser window's confirmation ("WbFrmConfrim", "TopConfrim").
-    std::unique_ptr<ConfirmationPopup> m_browserWindowConfirmation;
     std::unique_ptr<SleepWatch> m_sleepWatch;
     std::unique_ptr<ScreenLockWatch> m_lockWatch;
-    bool m_signingOut = false;
-    // The balloon about a hot key this desktop cannot hold was shown.
-    bool m_hotKeyWarned = false;
 };
 
 } // namespace movari

@@ -5,13 +5,15 @@
 // windows, print, zoom), the hidden sign-in browsers, the console browser,
 // the script bridge and its servers, the console
 // session, the secondary browser windows, the page-callable object and the
-// console's recovery after its renderer ends.
+// console's recovery after its renderer ends. It answers what the browsers'
+// behaviour and the secondary windows ask of the console around them.
 // Members are built in declaration order and go in reverse: the client object
 // first, the browsers last. It holds plain references to what was built
 // before it; the composition root keeps one unique_ptr to it, and that is the
 // only check that the console exists.
 
 #include "console/PageAreas.h"
+#include "console/view/ClientBrowsing.h"
 #include "console/view/SecondaryWindowSet.h"
 
 #include <QObject>
@@ -22,7 +24,7 @@ namespace movari {
 
 class AgentQuestions;
 class BridgeServices;
-class ClientBrowsing;
+class ConfirmationPopup;
 class ConsoleClientObject;
 class ConsoleHost;
 class ConsoleRecoveryDesk;
@@ -38,13 +40,12 @@ class WebEngineBrowser;
 struct ServiceConfig;
 struct SharedState;
 
-class ConsoleStage final : public QObject {
+class ConsoleStage final : public QObject, private BrowsingSurroundings, private SecondaryWindowSurroundings {
     Q_OBJECT
 public:
     // What the stage is built on. areas: the page's areas built before the
-    // stage (the secondary windows are the stage's own); secondary: the
-    // secondary windows' confirmation and outside browser (the stage adds the
-    // rest).
+    // stage (the secondary windows are the stage's own); the system area opens
+    // addresses in the desktop's browser.
     struct Basis {
         ConsoleWindow& window;
         // The desktop's file dialogs and browser the page's requests use.
@@ -55,7 +56,6 @@ public:
         ConsoleHost& consoleHost;
         double dpi;
         PageAreas areas;
-        SecondaryWindowSet::Outlets secondary;
         // What the console's recovery after a renderer end consults.
         SignIn& signIn;
         Presence& presence;
@@ -81,8 +81,34 @@ public:
     ClientBrowsing& browsing() { return *m_browsing; }
     // Loads the console again after its renderer ended.
     ConsoleRecoveryDesk& recovery() { return *m_recovery; }
+    // The browser window's confirmation pop-up (null until first asked for).
+    ConfirmationPopup* browserWindowConfirmation() const { return m_browserWindowConfirmation.get(); }
 
 private:
+    // The console's own parts follow one another: the client object's fields,
+    // the sign-in's view of the console.
+    void connectParts(Basis& basis);
+
+    // BrowsingSurroundings
+    bool sameSite(const QUrl& address) const override;
+    void openOutside(const QString& address) override;
+    QString readSetting(const QString& key) const override;
+    void writeSetting(const QString& key, const QString& value) override;
+    QWidget* fallbackOwner() const override;
+    // SecondaryWindowSurroundings
+    QRect mainWindowTwips() const override;
+    bool trusted(const QUrl& address) const override { return sameSite(address); }
+    void runInConsole(const QString& script) override;
+    QUrl consoleAddress() const override;
+    void confirmInBrowserWindow(const QString& text, const QString& script) override;
+    void equip(SecondaryWindow& window) override;
+
+    ConsoleWindow& m_window;
+    QString m_programDir;
+    double m_dpi;
+    SystemOperations* m_system;
+    // The console's trust rule, once the session has it.
+    std::function<bool(const QUrl&)> m_trust;
     // Before the browsers, which hold them as their hooks.
     std::unique_ptr<AgentQuestions> m_questions;
     std::unique_ptr<ClientBrowsing> m_browsing;
@@ -96,6 +122,8 @@ private:
     std::unique_ptr<SecondaryWindowSet> m_secondaryWindows;
     std::unique_ptr<ConsoleClientObject> m_client;
     std::unique_ptr<ConsoleRecoveryDesk> m_recovery;
+    // The browser window's confirmation ("WbFrmConfrim", "TopConfrim").
+    std::unique_ptr<ConfirmationPopup> m_browserWindowConfirmation;
 };
 
 } // namespace movari

@@ -25,6 +25,7 @@
 // value keep it current through the set* functions; nothing here reads them
 // back, the client never depends on the page reading them.
 
+#include "console/AbsentAreas.h"
 #include "console/PageAreas.h"
 
 #include <QObject>
@@ -162,17 +163,17 @@ protected:
 
 private:
     // The area of an operation, or one that does nothing when none was given.
-    template <typename Area> static Area& orNone(Area* area) {
-        static Area none;
+    template <typename Absent, typename Area> static Area& orNone(Area* area) {
+        static Absent none;
         return area ? *area : none;
     }
-    ConsoleWindowOperations& window() { return orNone(m_areas.window); }
-    PresenceOperations& presence() { return orNone(m_areas.presence); }
-    AlertOperations& alerts() { return orNone(m_areas.alerts); }
-    CaptureOperations& capture() { return orNone(m_areas.capture); }
-    FileSendingOperations& files() { return orNone(m_areas.files); }
-    SecondaryWindowOperations& windows() { return orNone(m_areas.windows); }
-    SystemOperations& system() { return orNone(m_areas.system); }
+    ConsoleWindowOperations& window() { return orNone<NoConsoleWindowArea>(m_areas.window); }
+    PresenceOperations& presence() { return orNone<NoPresenceArea>(m_areas.presence); }
+    AlertOperations& alerts() { return orNone<NoAlertArea>(m_areas.alerts); }
+    CaptureOperations& capture() { return orNone<NoCaptureArea>(m_areas.capture); }
+    FileSendingOperations& files() { return orNone<NoFileSendingArea>(m_areas.files); }
+    SecondaryWindowOperations& windows() { return orNone<NoSecondaryWindowArea>(m_areas.windows); }
+    SystemOperations& system() { return orNone<NoSystemArea>(m_areas.system); }
     // Stores a field and signals only a real change (each signal is a message to the page).
     void assign(QString& field, const QString& value, void (ConsoleClientObject::*changed)());
 

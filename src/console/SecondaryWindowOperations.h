@@ -19,30 +19,16 @@ class SecondaryWindowOperations {
 public:
     virtual ~SecondaryWindowOperations() = default;
     // The secondary browser window.
-    virtual void openBrowserWindow(const QString& caption, const WindowPlacement& place, const QString& address) {
-        Q_UNUSED(caption);
-        Q_UNUSED(place);
-        Q_UNUSED(address);
-    }
+    virtual void openBrowserWindow(const QString& caption, const WindowPlacement& place, const QString& address) = 0;
     // The page-invoked windows (first and third), which run script on close.
     virtual void openScriptedWindow(const QString& caption, const WindowPlacement& place, const QString& address,
-                                    const QString& closingScript) {
-        Q_UNUSED(caption);
-        Q_UNUSED(place);
-        Q_UNUSED(address);
-        Q_UNUSED(closingScript);
-    }
+                                    const QString& closingScript) = 0;
     virtual void openThirdScriptedWindow(const QString& caption, const WindowPlacement& place, const QString& address,
-                                         const QString& closingScript) {
-        Q_UNUSED(caption);
-        Q_UNUSED(place);
-        Q_UNUSED(address);
-        Q_UNUSED(closingScript);
-    }
+                                         const QString& closingScript) = 0;
     // Hides the three windows (they stay loaded).
-    virtual void hideAll() {}
+    virtual void hideAll() = 0;
     // Shows an address in the page-invoked window, topmost, without moving it.
-    virtual void showOnTop(const QString& address) { Q_UNUSED(address); }
+    virtual void showOnTop(const QString& address) = 0;
 };
 
 } // namespace movari

@@ -10,9 +10,9 @@ public:
     virtual ~CaptureOperations() = default;
     enum class Mode { KeepWindow, WithoutWindow };
     // Starts a screenshot, with the console window left as it is or minimised first.
-    virtual void startCapture(Mode mode) { Q_UNUSED(mode); }
+    virtual void startCapture(Mode mode) = 0;
     // Closes the socket of a screenshot upload in progress.
-    virtual void closeUpload() {}
+    virtual void closeUpload() = 0;
 };
 
 } // namespace movari

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/ConsoleReadiness.h"
 #include "platform/ManagedTimer.h"
 #include "platform/TimerSource.h"
 #include "signin/AccountKeeper.h"
@@ -46,7 +47,7 @@ struct SignInConfig {
 // confirmation through hidden browsers, the advertisement page with its
 // upgrade prompt, time-out, retries, auto-login and the one-shot console-ready
 // step. It owns the sign-in flags; the login window follows its signals.
-class SignIn : public QObject {
+class SignIn : public QObject, public ConsoleReadiness {
     Q_OBJECT
 public:
     enum class State { Idle, Validating, Requesting, Confirming, LoadingConsole, Ready };
@@ -114,7 +115,7 @@ public:
     bool signInSent() const { return m_signInSent; }         // console completions count from here on
     bool signInAccepted() const { return m_firstStageSeen; } // first stage succeeded
     bool awaitingConsole() const { return m_awaitingConsole; }
-    bool isConsoleReady() const { return m_consoleReady; }
+    bool isConsoleReady() const override { return m_consoleReady; }
     bool confirming() const { return m_confirming; }
     bool secondStageArmed() const { return m_secondStageArmed; }
     bool menuEnabled() const { return m_menuEnabled; }

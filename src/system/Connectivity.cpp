@@ -21,7 +21,6 @@ void Connectivity::setStatus(Status status) {
 }
 
 void Connectivity::report(const QString& state) {
-    Q_EMIT trayRefreshPauseRequested();
     if (state == ReportWorking) {
         if (!m_lossReported)
             return;

@@ -55,8 +55,6 @@ public:
     bool failed() const { return m_status == Status::Failed; }
 
 Q_SIGNALS:
-    // Every report pauses the tray's tooltip refresh so that a balloon is not overwritten.
-    void trayRefreshPauseRequested();
     void balloonRequested(const QString& title, const QString& text, movari::Connectivity::BalloonIcon icon,
                           int timeoutMs);
     // The network was marked failed or no longer failed: the tray shows or

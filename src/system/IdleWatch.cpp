@@ -12,9 +12,9 @@
 
 namespace movari {
 
-IdleWatch::IdleWatch(Presence& presence, const SharedState& shared, TimerSource& timers, const IdleSource* idle,
-                     QObject* parent)
-    : QObject(parent), m_presence(presence), m_shared(shared), m_idle(idle),
+IdleWatch::IdleWatch(Presence& presence, const SharedState& shared, const ConsoleReadiness& console,
+                     TimerSource& timers, const IdleSource* idle, QObject* parent)
+    : QObject(parent), m_presence(presence), m_shared(shared), m_console(console), m_idle(idle),
       m_timer(timers.createTimer(CheckIntervalMs, false)) {
     m_timer->onTimeout = [this] { check(); };
 }
@@ -55,7 +55,7 @@ void IdleWatch::start(int checkMs) {
 }
 
 void IdleWatch::resume() {
-    if (m_choice == AutoAwayChoice::None || !m_shared.consoleReady || !mayRun())
+    if (m_choice == AutoAwayChoice::None || !m_console.isConsoleReady() || !mayRun())
         return;
     m_timer->start();
 }
@@ -94,7 +94,7 @@ QString IdleWatch::invisibleCaption(const QString& minutes) {
 }
 
 void IdleWatch::check() {
-    if (!m_shared.consoleReady || !m_idle)
+    if (!m_console.isConsoleReady() || !m_idle)
         return;
     const std::optional<qint64> idle = m_idle->idleMs();
     if (!idle) {
@@ -127,7 +127,7 @@ void IdleWatch::check() {
 }
 
 void IdleWatch::screenLocked() {
-    if (!m_awayWhenLocked || !m_shared.consoleReady || !m_presence.isOnline())
+    if (!m_awayWhenLocked || !m_console.isConsoleReady() || !m_presence.isOnline())
         return;
     Q_EMIT switching();
     m_presence.switchTo(Presence::Away);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/ConsoleReadiness.h"
 #include "core/Settings.h"
 
 #include <QObject>
@@ -36,8 +37,8 @@ public:
 
     // idle may be null (no desktop idle time here): the watch then stays off
     // and says so once in the log.
-    IdleWatch(Presence& presence, const SharedState& shared, TimerSource& timers, const IdleSource* idle,
-              QObject* parent = nullptr);
+    IdleWatch(Presence& presence, const SharedState& shared, const ConsoleReadiness& console, TimerSource& timers,
+              const IdleSource* idle, QObject* parent = nullptr);
     ~IdleWatch() override;
 
     // Applies the stored setting ("autoys"): "1" stops the watch and clears the
@@ -101,6 +102,7 @@ private:
 
     Presence& m_presence;
     const SharedState& m_shared;
+    const ConsoleReadiness& m_console;
     const IdleSource* m_idle;
     std::unique_ptr<ManagedTimer> m_timer;
     AutoAwayChoice m_choice = AutoAwayChoice::None;

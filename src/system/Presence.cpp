@@ -7,8 +7,8 @@
 
 namespace movari {
 
-Presence::Presence(const SharedState& shared, std::function<void(const QString&)> runScript, QObject* parent)
-    : QObject(parent), m_shared(shared), m_runScript(std::move(runScript)) {}
+Presence::Presence(const ConsoleReadiness& console, std::function<void(const QString&)> runScript, QObject* parent)
+    : QObject(parent), m_console(console), m_runScript(std::move(runScript)) {}
 
 bool Presence::isPresenceCode(const QString& code) {
     return code == Online || code == Away || code == Invisible;
@@ -30,7 +30,7 @@ void Presence::reportFromPage(const QString& code) {
 }
 
 void Presence::chooseFromTray(const QString& code) {
-    if (!m_shared.consoleReady) {
+    if (!m_console.isConsoleReady()) {
         Q_EMIT messageRequested(NotSignedInText, NotSignedInCaption, NotSignedInMs);
         return;
     }
@@ -67,7 +67,7 @@ void Presence::sendToPage(const QString& code) {
 
 void Presence::refreshTray() {
     if (isPresenceCode(m_code))
-        Q_EMIT trayRefreshRequested(m_code, m_shared.consoleReady);
+        Q_EMIT trayRefreshRequested(m_code, m_console.isConsoleReady());
 }
 
 QString Presence::pageScript(const QString& code) {

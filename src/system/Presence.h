@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/ConsoleReadiness.h"
+
 #include <QObject>
 #include <QString>
 
@@ -27,7 +29,7 @@ public:
     static constexpr int NotSignedInMs = 10000;
 
     // runScript runs a script in the console page; a page that is not there ignores it.
-    Presence(const SharedState& shared, std::function<void(const QString& script)> runScript,
+    Presence(const ConsoleReadiness& console, std::function<void(const QString& script)> runScript,
              QObject* parent = nullptr);
 
     QString code() const { return m_code; }
@@ -79,7 +81,7 @@ Q_SIGNALS:
 private:
     void setCode(const QString& code);
 
-    const SharedState& m_shared;
+    const ConsoleReadiness& m_console;
     std::function<void(const QString&)> m_runScript;
     QString m_code = Online;
     // Away or invisible chosen on the login window, until told to the page.

@@ -11,11 +11,11 @@ class PresenceOperations {
 public:
     virtual ~PresenceOperations() = default;
     // The console changed the presence: "1" online, "2" away, "0" invisible.
-    virtual void presenceChanged(const QString& code) { Q_UNUSED(code); }
+    virtual void presenceChanged(const QString& code) = 0;
     // The page's view of the network state.
-    virtual void networkReported(const QString& state) { Q_UNUSED(state); }
+    virtual void networkReported(const QString& state) = 0;
     // The client's network check; false while it has no answer.
-    virtual bool networkAvailable() { return false; }
+    virtual bool networkAvailable() = 0;
 };
 
 } // namespace movari

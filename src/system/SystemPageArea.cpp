@@ -4,8 +4,8 @@
 
 namespace movari {
 
-SystemPageArea::SystemPageArea(QString programDir, UrlOpener opener)
-    : m_values(std::move(programDir)), m_open(std::move(opener)) {}
+SystemPageArea::SystemPageArea(QString programDir, UrlOpener opener, MaintenanceOperations& maintenance)
+    : m_values(std::move(programDir)), m_open(std::move(opener)), m_maintenance(maintenance) {}
 
 bool SystemPageArea::isBrowsable(const QUrl& address) {
     const QString scheme = address.scheme().toLower();

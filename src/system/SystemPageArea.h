@@ -1,5 +1,6 @@
 #pragma once
 
+#include "system/MaintenanceOperations.h"
 #include "system/PageValueStore.h"
 #include "system/SystemOperations.h"
 
@@ -12,13 +13,13 @@ namespace movari {
 // The page's desktop services: addresses opened in the desktop's browser
 // ("openliulanqi", "openmorenliulanqi", "openieliulanqi") and the page's own
 // values ("wreg", "rreg"); downloads, problem reports and the account list go
-// on to the maintenance area given with setMaintenance.
+// on to the maintenance area.
 class SystemPageArea : public SystemOperations {
 public:
     // Opens an address with the desktop's handler; true when it was handed on.
     using UrlOpener = std::function<bool(const QUrl&)>;
 
-    SystemPageArea(QString programDir, UrlOpener opener);
+    SystemPageArea(QString programDir, UrlOpener opener, MaintenanceOperations& maintenance);
 
     // Only http and https addresses with a host go to the browser; anything
     // else (file:, javascript:, programs, mail) is refused and logged.
@@ -33,30 +34,22 @@ public:
 
     PageValueStore& pageValues() { return m_values; }
 
-    // Where "DownloadFile", "send_error" and "Getlists" go (not owned).
-    void setMaintenance(SystemOperations* maintenance) { m_maintenance = maintenance; }
+    // "DownloadFile", "send_error" and "Getlists" go to the maintenance area.
     void download(const QString& address, const QString& localFile, std::function<void(bool)> done) override {
-        if (m_maintenance)
-            m_maintenance->download(address, localFile, std::move(done));
-        else if (done)
-            done(false);
+        m_maintenance.download(address, localFile, std::move(done));
     }
     void reportProblem(const QString& kind, const QString& file, const QString& line,
                        const QString& description) override {
-        if (m_maintenance)
-            m_maintenance->reportProblem(kind, file, line, description);
+        m_maintenance.reportProblem(kind, file, line, description);
     }
-    void fillChosenAccount() override {
-        if (m_maintenance)
-            m_maintenance->fillChosenAccount();
-    }
+    void fillChosenAccount() override { m_maintenance.fillChosenAccount(); }
 
 private:
     bool openOutside(const QString& address);
 
     PageValueStore m_values;
     UrlOpener m_open;
-    SystemOperations* m_maintenance = nullptr;
+    MaintenanceOperations& m_maintenance;
 };
 
 } // namespace movari

@@ -9,7 +9,8 @@ namespace {
 const QString CrLf = QStringLiteral("\r\n");
 }
 
-TrayIconModel::TrayIconModel(const SharedState& state, QObject* parent) : QObject(parent), m_state(state) {}
+TrayIconModel::TrayIconModel(const SharedState& state, const ConsoleReadiness& console, QObject* parent)
+    : QObject(parent), m_state(state), m_console(console) {}
 
 std::optional<TrayPicture> TrayIconModel::presencePicture(const QString& code) {
     if (code == QLatin1String("1"))
@@ -105,7 +106,7 @@ void TrayIconModel::showPresence() {
         return;
     if (m_consoleUnavailable)
         setIcon(*picture, ConsoleUnavailableTip);
-    else if (m_state.consoleReady)
+    else if (m_console.isConsoleReady())
         setIcon(*picture, presenceToolTip(m_presence, m_name, m_account, m_stats));
     else
         setIcon(*picture, Title + QLatin1Char(' '));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/ConsoleReadiness.h"
 #include "core/SharedState.h"
 
 #include <QObject>
@@ -61,7 +62,7 @@ public:
     static inline const QString CallTip = QStringLiteral("您有新的来电，请注意回电!");
     static inline const QString WeChatTip = QStringLiteral("收到微信粉丝消息");
 
-    explicit TrayIconModel(const SharedState& state, QObject* parent = nullptr);
+    TrayIconModel(const SharedState& state, const ConsoleReadiness& console, QObject* parent = nullptr);
 
     // Picture of a presence code ("1" online, "2" away, "0" invisible); none for any other code.
     static std::optional<TrayPicture> presencePicture(const QString& code);
@@ -88,7 +89,7 @@ public:
     // The idle watch clears the mark when it sets the presence picture itself.
     void clearBalloonMark() { m_balloonUp = false; }
     // The tray menu opens only once the console is ready.
-    bool consoleReady() const { return m_state.consoleReady; }
+    bool consoleReady() const { return m_console.isConsoleReady(); }
 
     // Inputs of the presence tooltip.
     void setPresence(const QString& code) { m_presence = code; }
@@ -132,6 +133,7 @@ private:
     bool networkFailed() const { return m_state.network == NetworkState::Failed; }
 
     const SharedState& m_state;
+    const ConsoleReadiness& m_console;
     QString m_presence = QStringLiteral("1");
     QString m_name;
     QString m_account;

@@ -10,7 +10,7 @@ class FileSendingOperations {
 public:
     virtual ~FileSendingOperations() = default;
     // Opens the send-file dialog for the upload address.
-    virtual void openSendFileDialog(const QString& uploadAddress) { Q_UNUSED(uploadAddress); }
+    virtual void openSendFileDialog(const QString& uploadAddress) = 0;
 };
 
 } // namespace movari

@@ -8,8 +8,9 @@
 namespace movari {
 
 ConsoleWindowController::ConsoleWindowController(WindowSurface& surface, TimerSource& timers, Settings& settings,
-                                                 const SharedState& shared, QObject* parent)
-    : QObject(parent), m_surface(surface), m_settings(settings), m_shared(shared), m_dock(timers, surface),
+                                                 const SharedState& shared, const ConsoleReadiness& console,
+                                                 QObject* parent)
+    : QObject(parent), m_surface(surface), m_settings(settings), m_shared(shared), m_console(console), m_dock(timers, surface),
       m_shake(timers, surface, m_dock, [this] { return edgeHideOn(); }),
       m_overlayEnd(timers.createTimer(ModeSwitchOverlayMs, true)) {
     m_overlayEnd->onTimeout = [this] { finishModeSwitch(); };
@@ -222,7 +223,7 @@ bool ConsoleWindowController::applyConsoleLayout(const QString& consoleAddress) 
 
 void ConsoleWindowController::stopAlertFlashing() {
     Q_EMIT alertFlashingStopRequested();
-    if (m_shared.consoleReady)
+    if (m_console.isConsoleReady())
         m_surface.setBrowserOffset(QPoint(0, 0));
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/ConsoleReadiness.h"
 #include "platform/TimerSource.h"
 #include "window/ConsoleWindowOperations.h"
 #include "window/EdgeDock.h"
@@ -59,7 +60,7 @@ public:
     static constexpr int SlidUpForHotKeyTwips = -8;
 
     ConsoleWindowController(WindowSurface& surface, TimerSource& timers, Settings& settings, const SharedState& shared,
-                            QObject* parent = nullptr);
+                            const ConsoleReadiness& console, QObject* parent = nullptr);
     ~ConsoleWindowController() override;
 
     // The console page, once it exists. Without them, page writes are dropped
@@ -145,6 +146,7 @@ private:
     WindowSurface& m_surface;
     Settings& m_settings;
     const SharedState& m_shared;
+    const ConsoleReadiness& m_console;
     EdgeDock m_dock;
     WindowShake m_shake;
     std::unique_ptr<ManagedTimer> m_overlayEnd;

@@ -48,12 +48,11 @@ TEST(Unload, FollowsConsoleAddressCloseKindAndNetwork) {
 
 TEST(Unload, TrayExitSetsFlagsAndAsksThePageFirstWhenOpen) {
     SharedState state;
-    state.consoleReady = true;
-    EXPECT_TRUE(Startup::beginTrayExit(state));
+    EXPECT_TRUE(Startup::beginTrayExit(state, true));
     EXPECT_TRUE(state.exitRequested);
     EXPECT_EQ(state.closeKind, CloseKind::TrayExit);
     SharedState closed;
-    EXPECT_FALSE(Startup::beginTrayExit(closed));
+    EXPECT_FALSE(Startup::beginTrayExit(closed, false));
 }
 
 TEST(Unload, PageTeardownEndsOnlyWhileExitIsAllowed) {

@@ -1,5 +1,6 @@
 #include "FakeIdleSource.h"
 
+#include "ConsoleReadyFlag.h"
 #include "core/SharedState.h"
 #include "system/Connectivity.h"
 #include "system/IdleWatch.h"
@@ -17,23 +18,23 @@ namespace {
 
 class ConnectivityTest : public ::testing::Test {
 protected:
-    ConnectivityTest() { shared.consoleReady = true; }
+    ConnectivityTest() { console.ready = true; }
 
     // The page's operations, as the client object forwards them.
     PresenceOperations& page() { return area; }
     QString balloonText(int i) const { return balloons[i][1].toString(); }
 
     SharedState shared;
+    ConsoleReadyFlag console;
     QStringList scripts;
-    Presence presence{shared, [this](const QString& script) { scripts << script; }};
+    Presence presence{console, [this](const QString& script) { scripts << script; }};
     FakeTimerSource timers;
     FakeIdleSource idle{timers};
-    IdleWatch watch{presence, shared, timers, &idle};
+    IdleWatch watch{presence, shared, console, timers, &idle};
     QString statusText;
     Connectivity connectivity{shared, presence, watch, [this] { return statusText; }};
     PresencePageArea area{presence, connectivity};
     QSignalSpy balloons{&connectivity, &Connectivity::balloonRequested};
-    QSignalSpy pauses{&connectivity, &Connectivity::trayRefreshPauseRequested};
     QSignalSpy failedChanges{&connectivity, &Connectivity::failedChanged};
     QSignalSpy trayRefresh{&presence, &Presence::trayRefreshRequested};
 };
@@ -43,7 +44,6 @@ protected:
 TEST_F(ConnectivityTest, WorkingReportAtStartChangesNothing) {
     page().networkReported(QStringLiteral("1"));
     EXPECT_EQ(balloons.count(), 0);
-    EXPECT_EQ(pauses.count(), 1);
     EXPECT_EQ(connectivity.status(), Connectivity::Status::Unknown);
     EXPECT_EQ(shared.network, NetworkState::Unknown);
 }
@@ -70,13 +70,11 @@ TEST_F(ConnectivityTest, EveryLossIsToldAndOneRecoveryOnce) {
     ASSERT_EQ(failedChanges.count(), 2);
     EXPECT_FALSE(failedChanges[1][0].toBool());
     EXPECT_EQ(trayRefresh.count(), 1) << "the recovery shows the presence in the tray again";
-    EXPECT_EQ(pauses.count(), 4);
 }
 
-TEST_F(ConnectivityTest, OtherReportsOnlyPauseTheTrayRefresh) {
+TEST_F(ConnectivityTest, OtherReportsChangeNothing) {
     page().networkReported(QStringLiteral("0"));
     page().networkReported(QStringLiteral("maybe"));
-    EXPECT_EQ(pauses.count(), 2);
     EXPECT_EQ(balloons.count(), 1);
     EXPECT_TRUE(connectivity.failed());
 }
@@ -130,9 +128,10 @@ TEST_F(ConnectivityTest, OwnCheckMapsTheStatusText) {
 
 TEST(ConnectivityWithoutCheck, UnknownStateIsWorkingUntilThePageReportsALoss) {
     SharedState shared;
-    Presence presence(shared, {});
+    ConsoleReadyFlag console;
+    Presence presence(console, {});
     FakeTimerSource timers;
-    IdleWatch watch(presence, shared, timers, nullptr);
+    IdleWatch watch(presence, shared, console, timers, nullptr);
     Connectivity connectivity(shared, presence, watch);
     EXPECT_TRUE(connectivity.checkNow());
     EXPECT_FALSE(connectivity.failed());

@@ -1,5 +1,6 @@
 #include "FakeIdleSource.h"
 
+#include "ConsoleReadyFlag.h"
 #include "core/SharedState.h"
 #include "system/IdleWatch.h"
 #include "system/Presence.h"
@@ -22,17 +23,19 @@ void collectLog(QtMsgType, const QMessageLogContext& context, const QString& mes
 
 class IdleWatchTest : public ::testing::Test {
 protected:
-    IdleWatchTest() { shared.consoleReady = true; }
+    IdleWatchTest() { console.ready = true; }
 
     // Runs the clock for this many milliseconds; the watch checks every four seconds.
     void wait(qint64 ms) { timers.advance(ms); }
 
     SharedState shared;
+
+    ConsoleReadyFlag console;
     QStringList scripts;
-    Presence presence{shared, [this](const QString& script) { scripts << script; }};
+    Presence presence{console, [this](const QString& script) { scripts << script; }};
     FakeTimerSource timers;
     FakeIdleSource idle{timers};
-    IdleWatch watch{presence, shared, timers, &idle};
+    IdleWatch watch{presence, shared, console, timers, &idle};
 };
 
 } // namespace
@@ -47,9 +50,10 @@ TEST(IdleThreshold, FollowsTheLeaveTimeAndKeepsTheLastGoodOne) {
         {"abc", 600}, {"0", 600}, {"-3", 600}, {"3", 180},
     };
     SharedState shared;
-    Presence presence(shared, {});
+    ConsoleReadyFlag console;
+    Presence presence(console, {});
     FakeTimerSource timers;
-    IdleWatch watch(presence, shared, timers, nullptr);
+    IdleWatch watch(presence, shared, console, timers, nullptr);
     EXPECT_EQ(watch.thresholdSeconds(), 70) << "the leave time starts at one minute";
     for (const Case& c : cases) {
         watch.setLeaveTime(QString::fromUtf8(c.leaveTime));
@@ -59,9 +63,10 @@ TEST(IdleThreshold, FollowsTheLeaveTimeAndKeepsTheLastGoodOne) {
 
 TEST(IdleThreshold, CaptionsFollowTheLeaveTime) {
     SharedState shared;
-    Presence presence(shared, {});
+    ConsoleReadyFlag console;
+    Presence presence(console, {});
     FakeTimerSource timers;
-    IdleWatch watch(presence, shared, timers, nullptr);
+    IdleWatch watch(presence, shared, console, timers, nullptr);
     QSignalSpy captions(&watch, &IdleWatch::captionsChanged);
     watch.setLeaveTime(QStringLiteral("10"));
     watch.setLeaveTime(QStringLiteral("soon"));
@@ -128,12 +133,13 @@ TEST_F(IdleWatchTest, AChosenPresenceStaysThroughIdleAndInput) {
     };
     for (const Case& c : cases) {
         SharedState shared;
-        shared.consoleReady = true;
+        ConsoleReadyFlag console;
+        console.ready = true;
         QStringList sent;
-        Presence presence(shared, [&sent](const QString& script) { sent << script; });
+        Presence presence(console, [&sent](const QString& script) { sent << script; });
         FakeTimerSource timers;
         FakeIdleSource idle(timers);
-        IdleWatch watch(presence, shared, timers, &idle);
+        IdleWatch watch(presence, shared, console, timers, &idle);
         c.choose(presence);
         const QString chosen = presence.code();
         timers.advance(100000); // idle long before the watch looks
@@ -164,13 +170,13 @@ TEST_F(IdleWatchTest, AppliedSettingChecksAtOnce) {
 }
 
 TEST_F(IdleWatchTest, WaitsForTheConsole) {
-    shared.consoleReady = false;
+    console.ready = false;
     watch.applySetting(IdleWatch::SettingAway);
     EXPECT_FALSE(watch.isRunning());
     wait(100000);
     EXPECT_TRUE(scripts.isEmpty());
 
-    shared.consoleReady = true;
+    console.ready = true;
     watch.resume();
     EXPECT_TRUE(watch.isRunning());
     wait(4000);
@@ -201,11 +207,12 @@ TEST(IdleWatchWithoutDesktop, StaysOffAndSaysSoOnce) {
     g_logLines.clear();
     const QtMessageHandler previous = qInstallMessageHandler(collectLog);
     SharedState shared;
-    shared.consoleReady = true;
+    ConsoleReadyFlag console;
+    console.ready = true;
     QStringList sent;
-    Presence presence(shared, [&sent](const QString& script) { sent << script; });
+    Presence presence(console, [&sent](const QString& script) { sent << script; });
     FakeTimerSource timers;
-    IdleWatch watch(presence, shared, timers, nullptr);
+    IdleWatch watch(presence, shared, console, timers, nullptr);
     watch.applySetting(IdleWatch::SettingAway);
     watch.start();
     watch.resume();
@@ -254,10 +261,11 @@ TEST_F(IdleWatchTest, ScreenLockLeavesAloneWhatItDidNotSwitch) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         SharedState state;
-        state.consoleReady = c.consoleReady;
-        Presence p(state, {});
+        ConsoleReadyFlag console;
+        console.ready = c.consoleReady;
+        Presence p(console, {});
         p.reportFromPage(c.before);
-        IdleWatch w(p, state, timers, &idle);
+        IdleWatch w(p, state, console, timers, &idle);
         w.setAwayWhenLocked(c.switchOn);
         w.screenLocked();
         if (!c.meantime.isEmpty())

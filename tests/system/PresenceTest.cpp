@@ -1,4 +1,5 @@
 #include "system/Presence.h"
+#include "ConsoleReadyFlag.h"
 #include "core/SharedState.h"
 
 #include <QSignalSpy>
@@ -12,9 +13,9 @@ namespace {
 
 class PresenceTest : public ::testing::Test {
 protected:
-    SharedState shared;
+    ConsoleReadyFlag console;
     QStringList scripts;
-    Presence presence{shared, [this](const QString& script) { scripts << script; }};
+    Presence presence{console, [this](const QString& script) { scripts << script; }};
     QSignalSpy changed{&presence, &Presence::changed};
     QSignalSpy confirmed{&presence, &Presence::confirmedByPage};
     QSignalSpy trayRefresh{&presence, &Presence::trayRefreshRequested};
@@ -58,7 +59,7 @@ TEST_F(PresenceTest, UnknownReportIsKeptButLeavesTheTrayAlone) {
 }
 
 TEST_F(PresenceTest, TrayChoiceAsksThePageAndWaitsForItsAnswer) {
-    shared.consoleReady = true;
+    console.ready = true;
     const struct {
         QString code;
         QString script;
@@ -99,7 +100,7 @@ TEST_F(PresenceTest, LoginWindowChoiceIsKnownAtOnceAndNotSent) {
 
 TEST_F(PresenceTest, TrayRefreshSaysWhetherTheConsoleIsReady) {
     presence.refreshTray();
-    shared.consoleReady = true;
+    console.ready = true;
     presence.switchTo(QStringLiteral("2"));
     presence.refreshTray();
     ASSERT_EQ(trayRefresh.count(), 2);
@@ -134,9 +135,9 @@ TEST_F(PresenceTest, LoginChoiceIsToldOnceAfterWhatThePageReported) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.chosen);
-        SharedState state;
+        ConsoleReadyFlag console;
         QStringList told;
-        Presence p{state, [&told](const QString& script) { told << script; }};
+        Presence p{console, [&told](const QString& script) { told << script; }};
         p.chooseBeforeSignIn(QString::fromLatin1(c.chosen));
         if (*c.reportedMeanwhile)
             p.reportFromPage(QString::fromLatin1(c.reportedMeanwhile));

@@ -12,18 +12,36 @@ using namespace movari;
 
 namespace {
 
+// What reaches the maintenance area, in order.
+struct NotedMaintenance : MaintenanceOperations {
+    QStringList calls;
+    void download(const QString& address, const QString& localFile, std::function<void(bool)> done) override {
+        calls << QStringLiteral("download %1 %2").arg(address, localFile);
+        done(true);
+    }
+    void reportProblem(const QString& kind, const QString& file, const QString& line,
+                       const QString& description) override {
+        calls << QStringLiteral("report %1 %2 %3 %4").arg(kind, file, line, description);
+    }
+    void fillChosenAccount() override { calls << QStringLiteral("fill"); }
+};
+
 // The page's values in a temporary program directory; the desktop's browser
 // is a list of the addresses handed to it.
 class SystemPageAreaTest : public TempHome {
 protected:
     void SetUp() override {
         TempHome::SetUp();
-        area = std::make_unique<SystemPageArea>(dir(), [this](const QUrl& url) {
-            opened << url;
-            return true;
-        });
+        area = std::make_unique<SystemPageArea>(
+            dir(),
+            [this](const QUrl& url) {
+                opened << url;
+                return true;
+            },
+            maintenance);
     }
 
+    NotedMaintenance maintenance;
     std::unique_ptr<SystemPageArea> area;
     QList<QUrl> opened;
 };
@@ -36,7 +54,7 @@ TEST_F(SystemPageAreaTest, PageValuesComeBackAsWrittenAndSurviveARestart) {
     area->writePageValue(QStringLiteral("../../etc/passwd"), QStringLiteral("x"));
     area->writePageValue(QStringLiteral("lastTab"), QStringLiteral("c"));
 
-    SystemPageArea again(dir(), {});
+    SystemPageArea again(dir(), {}, maintenance);
     EXPECT_EQ(again.readPageValue(QStringLiteral("lastTab")), QStringLiteral("c"));
     EXPECT_EQ(again.readPageValue(QStringLiteral("名称")), QStringLiteral("值"));
     // A name is only ever a key in the one file.
@@ -49,8 +67,10 @@ TEST_F(SystemPageAreaTest, PageValuesComeBackAsWrittenAndSurviveARestart) {
 TEST_F(SystemPageAreaTest, OutOfBoundsValuesAndABrokenFileLeaveTheStoreUsable) {
     area->writePageValue(QStringLiteral("k"), QStringLiteral("1"));
     EXPECT_FALSE(area->pageValues().write(QString(), QStringLiteral("v")));
-    EXPECT_FALSE(area->pageValues().write(QString(PageValueStore::MaxNameLength + 1, QLatin1Char('n')), QStringLiteral("v")));
-    EXPECT_FALSE(area->pageValues().write(QStringLiteral("big"), QString(PageValueStore::MaxValueLength + 1, QLatin1Char('v'))));
+    EXPECT_FALSE(
+        area->pageValues().write(QString(PageValueStore::MaxNameLength + 1, QLatin1Char('n')), QStringLiteral("v")));
+    EXPECT_FALSE(
+        area->pageValues().write(QStringLiteral("big"), QString(PageValueStore::MaxValueLength + 1, QLatin1Char('v'))));
     EXPECT_EQ(area->readPageValue(QStringLiteral("k")), QStringLiteral("1"));
     EXPECT_EQ(area->readPageValue(QStringLiteral("big")), QString());
 
@@ -83,4 +103,15 @@ TEST_F(SystemPageAreaTest, OnlyWebAddressesGoToTheDesktopsBrowser) {
         area->openInSystemBrowser(QString::fromUtf8(c.address));
         EXPECT_EQ(opened.size(), c.opened ? 3 : 0) << c.address;
     }
+}
+
+TEST_F(SystemPageAreaTest, MaintenanceRequestsGoOnToTheMaintenanceArea) {
+    bool downloaded = false;
+    area->download(QStringLiteral("http://127.0.0.1:9/a.zip"), QStringLiteral("a.zip"),
+                   [&](bool ok) { downloaded = ok; });
+    area->reportProblem(QStringLiteral("1"), QStringLiteral("f.js"), QStringLiteral("3"), QStringLiteral("bad"));
+    area->fillChosenAccount();
+    EXPECT_TRUE(downloaded);
+    EXPECT_EQ(maintenance.calls, (QStringList{QStringLiteral("download http://127.0.0.1:9/a.zip a.zip"),
+                                              QStringLiteral("report 1 f.js 3 bad"), QStringLiteral("fill")}));
 }

@@ -3,6 +3,7 @@
 #include "system/TrayMenuState.h"
 #include "system/TrayRefresh.h"
 
+#include "ConsoleReadyFlag.h"
 #include "FakeTimerSource.h"
 
 #include <QSignalSpy>
@@ -24,7 +25,8 @@ struct PresenceCase {
 class TrayIconModelTest : public ::testing::Test {
 protected:
     SharedState state;
-    TrayIconModel model{state};
+    ConsoleReadyFlag console;
+    TrayIconModel model{state, console};
 };
 
 } // namespace
@@ -103,7 +105,7 @@ TEST(TrayToolTip, CutsByNarrowBytesWithoutSplittingACharacter) {
 }
 
 TEST_F(TrayIconModelTest, LongPresenceToolTipIsCutTo127Bytes) {
-    state.consoleReady = true;
+    console.ready = true;
     model.setAgent(QString(60, QChar(0x5f20)), QStringLiteral("1001")); // 60 two-byte characters
     model.setOnlineStats(QStringLiteral("访客:3 对话:1 等待:0"));
     model.showPresence();
@@ -120,7 +122,7 @@ TEST_F(TrayIconModelTest, PresenceBeforeAndAfterTheConsoleIsReady) {
     EXPECT_EQ(model.picture(), TrayPicture::Away);
     EXPECT_EQ(model.toolTip(), QStringLiteral("MOVARI "));
 
-    state.consoleReady = true;
+    console.ready = true;
     model.showPresence();
     EXPECT_EQ(model.toolTip(), QStringLiteral("MOVARI 小王 离开") + CrLf + QStringLiteral("账号:1001") + CrLf);
     EXPECT_EQ(changed.count(), 2);
@@ -133,7 +135,7 @@ TEST_F(TrayIconModelTest, PresenceBeforeAndAfterTheConsoleIsReady) {
 }
 
 TEST_F(TrayIconModelTest, ConsoleUnavailableTooltipHoldsUntilCleared) {
-    state.consoleReady = true;
+    console.ready = true;
     model.setPresence(QStringLiteral("2"));
     model.setAgent(QStringLiteral("小王"), QStringLiteral("agent01"));
     model.setConsoleUnavailable(true);
@@ -237,7 +239,8 @@ TEST_F(TrayIconModelTest, BalloonEndWithTheNetworkDownShowsTheFailureTip) {
     for (const Case& c : cases) {
         SCOPED_TRACE(int(c.end) * 4 + c.networkDown * 2 + c.quitting);
         SharedState s;
-        TrayIconModel m(s);
+        ConsoleReadyFlag console;
+        TrayIconModel m(s, console);
         m.showStartupBalloon();
         s.network = c.networkDown ? NetworkState::Failed : NetworkState::Unknown;
         s.quitting = c.quitting;
@@ -309,11 +312,12 @@ TEST(TrayMenuState, LeaveTimeRenamesTheIdleEntriesAndOutOfRangeReportsChangeNoth
 TEST(TrayRefreshTest, TooltipFollowsTheOnlineTimeAndReturnsAfterWhatHeldIt) {
     FakeTimerSource timers;
     SharedState state;
-    TrayIconModel model{state};
+    ConsoleReadyFlag console;
+    TrayIconModel model{state, console};
     bool alertsHold = false;
     TrayRefresh refresh{timers, model, state, [&] { return alertsHold; }};
     model.setAgent(QStringLiteral("小王"), QStringLiteral("agent01"));
-    state.consoleReady = true;
+    console.ready = true;
     refresh.start();
 
     const auto statsAt = [&](const char* time) {

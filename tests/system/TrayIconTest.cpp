@@ -1,6 +1,9 @@
 #include "system/view/TrayIcon.h"
 #include "system/view/TrayMenu.h"
 
+#include "ConsoleReadyFlag.h"
+#include "RecordingTrayCommands.h"
+
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -12,10 +15,12 @@ namespace {
 class TrayIconTest : public ::testing::Test {
 protected:
     SharedState state;
-    TrayIconModel model{state};
+    ConsoleReadyFlag console;
+    TrayIconModel model{state, console};
     SettingsMenuModel settings;
     TrayMenuState menuState;
-    TrayMenu menu{settings, menuState, {}};
+    RecordingTrayCommands commands;
+    TrayMenu menu{settings, menuState, commands};
     TrayIcon icon{model, &menu};
 };
 
@@ -31,7 +36,7 @@ double coverage(const QImage& image) {
 } // namespace
 
 TEST_F(TrayIconTest, ShowsWhatTheModelHolds) {
-    state.consoleReady = true;
+    console.ready = true;
     model.setAgent(QStringLiteral("小王"), QStringLiteral("1001"));
     model.setOnlineStats(QStringLiteral("访客:1 对话:0 等待:0"));
     model.setPresence(QStringLiteral("2"));
@@ -82,7 +87,7 @@ TEST_F(TrayIconTest, ClicksBecomeSignalsAndTheMenuWaitsForTheConsole) {
     EXPECT_EQ(opening.count(), 0);
     EXPECT_FALSE(menu.isVisible());
 
-    state.consoleReady = true;
+    console.ready = true;
     icon.handleRightClick(QPoint(10, 10));
     EXPECT_EQ(right.count(), 2);
     EXPECT_EQ(opening.count(), 1);

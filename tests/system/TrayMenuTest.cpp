@@ -1,5 +1,7 @@
 #include "system/view/TrayMenu.h"
 
+#include "RecordingTrayCommands.h"
+
 #include <QAction>
 #include <QFile>
 #include <QSignalSpy>
@@ -12,39 +14,9 @@ using namespace movari;
 namespace {
 
 // Records which handler ran.
-struct Recorder {
-    QStringList calls;
-    std::function<void()> note(const char* name) {
-        return [this, name] { calls << QString::fromLatin1(name); };
-    }
-};
-
 class TrayMenuTest : public ::testing::Test {
 protected:
-    TrayMenuTest() {
-        TrayMenuHandlers h;
-        h.online = recorder.note("online");
-        h.away = recorder.note("away");
-        h.invisible = recorder.note("invisible");
-        h.onTop = recorder.note("onTop");
-        h.visitorAlert = recorder.note("visitorAlert");
-        h.edgeHide = recorder.note("edgeHide");
-        h.autoLogin = recorder.note("autoLogin");
-        h.autoStart = recorder.note("autoStart");
-        h.idleNone = recorder.note("idleNone");
-        h.idleInvisible = recorder.note("idleInvisible");
-        h.idleAway = recorder.note("idleAway");
-        h.defaultSize = recorder.note("defaultSize");
-        h.fullScreen = recorder.note("fullScreen");
-        h.hotKey = recorder.note("hotKey");
-        h.sound = recorder.note("sound");
-        h.alertMode = [this](int mode) { recorder.calls << QStringLiteral("alertMode%1").arg(mode); };
-        h.openWindow = recorder.note("openWindow");
-        h.feedback = recorder.note("feedback");
-        h.signOut = recorder.note("signOut");
-        h.exit = recorder.note("exit");
-        menu = std::make_unique<TrayMenu>(settings, state, h);
-    }
+    TrayMenuTest() { menu = std::make_unique<TrayMenu>(settings, state, recorder); }
 
     QAction* entry(const char* name) {
         QAction* action = menu->entry(QString::fromLatin1(name));
@@ -52,7 +24,7 @@ protected:
         return action;
     }
 
-    Recorder recorder;
+    RecordingTrayCommands recorder;
     SettingsMenuModel settings;
     TrayMenuState state;
     std::unique_ptr<TrayMenu> menu;
@@ -177,14 +149,17 @@ TEST_F(TrayMenuTest, ClickDoesNotTickAnEntryTheModelDidNotChange) {
     EXPECT_FALSE(entry("presenceAway")->isChecked());
     EXPECT_TRUE(entry("presenceOnline")->isChecked());
 
-    TrayMenuHandlers h;
-    h.onTop = [this] { settings.onTop = !settings.onTop; };
-    TrayMenu bound(settings, state, h);
+    RecordingTrayCommands commands;
+    commands.also = [this](const QString& name) {
+        if (name == QLatin1String("onTop"))
+            settings.onTop = !settings.onTop;
+    };
+    TrayMenu bound(settings, state, commands);
     bound.entry(QStringLiteral("onTop"))->trigger();
     EXPECT_TRUE(bound.entry(QStringLiteral("onTop"))->isChecked());
     bound.entry(QStringLiteral("onTop"))->trigger();
     EXPECT_FALSE(bound.entry(QStringLiteral("onTop"))->isChecked());
-    // An entry without a handler does nothing and stays unticked.
+    // An entry whose command changes no model stays unticked.
     bound.entry(QStringLiteral("edgeHide"))->trigger();
     EXPECT_FALSE(bound.entry(QStringLiteral("edgeHide"))->isChecked());
 }
@@ -223,10 +198,14 @@ TEST(TrayMenuWithSettings, MirrorsTheFileAndItsTogglesWriteIt) {
         SettingsFile(path), ScaleClass::Standard, [] { return true; }, [] { return QSize(20000, 15000); });
     settings.apply();
     TrayMenuState state;
-    TrayMenuHandlers h;
-    h.onTop = [&settings] { settings.toggleOnTop(); };
-    h.idleNone = [&settings] { settings.chooseIdleNone(); };
-    TrayMenu menu(settings.menu(), state, h);
+    RecordingTrayCommands commands;
+    commands.also = [&settings](const QString& name) {
+        if (name == QLatin1String("onTop"))
+            settings.toggleOnTop();
+        else if (name == QLatin1String("idleNone"))
+            settings.chooseIdleNone();
+    };
+    TrayMenu menu(settings.menu(), state, commands);
     Q_EMIT menu.aboutToShow();
 
     const auto checked = [&menu](const char* name) { return menu.entry(QString::fromLatin1(name))->isChecked(); };

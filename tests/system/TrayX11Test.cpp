@@ -1,3 +1,5 @@
+#include "ConsoleReadyFlag.h"
+#include "RecordingTrayCommands.h"
 #include "TrayX11Desktop.h"
 
 #include "system/view/TrayIcon.h"
@@ -24,8 +26,8 @@ protected:
         ASSERT_TRUE(trayDesktop().startTrayHost()) << "trayer is missing";
         ASSERT_TRUE(TrayX11Desktop::waitUntil([] { return TrayHostWatch::currentHost() != 0; }))
             << "no tray host on " << trayDesktop().display().toStdString();
-        model = std::make_unique<TrayIconModel>(state);
-        menu = std::make_unique<TrayMenu>(settings, menuState, TrayMenuHandlers{});
+        model = std::make_unique<TrayIconModel>(state, console);
+        menu = std::make_unique<TrayMenu>(settings, menuState, commands);
         icon = std::make_unique<TrayIcon>(*model, menu.get());
     }
 
@@ -64,9 +66,12 @@ protected:
     }
 
     SharedState state;
+
+    ConsoleReadyFlag console;
     SettingsMenuModel settings;
     TrayMenuState menuState;
     std::unique_ptr<TrayIconModel> model;
+    RecordingTrayCommands commands;
     std::unique_ptr<TrayMenu> menu;
     std::unique_ptr<TrayIcon> icon;
 };
@@ -95,7 +100,7 @@ TEST_F(TrayX11Test, DocksInTheTrayAndAnswersClicks) {
     EXPECT_FALSE(menu->isVisible());
     EXPECT_EQ(opening.count(), 0);
 
-    state.consoleReady = true;
+    console.ready = true;
     click(place, 3);
     ASSERT_TRUE(TrayX11Desktop::waitUntil([&] { return menu->isVisible(); }));
     EXPECT_EQ(opening.count(), 1);

@@ -19,14 +19,14 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QSslKey>
 #include <QSslServer>
 #include <QSslSocket>
-#include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QTimer>
 #include <QTest>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWebEngineDownloadRequest>
 #include <QWebEngineView>
@@ -97,9 +97,10 @@ private:
             dribble(socket, "Content-Type: application/octet-stream\r\n"
                             "Content-Disposition: attachment; filename=\"big.bin\"\r\n");
         else if (path == "/stall")
-            socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n"
-                          "Content-Disposition: attachment; filename=\"stall.bin\"\r\nContent-Length: 10485760\r\n\r\n" +
-                          QByteArray(64 * 1024, 'x'));
+            socket->write(
+                "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n"
+                "Content-Disposition: attachment; filename=\"stall.bin\"\r\nContent-Length: 10485760\r\n\r\n" +
+                QByteArray(64 * 1024, 'x'));
         else
             answer("Content-Type: text/plain\r\n", "none");
     }
@@ -160,20 +161,21 @@ private:
     QSslCertificate m_certificate;
 };
 
-class BrowserBehaviour : public TempHome {
+class BrowserBehaviour : public TempHome, public BrowsingSurroundings {
 protected:
+    bool sameSite(const QUrl& url) const override {
+        return url.host() == QLatin1String("127.0.0.1") && url.port() == QUrl(m_files.base()).port();
+    }
+    void openOutside(const QString& address) override { m_outside << address; }
+    QString readSetting(const QString& key) const override { return m_settings.value(key); }
+    void writeSetting(const QString& key, const QString& value) override { m_settings[key] = value; }
+    QWidget* fallbackOwner() const override { return nullptr; }
+
     void SetUp() override {
         TempHome::SetUp();
         m_downloads = dir() + QStringLiteral("/saved");
         QDir().mkpath(m_downloads);
-        ClientBrowsing::Outlets out;
-        out.sameSite = [this](const QUrl& url) {
-            return url.host() == QLatin1String("127.0.0.1") && url.port() == QUrl(m_files.base()).port();
-        };
-        out.openOutside = [this](const QString& address) { m_outside << address; };
-        out.readSetting = [this](const QString& key) { return m_settings.value(key); };
-        out.writeSetting = [this](const QString& key, const QString& value) { m_settings[key] = value; };
-        m_browsing = std::make_unique<ClientBrowsing>(dir(), m_questions, std::move(out));
+        m_browsing = std::make_unique<ClientBrowsing>(dir(), m_questions, *this);
         m_window = std::make_unique<QWidget>();
         auto* layout = new QVBoxLayout(m_window.get());
         layout->setContentsMargins(0, 0, 0, 0);
@@ -354,8 +356,9 @@ TEST_F(BrowserBehaviour, ScriptDialogsReachTheAgentAndALoopOfThemCanBeStopped) {
     EXPECT_FALSE(m_questions.dialogs[0].offeredStop);
     EXPECT_TRUE(m_questions.dialogs[1].offeredStop);
     // Stopped: a loop of alerts shows none, until the next document.
-    EXPECT_EQ(evaluate(*m_browser, QStringLiteral("(function(){for(var i=0;i<50;++i)alert('循环'+i);return 'done';})()")),
-              QStringLiteral("done"));
+    EXPECT_EQ(
+        evaluate(*m_browser, QStringLiteral("(function(){for(var i=0;i<50;++i)alert('循环'+i);return 'done';})()")),
+        QStringLiteral("done"));
     EXPECT_EQ(m_questions.dialogs.size(), 2u);
     ASSERT_TRUE(load(QUrl(m_files.base() + QStringLiteral("/page"))));
     evaluate(*m_browser, QStringLiteral("(function(){alert('又一个');return 1;})()"));

@@ -24,7 +24,7 @@ using movari::webtest::waitFor;
 namespace {
 
 // Records the page's calls that reach the areas, in one list.
-struct RecordingOperations : AlertOperations, PresenceOperations, SystemOperations {
+struct RecordingOperations : NoAlertArea, NoPresenceArea, NoSystemArea {
     QStringList calls;
     bool net = true;
     void setAlertMode(int mode) override { calls << QStringLiteral("tishi %1").arg(mode); }

@@ -79,7 +79,7 @@ TEST(ConsoleClientObject, ArgumentConversion) {
     }
 }
 
-struct Operations : AlertOperations, SecondaryWindowOperations, SystemOperations {
+struct Operations : NoAlertArea, NoSecondaryWindowArea, NoSystemArea {
     QStringList calls;
     void setAlertMode(int mode) override { calls << QStringLiteral("tishi:%1").arg(mode); }
     void openBrowserWindow(const QString& caption, const WindowPlacement& place, const QString& url) override {

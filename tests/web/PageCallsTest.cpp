@@ -54,7 +54,7 @@ function request(tname, act, data, callback) {
 </script></body></html>)HTML";
 
 // Records what reaches the areas; downloads wait for the test.
-struct Areas : PresenceOperations, SystemOperations, ConsoleWindowOperations {
+struct Areas : NoPresenceArea, NoSystemArea, NoConsoleWindowArea {
     std::vector<std::function<void(bool)>> downloads;
     QStringList values;
     bool networkAvailable() override { return true; }

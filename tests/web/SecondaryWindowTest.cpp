@@ -15,8 +15,16 @@ using namespace movari::webtest;
 
 namespace {
 
-class SecondaryWindowTest : public ::testing::Test {
+class SecondaryWindowTest : public ::testing::Test, public SecondaryWindowSurroundings {
 protected:
+    QRect mainWindowTwips() const override { return QRect(1500, 1500, 15000, 12000); }
+    bool trusted(const QUrl& address) const override { return origins.contains(address); }
+    void runInConsole(const QString& script) override { console->runScript(script); }
+    QUrl consoleAddress() const override { return QUrl(); }
+    void confirmInBrowserWindow(const QString&, const QString&) override {}
+    void openOutside(const QString&) override {}
+    void equip(SecondaryWindow&) override {}
+
     void SetUp() override {
         service = std::make_unique<demo::DemoService>(ServiceConfig::defaults());
         ASSERT_NE(service->listen(0), 0);
@@ -25,11 +33,7 @@ protected:
         console->navigate(page(QStringLiteral("console")));
         ASSERT_TRUE(waitFor([this] { return evaluate(*console, QStringLiteral("typeof note")) == "function"; }));
 
-        SecondaryWindowSet::Outlets out;
-        out.mainWindowTwips = [] { return QRect(1500, 1500, 15000, 12000); };
-        out.trust = [this](const QUrl& url) { return origins.contains(url); };
-        out.runInConsole = [this](const QString& script) { console->runScript(script); };
-        windows = std::make_unique<SecondaryWindowSet>(96.0, std::move(out));
+        windows = std::make_unique<SecondaryWindowSet>(96.0, *this);
     }
     void TearDown() override {
         windows.reset();
@@ -83,19 +87,21 @@ TEST_F(SecondaryWindowTest, PagesRunScriptsInTheConsoleAndClosingScriptsRunInThe
     EXPECT_TRUE(waitFor([this] { return notes(*console).contains(QStringLiteral("from webdiaoyong")); }));
     // And one in the browser window's page, which is visible.
     evaluate(scripted->browser(), QStringLiteral("movarivb.QtFrmJs('WbFrm', \"note('to WbFrm')\"); 1"));
-    EXPECT_TRUE(waitFor([browserWindow] { return notes(browserWindow->browser()).contains(QStringLiteral("to WbFrm")); }));
+    EXPECT_TRUE(
+        waitFor([browserWindow] { return notes(browserWindow->browser()).contains(QStringLiteral("to WbFrm")); }));
 
     // A page opens the third window with an address relative to its own.
     evaluate(scripted->browser(),
              QStringLiteral("movarivb.Showwebdiaoyong3('三', '', '', '', 'window.html?w=webdiaoyong3', ''); 1"));
     ASSERT_TRUE(ready(SecondaryKind::ThirdScripted));
-    EXPECT_EQ(windows->window(SecondaryKind::ThirdScripted)->browser().url(), QUrl(page(QStringLiteral("webdiaoyong3"))));
+    EXPECT_EQ(windows->window(SecondaryKind::ThirdScripted)->browser().url(),
+              QUrl(page(QStringLiteral("webdiaoyong3"))));
 
     // The page closes its own window: the kept script runs in the browser window's page.
     evaluate(scripted->browser(), QStringLiteral("movarivb.closeX(); 1"));
     EXPECT_TRUE(waitFor([this] { return windows->window(SecondaryKind::Scripted) == nullptr; }));
-    EXPECT_TRUE(
-        waitFor([browserWindow] { return notes(browserWindow->browser()).contains(QStringLiteral("webdiaoyong closed")); }));
+    EXPECT_TRUE(waitFor(
+        [browserWindow] { return notes(browserWindow->browser()).contains(QStringLiteral("webdiaoyong closed")); }));
 
     // Hidden windows stay; a script for a hidden window is dropped.
     windows->hideAll();
@@ -111,8 +117,10 @@ TEST_F(SecondaryWindowTest, OnlyWebAddressesAreLoadedAndUntrustedPagesGetNoClien
 
     // The same page from an address the console never trusted (127.0.0.1 instead of localhost, or the reverse).
     QUrl other(page(QStringLiteral("WbFrm")));
-    other.setHost(other.host() == QLatin1String("127.0.0.1") ? QStringLiteral("localhost") : QStringLiteral("127.0.0.1"));
+    other.setHost(other.host() == QLatin1String("127.0.0.1") ? QStringLiteral("localhost")
+                                                             : QStringLiteral("127.0.0.1"));
     windows->openBrowserWindow(QStringLiteral("x"), {}, other.toString());
-    ASSERT_TRUE(waitFor([w] { return evaluate(w->browser(), QStringLiteral("typeof note")) == QStringLiteral("function"); }));
+    ASSERT_TRUE(
+        waitFor([w] { return evaluate(w->browser(), QStringLiteral("typeof note")) == QStringLiteral("function"); }));
     EXPECT_EQ(evaluate(w->browser(), QStringLiteral("typeof window.movarivb")), QStringLiteral("undefined"));
 }

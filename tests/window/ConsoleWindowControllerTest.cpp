@@ -1,4 +1,5 @@
 #include "window/ConsoleWindowController.h"
+#include "ConsoleReadyFlag.h"
 #include "FakeTimerSource.h"
 #include "FakeWindowSurface.h"
 #include "TempHome.h"
@@ -40,7 +41,7 @@ protected:
             SettingsFile::inProgramDirectory(dir()), scale, [] { return true; }, [] { return QSize(28800, 16200); });
         ASSERT_TRUE(settings->file().writeDefaultLine());
         settings->apply();
-        controller = std::make_unique<ConsoleWindowController>(win, timers, *settings, shared);
+        controller = std::make_unique<ConsoleWindowController>(win, timers, *settings, shared, console);
         controller->setPage(
             [this](const QString& o, const QString& n, const QString& v) {
                 writes.push_back({o, n, v});
@@ -60,6 +61,7 @@ protected:
     FakeTimerSource timers;
     FakeWindowSurface win;
     movari::SharedState shared;
+    ConsoleReadyFlag console;
     std::unique_ptr<Settings> settings;
     std::unique_ptr<ConsoleWindowController> controller;
     std::vector<PropertyWrite> writes;
@@ -322,7 +324,7 @@ TEST_F(ConsoleWindowControllerTest, BringToFrontCases) {
         FakeWindowSurface w;
         FakeTimerSource t;
         settings->menu().edgeHide = c.edgeHide;
-        ConsoleWindowController ctl(w, t, *settings, shared);
+        ConsoleWindowController ctl(w, t, *settings, shared, console);
         QSignalSpy front(&ctl, &ConsoleWindowController::broughtToFront);
         if (c.edgeHide)
             ctl.settingChanged(Settings::EdgeHideKey);
@@ -362,7 +364,7 @@ TEST_F(ConsoleWindowControllerTest, StoppingAlertFlashingPutsTheBrowserBackOnceT
     controller->stopAlertFlashing();
     EXPECT_EQ(flashing.count(), 1);
     EXPECT_EQ(win.offset, QPoint(90, 0));
-    shared.consoleReady = true;
+    console.ready = true;
     controller->stopAlertFlashing();
     EXPECT_EQ(win.offset, QPoint(0, 0));
 }

@@ -1,3 +1,4 @@
+#include "ConsoleReadyFlag.h"
 #include "FakeTimerSource.h"
 #include "TempHome.h"
 #include "core/Settings.h"
@@ -41,7 +42,7 @@ protected:
         browser = new QLabel(QStringLiteral("console"));
         window->addConsoleView(browser);
         window->showConsoleLayout(false);
-        controller = std::make_unique<ConsoleWindowController>(window->surface(), timers, *settings, shared);
+        controller = std::make_unique<ConsoleWindowController>(window->surface(), timers, *settings, shared, console);
         controller->setPage(
             [this](const QString&, const QString& name, const QString& value) {
                 if (name == QLatin1String("is_max"))
@@ -53,6 +54,7 @@ protected:
 
     FakeTimerSource timers;
     SharedState shared;
+    ConsoleReadyFlag console;
     std::unique_ptr<Settings> settings;
     std::unique_ptr<ConsoleWindow> window;
     std::unique_ptr<ConsoleWindowController> controller;

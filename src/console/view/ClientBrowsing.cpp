@@ -49,9 +49,9 @@ QString certificateReason(const QWebEngineCertificateError& error) {
 
 } // namespace
 
-ClientBrowsing::ClientBrowsing(QString programDir, AgentQuestions& questions, Outlets outlets, QObject* parent)
-    : QObject(parent), m_dir(std::move(programDir)), m_questions(questions), m_out(std::move(outlets)),
-      m_trust(m_dir),
+ClientBrowsing::ClientBrowsing(QString programDir, AgentQuestions& questions, BrowsingSurroundings& surroundings,
+                               QObject* parent)
+    : QObject(parent), m_dir(std::move(programDir)), m_questions(questions), m_around(surroundings), m_trust(m_dir),
       m_downloads(std::make_unique<BrowserDownloads>(WebEngineBrowser::sharedProfile(), m_dir, m_questions)) {
     // The downloads window is built with the first download; later ones reach it directly.
     connect(m_downloads.get(), &BrowserDownloads::added, this, [this](QWebEngineDownloadRequest* download) {
@@ -82,8 +82,7 @@ void ClientBrowsing::equip(WebEngineBrowser& browser, const QString& zoomKey) {
     connect(&browser, &QObject::destroyed, this, [this, b] { m_browsers.remove(b); });
     if (zoomKey.isEmpty())
         return;
-    if (m_out.readSetting)
-        state.zoom = ZoomSteps::parse(m_out.readSetting(zoomKey)).value_or(ZoomSteps::Normal);
+    state.zoom = ZoomSteps::parse(m_around.readSetting(zoomKey)).value_or(ZoomSteps::Normal);
     // A new document may start at the engine's own zoom: the window's zoom goes on.
     connect(&browser, &Browser::documentComplete, this, [this, b](const QUrl&, bool isTop) {
         if (isTop)
@@ -128,8 +127,7 @@ void ClientBrowsing::setZoom(WebEngineBrowser& browser, int percent) {
         return;
     it->zoom = percent;
     applyZoom(browser);
-    if (m_out.writeSetting)
-        m_out.writeSetting(it->zoomKey, QString::number(percent));
+    m_around.writeSetting(it->zoomKey, QString::number(percent));
 }
 
 void ClientBrowsing::applyZoom(WebEngineBrowser& browser) {
@@ -171,11 +169,11 @@ QWidget* ClientBrowsing::ownerOf(WebEngineBrowser& browser) const {
         return view;
     if (view && view->isVisible())
         return view;
-    return m_out.fallbackOwner.data();
+    return m_around.fallbackOwner();
 }
 
-std::optional<int> ClientBrowsing::dialog(WebEngineBrowser& browser, int kind, const QUrl& origin,
-                                          const QString& text, const QString& value, QString* typed) {
+std::optional<int> ClientBrowsing::dialog(WebEngineBrowser& browser, int kind, const QUrl& origin, const QString& text,
+                                          const QString& value, QString* typed) {
     const auto it = m_browsers.find(&browser);
     if (it == m_browsers.end() || !it->dialogs.mayShow())
         return std::nullopt;
@@ -231,8 +229,8 @@ void ClientBrowsing::certificateError(WebEngineBrowser& browser, QWebEngineCerti
         error.acceptCertificate();
         return;
     }
-    const CertificateQuestion question = CertificateTrust::question(
-        host, chain, certificateReason(error), decision == CertificateTrust::Decision::AskChanged);
+    const CertificateQuestion question = CertificateTrust::question(host, chain, certificateReason(error),
+                                                                    decision == CertificateTrust::Decision::AskChanged);
     if (!error.isOverridable()) {
         error.rejectCertificate();
         qCWarning(lcBridge).noquote() << "certificate of" << host << "refused:" << error.description();
@@ -249,23 +247,22 @@ void ClientBrowsing::certificateError(WebEngineBrowser& browser, QWebEngineCerti
             return;
         }
         if (!m_trust.trust(host, leaf))
-            qCWarning(lcBridge).noquote() << "the trusted certificate of" << host << "could not be kept in"
-                                          << CertificateTrust::FileName;
+            qCWarning(lcBridge).noquote()
+                << "the trusted certificate of" << host << "could not be kept in" << CertificateTrust::FileName;
         qCInfo(lcBridge).noquote() << "certificate of" << host << "trusted by the agent";
         pending.acceptCertificate();
     });
 }
 
 void ClientBrowsing::newWindow(WebEngineBrowser& browser, const QUrl& url, bool userInitiated) {
-    const bool sameSite = m_out.sameSite && m_out.sameSite(url);
+    const bool sameSite = m_around.sameSite(url);
     switch (NewWindowRule::decide(browser.url(), url, userInitiated, sameSite)) {
     case NewWindowRule::Outcome::Refused:
         qCInfo(lcBridge).noquote() << "new window refused:" << url.toDisplayString(QUrl::RemoveQuery).left(200)
                                    << (userInitiated ? "(not a web address)" : "(no gesture of the agent)");
         return;
     case NewWindowRule::Outcome::DesktopBrowser:
-        if (m_out.openOutside)
-            m_out.openOutside(url.toString());
+        m_around.openOutside(url.toString());
         return;
     case NewWindowRule::Outcome::ClientWindow:
         break;

@@ -32,34 +32,36 @@ class BrowserDownloads;
 class ClientBrowserWindow;
 class DownloadsWindow;
 
+// What the browsers' behaviour asks of the client around it.
+class BrowsingSurroundings {
+public:
+    virtual ~BrowsingSurroundings() = default;
+    // Whether an address is of the console's own site (the console's trust rule).
+    virtual bool sameSite(const QUrl& address) const = 0;
+    // An address for the desktop's browser.
+    virtual void openOutside(const QString& address) = 0;
+    // The settings where each window's zoom is kept.
+    virtual QString readSetting(const QString& key) const = 0;
+    virtual void writeSetting(const QString& key, const QString& value) = 0;
+    // The window that owns the questions of browsers without a window of their own.
+    virtual QWidget* fallbackOwner() const = 0;
+};
+
 class ClientBrowsing final : public QObject, public PageHooks {
     Q_OBJECT
 public:
-    struct Outlets {
-        // Whether an address is of the console's own site (the console's trust rule).
-        std::function<bool(const QUrl&)> sameSite;
-        // An address for the desktop's browser.
-        std::function<void(const QString&)> openOutside;
-        // The settings where each window's zoom is kept.
-        std::function<QString(const QString& key)> readSetting;
-        std::function<void(const QString& key, const QString& value)> writeSetting;
-        // The window that owns the questions of browsers without a window of their own.
-        QPointer<QWidget> fallbackOwner;
-    };
-
     // The settings keys of the zoom: the console, the secondary windows by their page name, new windows.
     static inline const QString ConsoleZoomKey = QStringLiteral("zoom");
     static inline const QString NewWindowZoomKey = QStringLiteral("zoomNew");
     static QString zoomKeyOf(const QString& windowName) { return QStringLiteral("zoom") + windowName; }
 
-    ClientBrowsing(QString programDir, AgentQuestions& questions, Outlets outlets, QObject* parent = nullptr);
+    ClientBrowsing(QString programDir, AgentQuestions& questions, BrowsingSurroundings& surroundings,
+                   QObject* parent = nullptr);
     ~ClientBrowsing() override;
 
     // Gives a browser the hooks, and a shown one the zoom kept under zoomKey
     // and the zoom and print keys. An empty key: no zoom, no keys (hidden browsers).
     void equip(WebEngineBrowser& browser, const QString& zoomKey = QString());
-
-    void setSameSite(std::function<bool(const QUrl&)> sameSite) { m_out.sameSite = std::move(sameSite); }
 
     BrowserDownloads& downloads() { return *m_downloads; }
     // The downloads window, built now if no download has come yet.
@@ -105,7 +107,7 @@ private:
 
     QString m_dir;
     AgentQuestions& m_questions;
-    Outlets m_out;
+    BrowsingSurroundings& m_around;
     CertificateTrust m_trust;
     QHash<WebEngineBrowser*, Equipped> m_browsers;
     std::unique_ptr<BrowserDownloads> m_downloads;

@@ -9,8 +9,8 @@
 
 namespace movari {
 
-SecondaryWindowSet::SecondaryWindowSet(double dpi, Outlets outlets, QObject* parent)
-    : QObject(parent), m_dpi(dpi), m_out(std::move(outlets)) {}
+SecondaryWindowSet::SecondaryWindowSet(double dpi, SecondaryWindowSurroundings& surroundings, QObject* parent)
+    : QObject(parent), m_dpi(dpi), m_around(surroundings) {}
 
 SecondaryWindowSet::~SecondaryWindowSet() {
     for (QPointer<SecondaryWindow>& w : m_windows)
@@ -26,12 +26,11 @@ SecondaryWindow& SecondaryWindowSet::freshWindow(SecondaryKind kind) {
     if (slot && slot->isMinimized())
         slot->close();
     if (!slot) {
-        slot = new SecondaryWindow(kind, *this, m_out.trust ? m_out.trust : [](const QUrl&) { return false; },
-                                   m_dpi);
+        slot = new SecondaryWindow(
+            kind, *this, [this](const QUrl& address) { return m_around.trusted(address); }, m_dpi);
         connect(slot.data(), &SecondaryWindow::closing, this, &SecondaryWindowSet::windowClosing);
         connect(slot.data(), &SecondaryWindow::resized, this, &SecondaryWindowSet::windowResized);
-        if (m_out.equip)
-            m_out.equip(*slot);
+        m_around.equip(*slot);
     }
     return *slot;
 }
@@ -59,18 +58,18 @@ void SecondaryWindowSet::openFromMain(SecondaryKind kind, const QString& caption
     w.setWindowTitle(caption);
     QSize& lastGiven = m_lastGiven[index(kind)];
     if (SecondaryWindowRules::placesAgain(w.isVisible(), w.normalState(), lastGiven, place)) {
-        const QRect main = m_out.mainWindowTwips ? m_out.mainWindowTwips() : QRect();
+        const QRect main = m_around.mainWindowTwips();
         const std::optional<QRect> rect = SecondaryWindowRules::placement(place, main);
         if (!rect) {
-            qCWarning(lcBridge).noquote() << "secondary window" << SecondaryWindowRules::pageName(kind)
-                                          << "not opened: size or offset is not a number" << place.width
-                                          << place.height << place.top;
+            qCWarning(lcBridge).noquote()
+                << "secondary window" << SecondaryWindowRules::pageName(kind)
+                << "not opened: size or offset is not a number" << place.width << place.height << place.top;
             return;
         }
         w.setGeometryTwips(*rect);
         lastGiven = rect->size();
     }
-    navigate(w, address, m_out.consoleAddress ? m_out.consoleAddress() : QUrl());
+    navigate(w, address, m_around.consoleAddress());
     if (closingScript)
         m_firstScript[index(kind)] = *closingScript;
     w.setTopmost(kind != SecondaryKind::Browser);
@@ -110,7 +109,7 @@ void SecondaryWindowSet::showOnTop(const QString& address) {
         if (screen)
             w.move(screen->availableGeometry().center() - w.rect().center());
     }
-    navigate(w, address, m_out.consoleAddress ? m_out.consoleAddress() : QUrl());
+    navigate(w, address, m_around.consoleAddress());
     w.setTopmost(true);
     w.show();
     w.raise();
@@ -125,13 +124,12 @@ void SecondaryWindowSet::runInWindow(SecondaryKind kind, const QString& script, 
 }
 
 void SecondaryWindowSet::runInConsole(const QString& script) {
-    if (m_out.runInConsole && !script.isEmpty())
-        m_out.runInConsole(script);
+    if (!script.isEmpty())
+        m_around.runInConsole(script);
 }
 
 void SecondaryWindowSet::openFrom(SecondaryKind from, SecondaryKind target, const QString& caption,
-                                  const WindowPlacement& place, const QString& address,
-                                  const QString& closingScript) {
+                                  const WindowPlacement& place, const QString& address, const QString& closingScript) {
     SecondaryWindow* opener = window(from);
     if (!opener || !SecondaryWindowRules::mayOpen(from, target))
         return;
@@ -159,13 +157,11 @@ void SecondaryWindowSet::openFrom(SecondaryKind from, SecondaryKind target, cons
 }
 
 void SecondaryWindowSet::confirmFromBrowserWindow(const QString& text, const QString& script) {
-    if (m_out.confirm)
-        m_out.confirm(text, script);
+    m_around.confirmInBrowserWindow(text, script);
 }
 
 void SecondaryWindowSet::openOutside(const QString& address) {
-    if (m_out.openOutside)
-        m_out.openOutside(address);
+    m_around.openOutside(address);
 }
 
 void SecondaryWindowSet::closeWindow(SecondaryKind kind) {

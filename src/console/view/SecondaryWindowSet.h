@@ -16,6 +16,25 @@ namespace movari {
 
 class SecondaryWindow;
 
+// What the secondary windows ask of the console around them.
+class SecondaryWindowSurroundings {
+public:
+    virtual ~SecondaryWindowSurroundings() = default;
+    // The main window's frame, in twips (the windows are placed on it).
+    virtual QRect mainWindowTwips() const = 0;
+    // Whether a page address gets movarivb (the console's rule).
+    virtual bool trusted(const QUrl& address) const = 0;
+    virtual void runInConsole(const QString& script) = 0;
+    // The console page's address: relative addresses from the console are taken relative to it.
+    virtual QUrl consoleAddress() const = 0;
+    // The browser window's confirmation pop-up: text and the script run on "是".
+    virtual void confirmInBrowserWindow(const QString& text, const QString& script) = 0;
+    // An address for the desktop's browser (the system area checks it).
+    virtual void openOutside(const QString& address) = 0;
+    // Gives a new window's browser the client's browser behaviour (zoom, dialogs, downloads ...).
+    virtual void equip(SecondaryWindow& window) = 0;
+};
+
 // The three secondary browser windows: opened, placed and fed by the console
 // page (SecondaryWindowOperations) and by each other's pages
 // (SecondaryClientObject::Host). Each exists once, is created on first use
@@ -24,23 +43,7 @@ class SecondaryWindow;
 class SecondaryWindowSet final : public QObject, public SecondaryWindowOperations, public SecondaryClientObject::Host {
     Q_OBJECT
 public:
-    struct Outlets {
-        // The main window's frame, in twips (the windows are placed on it).
-        std::function<QRect()> mainWindowTwips;
-        // Which page addresses get movarivb (the console's rule).
-        std::function<bool(const QUrl&)> trust;
-        std::function<void(const QString&)> runInConsole;
-        // The console page's address: relative addresses from the console are taken relative to it.
-        std::function<QUrl()> consoleAddress;
-        // The browser window's confirmation pop-up: text and the script run on "是".
-        std::function<void(const QString&, const QString&)> confirm;
-        // An address for the desktop's browser (the system area checks it).
-        std::function<void(const QString&)> openOutside;
-        // Gives a new window's browser the client's browser behaviour (zoom, dialogs, downloads ...).
-        std::function<void(SecondaryWindow&)> equip;
-    };
-
-    SecondaryWindowSet(double dpi, Outlets outlets, QObject* parent = nullptr);
+    SecondaryWindowSet(double dpi, SecondaryWindowSurroundings& surroundings, QObject* parent = nullptr);
     ~SecondaryWindowSet() override;
 
     // The window of that kind, nullptr while it does not exist.
@@ -72,15 +75,15 @@ Q_SIGNALS:
 
 private:
     static int index(SecondaryKind kind) { return int(kind); }
-    void openFromMain(SecondaryKind kind, const QString& caption, const WindowPlacement& place,
-                      const QString& address, const QString* closingScript);
+    void openFromMain(SecondaryKind kind, const QString& caption, const WindowPlacement& place, const QString& address,
+                      const QString* closingScript);
     // The window, created when missing; a minimised one is closed and made anew.
     SecondaryWindow& freshWindow(SecondaryKind kind);
     bool navigate(SecondaryWindow& window, const QString& address, const QUrl& openerAddress);
     void windowClosing(SecondaryKind kind);
 
     double m_dpi;
-    Outlets m_out;
+    SecondaryWindowSurroundings& m_around;
     std::array<QPointer<SecondaryWindow>, SecondaryWindowRules::KindCount> m_windows;
     // The size the main window's openers last gave each window.
     std::array<QSize, SecondaryWindowRules::KindCount> m_lastGiven;

@@ -5,7 +5,7 @@
 #include "system/Feedback.h"
 #include "system/Maintenance.h"
 #include "system/PageDownloads.h"
-#include "system/SystemOperations.h"
+#include "system/MaintenanceOperations.h"
 
 #include <QObject>
 #include <QString>
@@ -33,7 +33,7 @@ struct LoginFormModel;
 // downloads, "send_error" and account list, the tray's "问题反馈", and the
 // start of an accepted upgrade. Owns its windows and hidden browsers, each
 // built the first time it is needed.
-class MaintenanceDesk final : public QObject, public SystemOperations {
+class MaintenanceDesk final : public QObject, public MaintenanceOperations {
     Q_OBJECT
 public:
     struct Parts {

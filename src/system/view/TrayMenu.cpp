@@ -4,53 +4,53 @@
 
 namespace movari {
 
-namespace {
-
-void call(const std::function<void()>& handler) {
-    if (handler)
-        handler();
-}
-
-} // namespace
-
-TrayMenu::TrayMenu(const SettingsMenuModel& settings, const TrayMenuState& state, TrayMenuHandlers handlers,
+TrayMenu::TrayMenu(const SettingsMenuModel& settings, const TrayMenuState& state, TrayCommands& commands,
                    QWidget* parent)
-    : QMenu(parent), m_settings(settings), m_state(state), m_handlers(std::move(handlers)) {
+    : QMenu(parent), m_settings(settings), m_state(state), m_commands(commands) {
     setObjectName(QStringLiteral("trayMenu"));
-    const TrayMenuHandlers& h = m_handlers;
 
-    m_online = addEntry(this, QStringLiteral("presenceOnline"), QStringLiteral("我在线上"), true, h.online);
-    m_away = addEntry(this, QStringLiteral("presenceAway"), QStringLiteral("离开状态"), true, h.away);
-    m_invisible = addEntry(this, QStringLiteral("presenceInvisible"), QStringLiteral("隐身状态"), true, h.invisible);
+    m_online =
+        addEntry(this, QStringLiteral("presenceOnline"), QStringLiteral("我在线上"), true, &TrayCommands::online);
+    m_away = addEntry(this, QStringLiteral("presenceAway"), QStringLiteral("离开状态"), true, &TrayCommands::away);
+    m_invisible =
+        addEntry(this, QStringLiteral("presenceInvisible"), QStringLiteral("隐身状态"), true, &TrayCommands::invisible);
     addSeparator();
-    m_onTop = addEntry(this, QStringLiteral("onTop"), QStringLiteral("窗体始终置前端"), true, h.onTop);
-    m_visitorAlert =
-        addEntry(this, QStringLiteral("visitorAlert"), QStringLiteral("访客进入提醒"), true, h.visitorAlert);
-    m_edgeHide = addEntry(this, QStringLiteral("edgeHide"), QStringLiteral("靠边自动隐藏"), true, h.edgeHide);
-    m_autoLogin = addEntry(this, QStringLiteral("autoLogin"), QStringLiteral("打开自动登录"), true, h.autoLogin);
-    m_autoStart = addEntry(this, QStringLiteral("autoStart"), QStringLiteral("开机自动启动"), true, h.autoStart);
+    m_onTop = addEntry(this, QStringLiteral("onTop"), QStringLiteral("窗体始终置前端"), true, &TrayCommands::onTop);
+    m_visitorAlert = addEntry(this, QStringLiteral("visitorAlert"), QStringLiteral("访客进入提醒"), true,
+                              &TrayCommands::visitorAlert);
+    m_edgeHide =
+        addEntry(this, QStringLiteral("edgeHide"), QStringLiteral("靠边自动隐藏"), true, &TrayCommands::edgeHide);
+    m_autoLogin =
+        addEntry(this, QStringLiteral("autoLogin"), QStringLiteral("打开自动登录"), true, &TrayCommands::autoLogin);
+    m_autoStart =
+        addEntry(this, QStringLiteral("autoStart"), QStringLiteral("开机自动启动"), true, &TrayCommands::autoStart);
 
     QMenu* idle = addMenu(QStringLiteral("不在电脑旁自动"));
     idle->setObjectName(QStringLiteral("idleMenu"));
     idle->menuAction()->setObjectName(QStringLiteral("idle"));
-    m_idleNone = addEntry(idle, QStringLiteral("idleNone"), QStringLiteral("无任何操作"), true, h.idleNone);
-    m_idleInvisible =
-        addEntry(idle, QStringLiteral("idleInvisible"), TrayMenuState::IdleInvisibleCaption, true, h.idleInvisible);
-    m_idleAway = addEntry(idle, QStringLiteral("idleAway"), TrayMenuState::IdleAwayCaption, true, h.idleAway);
+    m_idleNone =
+        addEntry(idle, QStringLiteral("idleNone"), QStringLiteral("无任何操作"), true, &TrayCommands::idleNone);
+    m_idleInvisible = addEntry(idle, QStringLiteral("idleInvisible"), TrayMenuState::IdleInvisibleCaption, true,
+                               &TrayCommands::idleInvisible);
+    m_idleAway =
+        addEntry(idle, QStringLiteral("idleAway"), TrayMenuState::IdleAwayCaption, true, &TrayCommands::idleAway);
     idle->addSeparator();
-    m_lockAway = addEntry(idle, QStringLiteral("lockAway"), QStringLiteral("锁屏时切换离开"), true, h.lockAway);
+    m_lockAway =
+        addEntry(idle, QStringLiteral("lockAway"), QStringLiteral("锁屏时切换离开"), true, &TrayCommands::lockAway);
 
     QMenu* size = addMenu(QStringLiteral("默认窗口大小"));
     size->setObjectName(QStringLiteral("windowSizeMenu"));
     size->menuAction()->setObjectName(QStringLiteral("windowSize"));
-    m_defaultSize = addEntry(size, QStringLiteral("defaultSize"), QStringLiteral("默认窗口"), true, h.defaultSize);
-    m_fullScreen = addEntry(size, QStringLiteral("fullScreen"), QStringLiteral("自动全屏"), true, h.fullScreen);
+    m_defaultSize =
+        addEntry(size, QStringLiteral("defaultSize"), QStringLiteral("默认窗口"), true, &TrayCommands::defaultSize);
+    m_fullScreen =
+        addEntry(size, QStringLiteral("fullScreen"), QStringLiteral("自动全屏"), true, &TrayCommands::fullScreen);
 
-    m_hotKey = addEntry(this, QStringLiteral("hotKey"), TrayMenuState::HotKeyCaption, true, h.hotKey);
+    m_hotKey = addEntry(this, QStringLiteral("hotKey"), TrayMenuState::HotKeyCaption, true, &TrayCommands::hotKey);
     addSeparator();
-    m_sound = addEntry(this, QStringLiteral("sound"), QStringLiteral("音效开关"), true, h.sound);
+    m_sound = addEntry(this, QStringLiteral("sound"), QStringLiteral("音效开关"), true, &TrayCommands::sound);
     m_desktopNotifications = addEntry(this, QStringLiteral("desktopNotifications"), QStringLiteral("系统通知提醒"),
-                                      true, h.desktopNotifications);
+                                      true, &TrayCommands::desktopNotifications);
 
     QMenu* modes = addMenu(QStringLiteral("当前来消息时"));
     modes->setObjectName(QStringLiteral("alertModeMenu"));
@@ -60,19 +60,23 @@ TrayMenu::TrayMenu(const SettingsMenuModel& settings, const TrayMenuState& state
     const QString modeCaptions[4] = {QStringLiteral("弹窗"), QStringLiteral("提示"), QStringLiteral("闪动"),
                                      QStringLiteral("提闪")};
     for (int i = 0; i < 4; ++i) {
-        m_alertModes[i] = addEntry(modes, modeNames[i], modeCaptions[i], true, [this, mode = i + 1] {
-            if (m_handlers.alertMode)
-                m_handlers.alertMode(mode);
-        });
+        m_alertModes[i] =
+            addEntry(modes, modeNames[i], modeCaptions[i], true, [this, mode = i + 1] { m_commands.alertMode(mode); });
     }
 
-    m_openWindow = addEntry(this, QStringLiteral("openWindow"), TrayMenuState::OpenWindowCaption, false, h.openWindow);
-    addEntry(this, QStringLiteral("feedback"), QStringLiteral("问题反馈"), false, h.feedback);
-    addEntry(this, QStringLiteral("signOut"), QStringLiteral("退出登录"), false, h.signOut);
-    addEntry(this, QStringLiteral("exit"), QStringLiteral("退出程序"), false, h.exit);
+    m_openWindow = addEntry(this, QStringLiteral("openWindow"), TrayMenuState::OpenWindowCaption, false,
+                            &TrayCommands::openWindow);
+    addEntry(this, QStringLiteral("feedback"), QStringLiteral("问题反馈"), false, &TrayCommands::feedback);
+    addEntry(this, QStringLiteral("signOut"), QStringLiteral("退出登录"), false, &TrayCommands::signOut);
+    addEntry(this, QStringLiteral("exit"), QStringLiteral("退出程序"), false, &TrayCommands::exit);
 
     connect(this, &QMenu::aboutToShow, this, &TrayMenu::refresh);
     refresh();
+}
+
+QAction* TrayMenu::addEntry(QMenu* menu, const QString& objectName, const QString& caption, bool checkable,
+                            void (TrayCommands::*command)()) {
+    return addEntry(menu, objectName, caption, checkable, [this, command] { (m_commands.*command)(); });
 }
 
 QAction* TrayMenu::addEntry(QMenu* menu, const QString& objectName, const QString& caption, bool checkable,
@@ -81,7 +85,7 @@ QAction* TrayMenu::addEntry(QMenu* menu, const QString& objectName, const QStrin
     action->setObjectName(objectName);
     action->setCheckable(checkable);
     connect(action, &QAction::triggered, this, [this, handler = std::move(handler)] {
-        call(handler);
+        handler();
         // Qt flips a checkable entry on click; the models decide what is checked.
         refresh();
     });

@@ -11,32 +11,33 @@ class QAction;
 
 namespace movari {
 
-// What each tray menu entry does; the composition root fills these in. An
-// empty handler makes its entry do nothing. Check marks are not changed by a
-// click itself: after each handler the menu shows again what the models hold.
-struct TrayMenuHandlers {
-    std::function<void()> online;               // "我在线上"
-    std::function<void()> away;                 // "离开状态"
-    std::function<void()> invisible;            // "隐身状态"
-    std::function<void()> onTop;                // "窗体始终置前端"
-    std::function<void()> visitorAlert;         // "访客进入提醒"
-    std::function<void()> edgeHide;             // "靠边自动隐藏"
-    std::function<void()> autoLogin;            // "打开自动登录"
-    std::function<void()> autoStart;            // "开机自动启动"
-    std::function<void()> idleNone;             // "无任何操作"
-    std::function<void()> idleInvisible;        // "5分钟无动作自动隐身" (or the leave-time caption)
-    std::function<void()> idleAway;             // "5分钟无动作切换离开" (or the leave-time caption)
-    std::function<void()> lockAway;             // "锁屏时切换离开"
-    std::function<void()> defaultSize;          // "默认窗口"
-    std::function<void()> fullScreen;           // "自动全屏"
-    std::function<void()> hotKey;               // "启用F8热键" (or the chosen key)
-    std::function<void()> sound;                // "音效开关"
-    std::function<void()> desktopNotifications; // "系统通知提醒"
-    std::function<void(int)> alertMode;         // "弹窗" 1, "提示" 2, "闪动" 3, "提闪" 4
-    std::function<void()> openWindow;           // "打开主窗体(F 8)" (or the chosen key)
-    std::function<void()> feedback;             // "问题反馈"
-    std::function<void()> signOut;              // "退出登录"
-    std::function<void()> exit;                 // "退出程序"
+// What the tray menu's entries ask of the client. Check marks are not changed
+// by a click itself: after each command the menu shows again what the models hold.
+class TrayCommands {
+public:
+    virtual ~TrayCommands() = default;
+    virtual void online() = 0;               // "我在线上"
+    virtual void away() = 0;                 // "离开状态"
+    virtual void invisible() = 0;            // "隐身状态"
+    virtual void onTop() = 0;                // "窗体始终置前端"
+    virtual void visitorAlert() = 0;         // "访客进入提醒"
+    virtual void edgeHide() = 0;             // "靠边自动隐藏"
+    virtual void autoLogin() = 0;            // "打开自动登录"
+    virtual void autoStart() = 0;            // "开机自动启动"
+    virtual void idleNone() = 0;             // "无任何操作"
+    virtual void idleInvisible() = 0;        // "5分钟无动作自动隐身" (or the leave-time caption)
+    virtual void idleAway() = 0;             // "5分钟无动作切换离开" (or the leave-time caption)
+    virtual void lockAway() = 0;             // "锁屏时切换离开"
+    virtual void defaultSize() = 0;          // "默认窗口"
+    virtual void fullScreen() = 0;           // "自动全屏"
+    virtual void hotKey() = 0;               // "启用F8热键" (or the chosen key)
+    virtual void sound() = 0;                // "音效开关"
+    virtual void desktopNotifications() = 0; // "系统通知提醒"
+    virtual void alertMode(int mode) = 0;    // "弹窗" 1, "提示" 2, "闪动" 3, "提闪" 4
+    virtual void openWindow() = 0;           // "打开主窗体(F 8)" (or the chosen key)
+    virtual void feedback() = 0;             // "问题反馈"
+    virtual void signOut() = 0;              // "退出登录"
+    virtual void exit() = 0;                 // "退出程序"
 };
 
 // The tray menu. Every entry is a QAction with an object name; check marks and
@@ -45,7 +46,7 @@ struct TrayMenuHandlers {
 class TrayMenu : public QMenu {
     Q_OBJECT
 public:
-    TrayMenu(const SettingsMenuModel& settings, const TrayMenuState& state, TrayMenuHandlers handlers,
+    TrayMenu(const SettingsMenuModel& settings, const TrayMenuState& state, TrayCommands& commands,
              QWidget* parent = nullptr);
 
     // Takes check marks and captions from the models again.
@@ -56,11 +57,13 @@ public:
 
 private:
     QAction* addEntry(QMenu* menu, const QString& objectName, const QString& caption, bool checkable,
+                      void (TrayCommands::*command)());
+    QAction* addEntry(QMenu* menu, const QString& objectName, const QString& caption, bool checkable,
                       std::function<void()> handler);
 
     const SettingsMenuModel& m_settings;
     const TrayMenuState& m_state;
-    TrayMenuHandlers m_handlers;
+    TrayCommands& m_commands;
 
     QAction* m_online = nullptr;
     QAction* m_away = nullptr;
