@@ -12,6 +12,14 @@ const QString CrLf = QStringLiteral("\r\n");
 TrayIconModel::TrayIconModel(const SharedState& state, const ConsoleReadiness& console, QObject* parent)
     : QObject(parent), m_state(state), m_console(console) {}
 
+void TrayIconModel::noteConsoleReady() {
+    const bool ready = consoleReady();
+    if (ready == m_consoleReadySeen)
+        return;
+    m_consoleReadySeen = ready;
+    Q_EMIT consoleReadyChanged(ready);
+}
+
 std::optional<TrayPicture> TrayIconModel::presencePicture(const QString& code) {
     if (code == QLatin1String("1"))
         return TrayPicture::Online;

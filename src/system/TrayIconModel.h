@@ -90,6 +90,8 @@ public:
     void clearBalloonMark() { m_balloonUp = false; }
     // The tray menu opens only once the console is ready.
     bool consoleReady() const { return m_console.isConsoleReady(); }
+    // Called when the console may have become ready; consoleReadyChanged() follows a change.
+    void noteConsoleReady();
 
     // Inputs of the presence tooltip.
     void setPresence(const QString& code) { m_presence = code; }
@@ -128,6 +130,8 @@ Q_SIGNALS:
     void balloonRequested(const movari::TrayBalloon& balloon);
     // A balloon went away; the alerts clear their balloon marks.
     void balloonEnded(movari::BalloonEnd end);
+    // consoleReady() changed: the tray menu may open from now on (or no longer).
+    void consoleReadyChanged(bool ready);
 
 private:
     bool networkFailed() const { return m_state.network == NetworkState::Failed; }
@@ -142,6 +146,7 @@ private:
     QString m_toolTip = Title;
     bool m_balloonUp = false;
     bool m_consoleUnavailable = false;
+    bool m_consoleReadySeen = false; // consoleReady() when last noted: never, at start
 };
 
 } // namespace movari

@@ -34,6 +34,8 @@ void TrayDesk::connectParts() {
     });
     // Without a last sign-in file there is nothing to log in with automatically.
     connect(&m_icon, &TrayIcon::rightClicked, &m_parts.autoLogin, &AutoLogin::checkLastLoginFile);
+    // From the console's readiness on the menu opens, and on a StatusNotifierItem tray goes to the panel.
+    connect(&m_parts.signIn, &SignIn::consoleReady, &model, &TrayIconModel::noteConsoleReady);
     connect(&m_icon, &TrayIcon::hostReturned, &model, &TrayIconModel::showStartupBalloon);
     // The pointer resting on the flashing tray icon opens the conversation panel there.
     connect(&m_icon, &TrayIcon::pointerEntered, this, [this] {

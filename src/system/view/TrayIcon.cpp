@@ -2,8 +2,17 @@
 
 #include "system/SystemLog.h"
 
+#include <QCoreApplication>
 #include <QCursor>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusReply>
+#include <QDBusVariant>
 #include <QMenu>
+#include <QScopedValueRollback>
+
+#include <algorithm>
 
 namespace movari {
 
@@ -26,6 +35,42 @@ QSystemTrayIcon::MessageIcon messageIcon(BalloonIcon icon) {
 // Tooltips keep CR LF line ends; tooltips on screen break at "\n".
 QString displayed(QString text) {
     return text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+}
+
+const QString WatcherService = QStringLiteral("org.kde.StatusNotifierWatcher");
+const QString WatcherPath = QStringLiteral("/StatusNotifierWatcher");
+// A panel that has not answered by then is taken as none.
+constexpr int WatcherReplyMs = 2000;
+
+QVariant watcherProperty(const QDBusConnection& bus, const QString& name) {
+    QDBusMessage get = QDBusMessage::createMethodCall(
+        WatcherService, WatcherPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+    get << WatcherService << name;
+    const QDBusMessage reply = bus.call(get, QDBus::Block, WatcherReplyMs);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return QVariant();
+    return reply.arguments().constFirst().value<QDBusVariant>().variant();
+}
+
+// Whether Qt's icon is a StatusNotifierItem that a panel lists. Qt makes one
+// when the session bus has a watcher with a registered host (the first check),
+// but asks only once, at the process's first tray icon, and keeps its choice:
+// an icon made before the panel came stays an XEmbed one, and handing that one
+// the menu would make Qt pop it up by itself on every right click. So one of
+// the items registered with the watcher must also belong to this process.
+bool statusNotifierItemShown() {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected() || !bus.interface())
+        return false;
+    if (!watcherProperty(bus, QStringLiteral("IsStatusNotifierHostRegistered")).toBool())
+        return false;
+    // Items are listed as "<bus name><object path>" or as the bus name alone.
+    const QStringList items = watcherProperty(bus, QStringLiteral("RegisteredStatusNotifierItems")).toStringList();
+    const uint pid = uint(QCoreApplication::applicationPid());
+    return std::any_of(items.cbegin(), items.cend(), [&](const QString& item) {
+        const QDBusReply<uint> owner = bus.interface()->servicePid(item.section(QLatin1Char('/'), 0, 0));
+        return owner.isValid() && owner.value() == pid;
+    });
 }
 
 } // namespace
@@ -51,8 +96,10 @@ TrayIcon::TrayIcon(TrayIconModel& model, QMenu* menu, QObject* parent) : QObject
     connect(&m_pointerTimer, &QTimer::timeout, this, &TrayIcon::checkPointer);
 
     connect(&m_hostWatch, &TrayHostWatch::hostAppeared, this, &TrayIcon::dockAgain);
+    connect(&m_model, &TrayIconModel::consoleReadyChanged, this, &TrayIcon::exportMenuIfDue);
 
     if (m_menu) {
+        connect(m_menu, &QMenu::aboutToShow, this, &TrayIcon::panelMenuOpening);
         connect(m_menu, &QMenu::aboutToHide, this, [this] {
             m_menuOpen = false;
             Q_EMIT menuClosed();
@@ -69,6 +116,7 @@ void TrayIcon::show() {
     m_icon.show();
     m_pointerTimer.start();
     m_hostWatch.start();
+    exportMenuIfDue();
 }
 
 void TrayIcon::remove() {
@@ -105,13 +153,42 @@ void TrayIcon::activate(QSystemTrayIcon::ActivationReason reason) {
 }
 
 void TrayIcon::handleRightClick(const QPoint& pos) {
+    if (!announceMenu())
+        return;
+    const QScopedValueRollback popping(m_poppingUp, true);
+    m_menu->popup(pos);
+}
+
+bool TrayIcon::announceMenu() {
     Q_EMIT rightClicked();
     // Before the console is ready the menu's entries have nothing to act on.
     if (!m_model.consoleReady() || !m_menu)
-        return;
+        return false;
     Q_EMIT menuOpening();
     m_menuOpen = true;
-    m_menu->popup(pos);
+    return true;
+}
+
+void TrayIcon::panelMenuOpening() {
+    // The panel opened the exported menu (DBusMenu AboutToShow); our own popup announced itself already.
+    if (m_menuExported && !m_poppingUp)
+        announceMenu();
+}
+
+void TrayIcon::exportMenuIfDue() {
+    if (m_menuExported || m_removed || !m_menu || !m_model.consoleReady())
+        return;
+    if (!m_watchingHosts) {
+        // A panel whose host registers later (it started after us, or again) gets the menu then.
+        m_watchingHosts = QDBusConnection::sessionBus().connect(WatcherService, WatcherPath, WatcherService,
+                                                                QStringLiteral("StatusNotifierHostRegistered"), this,
+                                                                SLOT(exportMenuIfDue()));
+    }
+    if (!statusNotifierItemShown())
+        return;
+    qCInfo(lcSystem) << "the tray menu goes to the panel over DBusMenu";
+    m_icon.setContextMenu(m_menu);
+    m_menuExported = true;
 }
 
 void TrayIcon::checkPointer() {
@@ -129,6 +206,7 @@ void TrayIcon::dockAgain() {
     qCInfo(lcSystem) << "docking the tray icon with the new tray host";
     m_icon.hide();
     m_icon.show();
+    exportMenuIfDue();
     Q_EMIT hostReturned();
 }
 
