@@ -115,11 +115,6 @@ ClientApp::ClientApp(QString programDir, ServiceConfig config, QObject* parent)
         m_noticeDesk.raiseCards();
     });
     connectAlerts();
-    // On a Wayland platform the panel cannot be placed at the tray: conversations come as desktop notifications.
-    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
-        m_alertDesk.setDesktopNotifications(true, true);
-        m_trayMenuState.setDesktopNotifications(true);
-    }
 
     connectMaintenance();
     connect(&m_signIn, &SignIn::consoleReady, this, [this] {

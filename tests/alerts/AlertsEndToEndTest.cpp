@@ -56,8 +56,8 @@ TEST_F(AlertsEndToEnd, FlashFromThePageAlternatesTheTrayPictureUntilCleared) {
     QObject::connect(&m_client->trayModel(), &TrayIconModel::changed, m_client.get(),
                      [&] { seen.insert(int(m_client->trayModel().picture())); });
     js(QStringLiteral("movarivb.shanshuo(2, 0); 'ok'"));
-    ASSERT_TRUE(waitFor([&] { return seen.count(int(TrayPicture::Call)) && seen.count(int(TrayPicture::Online)); },
-                        10000));
+    ASSERT_TRUE(
+        waitFor([&] { return seen.count(int(TrayPicture::Call)) && seen.count(int(TrayPicture::Online)); }, 10000));
     EXPECT_EQ(m_client->trayModel().toolTip().isEmpty() || m_client->trayModel().toolTip() == TrayIconModel::CallTip,
               true);
     EXPECT_TRUE(m_client->alertDesk().center().flashing());
@@ -116,6 +116,27 @@ TEST_F(AlertsEndToEnd, PanelRowClickOpensTheConversationWithTheExactId) {
     EXPECT_TRUE(panel.isEmpty());
     EXPECT_FALSE(view->isVisible());
     EXPECT_FALSE(m_client->alertDesk().center().flashing()) << "the last row going stops the flash";
+}
+
+// Offscreen the tray tells no place for its icon, as a StatusNotifierItem panel does.
+TEST_F(AlertsEndToEnd, TrayActivationWithoutAPlaceOpensTheFlashingConversationsAtThePointer) {
+    ASSERT_FALSE(m_client->trayIcon().systemIcon().geometry().isValid());
+    js(QStringLiteral("movarivb.tishi(3); movarivb.xiaoxi_tishi('V9', 'Ann', 'Paris', '1', 'hi', '0'); "
+                      "movarivb.shanshuo(1, 0); 'ok'"));
+    ConversationPanel& panel = m_client->alertDesk().panel();
+    ASSERT_TRUE(waitFor([&] { return panel.rows().size() == 1 && m_client->alertDesk().center().flashing(); }, 10000));
+
+    Q_EMIT m_client->trayIcon().leftClicked();
+    EXPECT_TRUE(panel.isOpen());
+    EXPECT_EQ(panel.rows().size(), 1u) << "the rows stay for the agent to pick";
+    EXPECT_TRUE(m_client->alertDesk().center().flashing());
+
+    // Nothing flashing: the activation brings the console as before, and the panel empties.
+    js(QStringLiteral("movarivb.qing_kong(); 'ok'"));
+    ASSERT_TRUE(waitFor([this] { return !m_client->alertDesk().center().flashing(); }, 10000));
+    Q_EMIT m_client->trayIcon().leftClicked();
+    EXPECT_FALSE(panel.isOpen());
+    EXPECT_TRUE(panel.isEmpty());
 }
 
 } // namespace

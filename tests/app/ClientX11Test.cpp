@@ -20,13 +20,13 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFile>
-#include <QLineEdit>
-#include <QPushButton>
-#include <QSystemTrayIcon>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QScreen>
+#include <QSystemTrayIcon>
 #include <QTest>
 #include <QTimer>
 
@@ -249,9 +249,9 @@ TEST_F(ClientX11Test, ASynchronousPageUsesItsValuesAtOnceWhileTheClientGoesOn) {
     ASSERT_NE(site.start(), 0);
     // The stand-in is the picture server (so its pages are the service's own) and the WeChat platform.
     client.reset();
-    ASSERT_TRUE(democlient::pointAtDemoService(path(QStringLiteral("\\service.ini")), service->baseUrl(),
-                                               QStringLiteral("PictureServer=%1/pic{n}\nWeChatApi=%1\n")
-                                                   .arg(site.baseUrl())));
+    ASSERT_TRUE(
+        democlient::pointAtDemoService(path(QStringLiteral("\\service.ini")), service->baseUrl(),
+                                       QStringLiteral("PictureServer=%1/pic{n}\nWeChatApi=%1\n").arg(site.baseUrl())));
     client = std::make_unique<ClientApp>(dir(), ServiceConfig::load(dir()));
     client->start();
     ASSERT_TRUE(TrayX11Desktop::waitUntil([this] { return client->browsersReady(); }, 20000));
@@ -348,3 +348,32 @@ TEST_F(ClientX11Test, ThePagesFunctionKeyHidesAndShowsTheConsoleAlsoWithNumLock)
     TrayX11Desktop::waitUntil([&settle] { return settle.hasExpired(); }, 2000);
     EXPECT_TRUE(client->window().isVisible());
 }
+
+namespace {
+
+// A desktop without a notification area (bare KWin, GNOME without an extension).
+class ClientWithoutTrayX11Test : public ClientX11Test {
+protected:
+    bool withTrayHost() const override { return false; }
+};
+
+TEST_F(ClientWithoutTrayX11Test, CloseMinimisesConversationsComeAsNotificationsAndASecondStartBringsItBack) {
+    ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable());
+    EXPECT_TRUE(client->alertDesk().desktopNotifications()) << "no panel at a tray: conversations are notifications";
+    EXPECT_TRUE(client->trayMenuState().desktopNotifications());
+    signIn();
+
+    QList<int> ends;
+    QObject::connect(client.get(), &ClientApp::endRequested, [&ends](int code) { ends << code; });
+    client->window().close();
+    EXPECT_TRUE(TrayX11Desktop::waitUntil([this] { return client->window().isMinimized(); }))
+        << "without a tray a hidden window could not be found again";
+    EXPECT_TRUE(client->window().isVisible());
+    EXPECT_TRUE(ends.isEmpty());
+
+    // What a second start asks of the running client.
+    client->window().bringToFront();
+    EXPECT_TRUE(TrayX11Desktop::waitUntil([this] { return !client->window().isMinimized(); }));
+}
+
+} // namespace

@@ -30,8 +30,10 @@ protected:
             GTEST_SKIP() << "Xvfb could not start";
         TempHome::SetUp();
         ASSERT_TRUE(trayDesktop().startWindowManager()) << "openbox is missing";
-        ASSERT_TRUE(trayDesktop().startTrayHost()) << "trayer is missing";
-        ASSERT_TRUE(TrayX11Desktop::waitUntil([] { return TrayHostWatch::currentHost() != 0; }));
+        if (withTrayHost()) {
+            ASSERT_TRUE(trayDesktop().startTrayHost()) << "trayer is missing";
+            ASSERT_TRUE(TrayX11Desktop::waitUntil([] { return TrayHostWatch::currentHost() != 0; }));
+        }
         service = std::make_unique<demo::DemoService>(ServiceConfig::defaults());
         ASSERT_NE(service->listen(0), 0);
         ASSERT_TRUE(democlient::pointAtDemoService(path(QStringLiteral("\\service.ini")), service->baseUrl()));
@@ -45,6 +47,8 @@ protected:
         trayDesktop().stopAll();
         TempHome::TearDown();
     }
+    // A desktop with a notification area (trayer), or one without any.
+    virtual bool withTrayHost() const { return true; }
     // Signs in as demo/demo123 and waits for the console window.
     void signIn() {
         ASSERT_TRUE(democlient::typeAndPress(*client, QStringLiteral("demo"), QStringLiteral("demo123")));

@@ -16,6 +16,8 @@
 #include "window/view/ConsoleWindow.h"
 
 #include <QCursor>
+#include <QGuiApplication>
+#include <QSystemTrayIcon>
 
 namespace movari {
 
@@ -23,11 +25,25 @@ TrayDesk::TrayDesk(Parts parts, QObject* parent)
     : QObject(parent), m_parts(parts), m_menu(m_parts.settings.menu(), m_parts.menuState, *this),
       m_icon(m_parts.model, &m_menu) {
     connectParts();
+    chooseAlertSurfaces();
+}
+
+void TrayDesk::chooseAlertSurfaces() {
+    // On a Wayland platform windows cannot be placed at the tray: conversations
+    // and tips come as desktop notifications. On an X desktop without any
+    // notification area there is no tray to open the conversation panel at.
+    const QString platform = QGuiApplication::platformName();
+    const bool wayland = platform.startsWith(QLatin1String("wayland"));
+    const bool trayless = platform == QLatin1String("xcb") && !QSystemTrayIcon::isSystemTrayAvailable();
+    if (!wayland && !trayless)
+        return;
+    m_parts.alerts.setDesktopNotifications(true, wayland);
+    m_parts.menuState.setDesktopNotifications(true);
 }
 
 void TrayDesk::connectParts() {
     TrayIconModel& model = m_parts.model;
-    connect(&m_icon, &TrayIcon::leftClicked, this, &TrayDesk::openWindow);
+    connect(&m_icon, &TrayIcon::leftClicked, this, &TrayDesk::activated);
     connect(&m_icon, &TrayIcon::menuOpening, this, [this] {
         m_parts.idleWatch.resume();
         m_parts.windowRules.rearmEdgeWatch();
@@ -195,6 +211,18 @@ void TrayDesk::openWindow() {
         m_parts.windowRules.showFromTray();
     else
         m_parts.window.bringToFront();
+}
+
+void TrayDesk::activated() {
+    // A tray that tells no place for its icon (a StatusNotifierItem panel) never
+    // sees the pointer rest on it: activating it while conversations flash
+    // opens their panel at the pointer instead of the console.
+    ConversationPanel& panel = m_parts.alerts.panel();
+    if (m_parts.alerts.center().flashing() && !panel.isEmpty() && !m_icon.systemIcon().geometry().isValid()) {
+        panel.open(QCursor::pos());
+        return;
+    }
+    openWindow();
 }
 
 void TrayDesk::feedback() {

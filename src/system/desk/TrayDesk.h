@@ -74,6 +74,9 @@ public:
     // (before the console, the login window) comes forward.
     void openWindow() override;
     void feedback() override;
+    // The icon's activation (a left click): the console window, or the
+    // conversation panel where the tray tells no place for the pointer to rest.
+    void activated();
     void signOut() override { Q_EMIT signOutRequested(); }
     void exit() override { Q_EMIT exitRequested(); }
 
@@ -87,6 +90,8 @@ Q_SIGNALS:
 
 private:
     void connectParts();
+    // Desktop notifications where the tray cannot place the alert windows.
+    void chooseAlertSurfaces();
 
     Parts m_parts;
     TrayMenu m_menu;
