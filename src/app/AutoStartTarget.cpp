@@ -11,7 +11,7 @@ void AutoStartTarget::setAutoStartBox(bool on) {
 }
 
 void AutoStartTarget::setAutoStartTrayCheck(bool on) {
-    m_settings.menu().autoStart = on;
+    m_settings.showAutoStart(on);
 }
 
 void AutoStartTarget::storeAutoStartSetting() {

@@ -68,9 +68,8 @@ SignInConfig signInConfig(const QString& dir, const ServiceConfig& config) {
 ClientApp::ClientApp(QString programDir, ServiceConfig config, QObject* parent)
     : QObject(parent), m_dir(std::move(programDir)), m_config(std::move(config)), m_dpi(screenDpi()),
       m_accounts(m_dir, SecretServiceKeyring::forProgramDirectory(m_dir)),
-      m_settings(
-          SettingsFile::inProgramDirectory(m_dir), scaleClassForDpi(m_dpi),
-          [this] { return m_signIn.isConsoleReady(); }, [dpi = m_dpi] { return screenSizeTwips(dpi); }),
+      m_settings(SettingsFile::inProgramDirectory(m_dir), scaleClassForDpi(m_dpi), m_signIn,
+                 [dpi = m_dpi] { return screenSizeTwips(dpi); }),
       m_window(nullptr, m_dir), m_windowRules(m_window.surface(), m_timers, m_settings, m_shared, m_signIn),
       m_loginView(m_form, m_dpi), m_messages(&m_window, m_dpi), m_formSource(m_loginView, m_settings),
       m_signedInAccounts(m_accounts, m_form, m_loginView, [this](const QString& m) { reportSaveFailure(m); }),
@@ -229,10 +228,8 @@ void ClientApp::load() {
     }
     if (!restoreMessage.isEmpty())
         reportSaveFailure(restoreMessage);
-    const bool workbench = m_settings.value(Settings::ModeKey) == QLatin1String("2");
-    m_settings.menu().workbench = workbench;
-    m_settings.menu().concise = !workbench;
-    m_loginView.showModeIcon(workbench ? 2 : 1);
+    m_settings.applyMode();
+    m_loginView.showModeIcon(m_settings.menu().workbench ? 2 : 1);
     m_settings.apply();
     // The login window is on top once the settings are applied, whatever "OnTop" holds.
     m_window.setTopmost(true);
@@ -274,9 +271,8 @@ void ClientApp::connectPresence() {
             [this](const QString& code, int) { m_presence.chooseBeforeSignIn(code); });
 
     // The idle watch follows the idle setting and its menu entries.
-    connect(&m_signIn, &SignIn::idleSettingDue, this, [this] {
-        m_idleWatch.applySetting(m_settings.value(Settings::IdleKey));
-    });
+    connect(&m_signIn, &SignIn::idleSettingDue, this,
+            [this] { m_idleWatch.applySetting(m_settings.value(Settings::IdleKey)); });
     connect(&m_settings, &Settings::idleWatchStopRequested, &m_idleWatch, &IdleWatch::stop);
     connect(&m_settings, &Settings::idleWatchStartRequested, &m_idleWatch, [this](int ms) { m_idleWatch.start(ms); });
     connect(&m_settings, &Settings::autoAwayChoiceChanged, &m_idleWatch, &IdleWatch::setChoice);

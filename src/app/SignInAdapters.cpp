@@ -45,17 +45,7 @@ void SignedInAccounts::check(bool saved) {
 }
 
 void ConsoleLauncher::prepareConsoleSize(const QString& sizeSetting) {
-    // The mode counts whatever the size setting: "默认窗口" later sizes by it.
-    m_settings.modeNo = m_signIn ? m_signIn->modeNo() : 1;
-    if (sizeSetting == QLatin1String("1")) {
-        m_settings.menu().defaultSize = true;
-        m_settings.applyModeSize();
-    } else if (sizeSetting == QLatin1String("3")) {
-        m_settings.menu().fullScreen = true;
-        const QSize full = m_settings.fullScreenSize();
-        m_settings.consoleWidth = full.width();
-        m_settings.consoleHeight = full.height();
-    }
+    m_settings.prepareConsoleSize(m_signIn ? m_signIn->modeNo() : 1, sizeSetting);
 }
 
 void ConsoleLauncher::firstStageAccepted(bool firstTime) {
@@ -94,7 +84,7 @@ void ConsoleLauncher::readConsoleConfig() {
 }
 
 void ConsoleLauncher::showConsoleWindow() {
-    m_window.showCentred(QSize(m_px(m_settings.consoleWidth), m_px(m_settings.consoleHeight)));
+    m_window.showCentred(QSize(m_px(m_settings.consoleSize().width()), m_px(m_settings.consoleSize().height())));
     if (m_session)
         m_session->startDelayedInjection();
 }

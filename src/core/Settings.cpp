@@ -10,9 +10,9 @@ const QString On = QStringLiteral("1");
 const QString Off = QStringLiteral("0");
 } // namespace
 
-Settings::Settings(SettingsFile file, ScaleClass scale, std::function<bool()> consoleOpen,
+Settings::Settings(SettingsFile file, ScaleClass scale, const ConsoleReadiness& console,
                    std::function<QSize()> screenSizeTwips, QObject* parent)
-    : QObject(parent), m_file(std::move(file)), m_scale(scale), m_consoleOpen(std::move(consoleOpen)),
+    : QObject(parent), m_file(std::move(file)), m_scale(scale), m_console(console),
       m_screenSizeTwips(std::move(screenSizeTwips)) {}
 
 void Settings::save(const QString& key, const QString& value) {
@@ -52,8 +52,8 @@ void Settings::apply() {
     } else if (size == QLatin1String("3")) {
         m_menu.fullScreen = true;
         const QSize full = fullScreenSize();
-        consoleWidth = full.width();
-        consoleHeight = full.height();
+        m_consoleWidth = full.width();
+        m_consoleHeight = full.height();
     }
 }
 
@@ -76,11 +76,11 @@ void Settings::restoreDefaults() {
 
     // Restore-defaults uses the standard sizes whatever the display class.
     if (m_menu.concise) {
-        consoleWidth = 10610;
-        consoleHeight = 8820;
+        m_consoleWidth = 10610;
+        m_consoleHeight = 8820;
     } else {
-        consoleWidth = 14400;
-        consoleHeight = 9820;
+        m_consoleWidth = 14400;
+        m_consoleHeight = 9820;
     }
     Q_EMIT defaultsRestored();
 }
@@ -97,14 +97,34 @@ void Settings::applyAutoHideAtStart() {
     Q_EMIT changed(EdgeHideKey);
 }
 
+void Settings::applyMode() {
+    const bool workbench = m_file.value(ModeKey) == QLatin1String("2");
+    m_menu.workbench = workbench;
+    m_menu.concise = !workbench;
+}
+
+void Settings::prepareConsoleSize(int mode, const QString& sizeSetting) {
+    // The mode counts whatever the size setting: "默认窗口" later sizes by it.
+    m_modeNo = mode;
+    if (sizeSetting == On) {
+        m_menu.defaultSize = true;
+        applyModeSize();
+    } else if (sizeSetting == QLatin1String("3")) {
+        m_menu.fullScreen = true;
+        const QSize full = fullScreenSize();
+        m_consoleWidth = full.width();
+        m_consoleHeight = full.height();
+    }
+}
+
 void Settings::applyModeSize() {
     const bool standard = m_scale == ScaleClass::Standard;
-    if (modeNo == 1) {
-        consoleWidth = standard ? 10610 : 8580;
-        consoleHeight = standard ? 8820 : 6880;
-    } else if (modeNo == 2) {
-        consoleWidth = standard ? 14400 : 11000;
-        consoleHeight = standard ? 9820 : 7880;
+    if (m_modeNo == 1) {
+        m_consoleWidth = standard ? 10610 : 8580;
+        m_consoleHeight = standard ? 8820 : 6880;
+    } else if (m_modeNo == 2) {
+        m_consoleWidth = standard ? 14400 : 11000;
+        m_consoleHeight = standard ? 9820 : 7880;
     }
 }
 
@@ -114,7 +134,7 @@ QSize Settings::fullScreenSize() const {
 }
 
 bool Settings::requireConsole() {
-    if (m_consoleOpen && m_consoleOpen())
+    if (m_console.isConsoleReady())
         return true;
     Q_EMIT messageRequested(RefusalText, RefusalCaption, RefusalMs);
     return false;

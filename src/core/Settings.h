@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ConsoleReadiness.h"
 #include "DisplayScale.h"
 #include "SettingsFile.h"
 
@@ -56,12 +57,12 @@ public:
     static constexpr int RefusalMs = 10000;
 
     // screenSizeTwips: the primary screen's size in twips (full-screen size);
-    // consoleOpen: whether the console is ready (some entries need it).
-    Settings(SettingsFile file, ScaleClass scale, std::function<bool()> consoleOpen,
+    // console: whether the console is ready (some entries need it).
+    Settings(SettingsFile file, ScaleClass scale, const ConsoleReadiness& console,
              std::function<QSize()> screenSizeTwips = {}, QObject* parent = nullptr);
 
     SettingsFile& file() { return m_file; }
-    SettingsMenuModel& menu() { return m_menu; }
+    // What the menus show; it changes only through the functions below.
     const SettingsMenuModel& menu() const { return m_menu; }
 
     QString value(const QString& key) const { return m_file.value(key); }
@@ -75,13 +76,20 @@ public:
     void confirmRestoreDefaults(bool confirmed);
     // Start-up: "AutoHide" 1 checks its entry and starts the edge watch.
     void applyAutoHideAtStart();
+    // Start-up: "ms" checks "工作台模式" (2) or "简洁模式".
+    void applyMode();
+    // The autostart entry's state, which "开机自动启动" shows.
+    void showAutoStart(bool on) { m_menu.autoStart = on; }
 
-    // Console size (twips) for modeNo and the display class.
+    // The console's mode: 1 concise, 2 workbench.
+    int modeNo() const { return m_modeNo; }
+    void setModeNo(int mode) { m_modeNo = mode; }
+    // Console size (twips) for the mode and the display class.
     void applyModeSize();
-    int modeNo = 1;
-    int consoleWidth = 10610;
-    int consoleHeight = 8820;
-    QSize consoleSize() const { return {consoleWidth, consoleHeight}; }
+    // The console's first size at sign-in for the mode and the "ckdx" setting
+    // ("1" the mode's size, "3" the screen less a margin).
+    void prepareConsoleSize(int mode, const QString& sizeSetting);
+    QSize consoleSize() const { return {m_consoleWidth, m_consoleHeight}; }
     QSize fullScreenSize() const;
 
     // Menu entries.
@@ -132,9 +140,12 @@ private:
 
     SettingsFile m_file;
     ScaleClass m_scale;
-    std::function<bool()> m_consoleOpen;
+    const ConsoleReadiness& m_console;
     std::function<QSize()> m_screenSizeTwips;
     SettingsMenuModel m_menu;
+    int m_modeNo = 1;
+    int m_consoleWidth = 10610;
+    int m_consoleHeight = 8820;
 };
 
 } // namespace movari

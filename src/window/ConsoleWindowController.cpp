@@ -32,7 +32,7 @@ bool ConsoleWindowController::edgeHideOn() const {
 
 void ConsoleWindowController::switchMode(const QString& address, const QString& mode) {
     qCInfo(lcWindow) << "mode switch to" << mode;
-    m_settings.modeNo = mode.toInt();
+    m_settings.setModeNo(mode.toInt());
     if (m_navigate)
         m_navigate(address);
     m_overlayEnd->start();

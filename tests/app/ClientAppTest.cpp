@@ -143,7 +143,7 @@ TEST_F(ClientAppTest, SignInWithFullScreenSizeStillTakesTheModeForTheDefaultWind
     // Workbench mode with "自动全屏": a later "默认窗口" must size the window for the workbench.
     startWith("autoys:1,OnTop:0,ShowMessage:1,HOOKS:1,AutoHide:0,ckdx:3,kjqd:0,ms:2,\r\n");
     app->signIn().press();
-    EXPECT_EQ(app->settings().modeNo, 2);
+    EXPECT_EQ(app->settings().modeNo(), 2);
     EXPECT_TRUE(app->settings().menu().fullScreen);
     app->settings().applyModeSize();
     const QSize workbench = app->settings().consoleSize();

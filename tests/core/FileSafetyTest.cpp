@@ -7,6 +7,7 @@
 #include "core/SettingsFile.h"
 #include "core/Startup.h"
 
+#include "ConsoleReadyFlag.h"
 #include "FullDiskHome.h"
 
 #include <QDir>
@@ -142,7 +143,8 @@ TEST_F(FullDisk, FailedSavesKeepTheOldFileAndSayWhy) {
 TEST_F(FullDisk, SettingsThatCannotBeKeptAsideStayAsTheyAre) {
     const QByteArray garbled = "\x01\x02 not a settings line \xFF";
     writeBytes("\\peizhi.ini", garbled);
-    Settings settings(SettingsFile::inProgramDirectory(dir()), ScaleClass::Standard, [] { return false; });
+    ConsoleReadyFlag console;
+    Settings settings(SettingsFile::inProgramDirectory(dir()), ScaleClass::Standard, console);
     QString message;
     {
         const auto full = fillUp();
@@ -156,7 +158,9 @@ TEST_F(FullDisk, SettingsThatCannotBeKeptAsideStayAsTheyAre) {
 TEST_F(FullDisk, MenuEntriesThatCannotSaveTellTheAgent) {
     const QByteArray before = "autoys:1,OnTop:0,ShowMessage:1,HOOKS:1,AutoHide:0,ckdx:1,kjqd:0,ms:1,\r\n";
     writeBytes("\\peizhi.ini", before);
-    Settings settings(SettingsFile::inProgramDirectory(dir()), ScaleClass::Standard, [] { return true; });
+    ConsoleReadyFlag console;
+    console.ready = true;
+    Settings settings(SettingsFile::inProgramDirectory(dir()), ScaleClass::Standard, console);
     QStringList reported;
     QObject::connect(&settings, &Settings::saveFailed, [&reported](const QString& m) { reported << m; });
     {
@@ -200,7 +204,8 @@ TEST_F(StartUp, UnusableSettingsAreReplacedAndSaidSo) {
             ASSERT_TRUE(QDir(dir()).mkdir(QStringLiteral("peizhi.ini")));
         else
             writeBytes("\\peizhi.ini", c.before);
-        Settings settings(SettingsFile::inProgramDirectory(dir()), ScaleClass::Standard, [] { return false; });
+        ConsoleReadyFlag console;
+        Settings settings(SettingsFile::inProgramDirectory(dir()), ScaleClass::Standard, console);
         QString message;
         EXPECT_TRUE(Startup::restoreDefaultsIfIncomplete(settings, &message));
         if (*c.said) {

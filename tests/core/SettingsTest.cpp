@@ -2,6 +2,7 @@
 #include "core/SettingsFile.h"
 #include "core/Startup.h"
 
+#include "ConsoleReadyFlag.h"
 #include "TempHome.h"
 
 #include <QFile>
@@ -57,13 +58,15 @@ TEST(SettingsLine, ReadsValuesByWholeKey) {
     // A remainder without a comma reads as empty.
     EXPECT_EQ(SettingsFile::valueIn(QStringLiteral("ms:2"), QStringLiteral("ms")), QString());
     // A key inside another key is not that key.
-    EXPECT_EQ(SettingsFile::valueIn(QStringLiteral("NotOnTop:1,OnTop:0,"), QStringLiteral("OnTop")), QStringLiteral("0"));
+    EXPECT_EQ(SettingsFile::valueIn(QStringLiteral("NotOnTop:1,OnTop:0,"), QStringLiteral("OnTop")),
+              QStringLiteral("0"));
     EXPECT_EQ(SettingsFile::valueIn(QStringLiteral("OnTopX:1,"), QStringLiteral("OnTop")), QString());
 }
 
 TEST(SettingsLine, WriterFindsTheWholeKey) {
-    EXPECT_EQ(SettingsFile::withValue(QStringLiteral("NotOnTop:1,OnTop:0,"), QStringLiteral("OnTop"), QStringLiteral("1")),
-              QStringLiteral("NotOnTop:1,OnTop:1,"));
+    EXPECT_EQ(
+        SettingsFile::withValue(QStringLiteral("NotOnTop:1,OnTop:0,"), QStringLiteral("OnTop"), QStringLiteral("1")),
+        QStringLiteral("NotOnTop:1,OnTop:1,"));
     EXPECT_EQ(SettingsFile::withValue(QStringLiteral("OnTopX:1,"), QStringLiteral("OnTop"), QStringLiteral("1")),
               QStringLiteral("OnTopX:1,OnTop:1,"));
 }
@@ -141,13 +144,14 @@ protected:
         Startup::ensureSettingsFile(dir());
     }
     std::unique_ptr<Settings> make(ScaleClass scale = ScaleClass::Standard, bool consoleOpen = false) {
-        auto settings = std::make_unique<Settings>(
-            SettingsFile::inProgramDirectory(dir()), scale, [consoleOpen] { return consoleOpen; },
-            [] { return QSize(28800, 16200); });
+        auto settings = std::make_unique<Settings>(SettingsFile::inProgramDirectory(dir()), scale, console,
+                                                   [] { return QSize(28800, 16200); });
+        console.ready = consoleOpen;
         host.follow(*settings);
         return settings;
     }
     RecordingHost host;
+    ConsoleReadyFlag console;
 };
 
 TEST_F(SettingsLogic, ConfigAppliesTheFileToTheMenus) {
@@ -194,17 +198,17 @@ TEST_F(SettingsLogic, ModeSizeFollowsModeAndDisplayClass) {
     for (const auto& c : cases) {
         auto settingsPtr = make(c.scale);
         Settings& settings = *settingsPtr;
-        settings.modeNo = c.mode;
+        settings.setModeNo(c.mode);
         settings.applyModeSize();
         EXPECT_EQ(settings.consoleSize(), c.expected) << c.mode;
     }
     auto otherPtr = make();
     Settings& other = *otherPtr;
-    other.consoleWidth = 1;
-    other.consoleHeight = 2;
-    other.modeNo = 7;
+    other.setModeNo(2);
     other.applyModeSize();
-    EXPECT_EQ(other.consoleSize(), QSize(1, 2));
+    other.setModeNo(7);
+    other.applyModeSize();
+    EXPECT_EQ(other.consoleSize(), QSize(14400, 9820)) << "an unknown mode keeps the size";
 }
 
 TEST_F(SettingsLogic, MenuEntriesPersistTheirKeys) {
@@ -242,7 +246,8 @@ TEST_F(SettingsLogic, RestoreDefaultsRewritesFileAndMenus) {
     auto settingsPtr = make(ScaleClass::Enlarged);
     Settings& settings = *settingsPtr;
     settings.apply();
-    settings.menu().concise = false;
+    settings.applyMode();
+    ASSERT_FALSE(settings.menu().concise);
     settings.restoreDefaults();
     EXPECT_EQ(readBytes("\\peizhi.ini"), DefaultBytes);
     const SettingsMenuModel& m = settings.menu();

@@ -1,5 +1,6 @@
 #include "system/view/TrayMenu.h"
 
+#include "ConsoleReadyFlag.h"
 #include "RecordingTrayCommands.h"
 
 #include <QAction>
@@ -194,8 +195,9 @@ TEST(TrayMenuWithSettings, MirrorsTheFileAndItsTogglesWriteIt) {
     out.write("autoys:2,OnTop:1,ShowMessage:0,HOOKS:1,AutoHide:0,ckdx:3,kjqd:0,ms:1,\r\n");
     out.close();
 
-    Settings settings(
-        SettingsFile(path), ScaleClass::Standard, [] { return true; }, [] { return QSize(20000, 15000); });
+    ConsoleReadyFlag console;
+    console.ready = true;
+    Settings settings(SettingsFile(path), ScaleClass::Standard, console, [] { return QSize(20000, 15000); });
     settings.apply();
     TrayMenuState state;
     RecordingTrayCommands commands;

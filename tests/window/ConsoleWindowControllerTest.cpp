@@ -37,8 +37,9 @@ protected:
 
     void build(ScaleClass scale) {
         controller.reset();
-        settings = std::make_unique<Settings>(
-            SettingsFile::inProgramDirectory(dir()), scale, [] { return true; }, [] { return QSize(28800, 16200); });
+        signedIn.ready = true;
+        settings = std::make_unique<Settings>(SettingsFile::inProgramDirectory(dir()), scale, signedIn,
+                                              [] { return QSize(28800, 16200); });
         ASSERT_TRUE(settings->file().writeDefaultLine());
         settings->apply();
         controller = std::make_unique<ConsoleWindowController>(win, timers, *settings, shared, console);
@@ -54,14 +55,25 @@ protected:
     }
 
     void turnEdgeHidingOn() {
-        settings->menu().edgeHide = true;
+        setEdgeHide(true);
         controller->settingChanged(Settings::EdgeHideKey);
+    }
+    // The menu entries, as the agent flips them (the controller is told by each test).
+    void setEdgeHide(bool on) {
+        if (settings->menu().edgeHide != on)
+            settings->toggleEdgeHide();
+    }
+    void setOnTop(bool on) {
+        if (settings->menu().onTop != on)
+            settings->toggleOnTop();
     }
 
     FakeTimerSource timers;
     FakeWindowSurface win;
     movari::SharedState shared;
     ConsoleReadyFlag console;
+    // The settings' entries that need a signed-in console may run.
+    ConsoleReadyFlag signedIn;
     std::unique_ptr<Settings> settings;
     std::unique_ptr<ConsoleWindowController> controller;
     std::vector<PropertyWrite> writes;
@@ -91,8 +103,10 @@ TEST_F(ConsoleWindowControllerTest, ModeSwitchSizesWindowAndOverlayByModeSizeCho
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.mode) + (c.fullScreen ? " full" : " default"));
         build(c.scale);
-        settings->menu().defaultSize = !c.fullScreen;
-        settings->menu().fullScreen = c.fullScreen;
+        if (c.fullScreen)
+            settings->chooseFullScreen();
+        else
+            settings->chooseDefaultSize();
         win.frame = QRect(1000, 700, 5000, 4000);
         QSignalSpy modeChanged(settings.get(), &Settings::changed);
 
@@ -104,7 +118,7 @@ TEST_F(ConsoleWindowControllerTest, ModeSwitchSizesWindowAndOverlayByModeSizeCho
         EXPECT_EQ(win.overlay, QRect(QPoint(0, 0), c.overlay));
         EXPECT_EQ(win.picture, QRect((c.overlay.width() - 3375) / 2, c.overlay.height() / 2 + 300, 3375, 355));
         EXPECT_EQ(settings->value(Settings::ModeKey), QString::fromLatin1(c.mode));
-        EXPECT_EQ(settings->modeNo, QString::fromLatin1(c.mode).toInt());
+        EXPECT_EQ(settings->modeNo(), QString::fromLatin1(c.mode).toInt());
         EXPECT_EQ(settings->menu().concise, c.mode == std::string("1"));
         EXPECT_EQ(settings->menu().workbench, c.mode == std::string("2"));
         EXPECT_EQ(loaded.last(), QStringLiteral("http://w1.localhost/console?m=") + c.mode);
@@ -209,7 +223,7 @@ TEST_F(ConsoleWindowControllerTest, ResizeInNormalStateRaisesFocusesAndAppliesTh
     EXPECT_EQ(reposition.count(), 1);
 
     win.calls.clear();
-    settings->menu().onTop = true;
+    setOnTop(true);
     controller->windowResized();
     EXPECT_EQ(win.calls, (QStringList{"topmost", "focus", "raise", "topmost"}));
     EXPECT_EQ(alertWindows.count(), 1);
@@ -225,11 +239,11 @@ TEST_F(ConsoleWindowControllerTest, ResizeInTheLoginStateDoesNoMore) {
 
 TEST_F(ConsoleWindowControllerTest, OnTopSettingFollowsTheMenu) {
     QSignalSpy alertWindows(controller.get(), &ConsoleWindowController::alertWindowsOnTopRequested);
-    settings->menu().onTop = true;
+    setOnTop(true);
     controller->settingChanged(Settings::OnTopKey);
     EXPECT_TRUE(win.topmost);
     EXPECT_EQ(alertWindows.count(), 0);
-    settings->menu().onTop = false;
+    setOnTop(false);
     controller->settingChanged(Settings::OnTopKey);
     EXPECT_FALSE(win.topmost);
     EXPECT_EQ(alertWindows.count(), 1);
@@ -245,7 +259,7 @@ TEST_F(ConsoleWindowControllerTest, EdgeHidingTakesTheButtonsAwayAndGivesThemBac
     EXPECT_EQ(win.calls, (QStringList{"hide", "no button", "show"})) << "hidden while the button changes";
 
     win.frame.moveTop(-6);
-    settings->menu().edgeHide = false;
+    setEdgeHide(false);
     controller->settingChanged(Settings::EdgeHideKey);
     controller->edgeHideTurnedOff();
     EXPECT_FALSE(controller->edgeDock().watching());
@@ -258,7 +272,7 @@ TEST_F(ConsoleWindowControllerTest, EdgeHidingTakesTheButtonsAwayAndGivesThemBac
 TEST_F(ConsoleWindowControllerTest, TurningEdgeHidingOffLeavesAWindowJustBelowTheEdge) {
     turnEdgeHidingOn();
     win.frame.moveTop(-5);
-    settings->menu().edgeHide = false;
+    setEdgeHide(false);
     controller->settingChanged(Settings::EdgeHideKey);
     EXPECT_EQ(win.frame.top(), -5);
 }
@@ -323,7 +337,7 @@ TEST_F(ConsoleWindowControllerTest, BringToFrontCases) {
         SCOPED_TRACE(c.name);
         FakeWindowSurface w;
         FakeTimerSource t;
-        settings->menu().edgeHide = c.edgeHide;
+        setEdgeHide(c.edgeHide);
         ConsoleWindowController ctl(w, t, *settings, shared, console);
         QSignalSpy front(&ctl, &ConsoleWindowController::broughtToFront);
         if (c.edgeHide)

@@ -29,8 +29,8 @@ class ConsoleWindowViewTest : public TempHome {
 protected:
     void SetUp() override {
         TempHome::SetUp();
-        settings = std::make_unique<Settings>(SettingsFile::inProgramDirectory(dir()), ScaleClass::Standard,
-                                              [] { return true; });
+        signedIn.ready = true;
+        settings = std::make_unique<Settings>(SettingsFile::inProgramDirectory(dir()), ScaleClass::Standard, signedIn);
         ASSERT_TRUE(settings->file().writeDefaultLine());
         settings->apply();
     }
@@ -55,6 +55,7 @@ protected:
     FakeTimerSource timers;
     SharedState shared;
     ConsoleReadyFlag console;
+    ConsoleReadyFlag signedIn;
     std::unique_ptr<Settings> settings;
     std::unique_ptr<ConsoleWindow> window;
     std::unique_ptr<ConsoleWindowController> controller;
