@@ -22,7 +22,7 @@
 #include "platform/x11/X11IdleSource.h"
 #include "remote/NetworkProxy.h"
 #include "signin/SignInLog.h"
-#include "system/SleepWatch.h"
+#include "platform/dbus/SleepWatch.h"
 #include "system/SystemLog.h"
 #include "window/view/ConsoleUnavailablePanel.h"
 

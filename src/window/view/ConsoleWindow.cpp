@@ -3,7 +3,7 @@
 #include "window/ConsoleWindowController.h"
 #include "window/view/BrowserHolder.h"
 #include "window/view/ModeSwitchOverlay.h"
-#include "window/view/TaskbarButton.h"
+#include "platform/x11/X11TaskbarButton.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -167,9 +167,9 @@ void ConsoleWindow::setTaskbarButton(bool on) {
     if (!testAttribute(Qt::WA_WState_Created))
         return;
     if (isVisible())
-        TaskbarButton::applyShown(this, on);
+        X11TaskbarButton::applyShown(winId(), on);
     else
-        TaskbarButton::applyBeforeShow(this, on);
+        X11TaskbarButton::applyBeforeShow(winId(), on);
 }
 
 QPoint ConsoleWindow::browserOffset() const {
@@ -228,11 +228,11 @@ void ConsoleWindow::changeEvent(QEvent* event) {
 void ConsoleWindow::showEvent(QShowEvent* event) {
     // Sent before the native window is mapped: the taskbar state goes with it.
     if (!event->spontaneous()) {
-        TaskbarButton::applyBeforeShow(this, m_taskbarButton);
+        X11TaskbarButton::applyBeforeShow(winId(), m_taskbarButton);
         if (!m_taskbarButton)
             QTimer::singleShot(0, this, [this] {
                 if (isVisible())
-                    TaskbarButton::applyShown(this, m_taskbarButton);
+                    X11TaskbarButton::applyShown(winId(), m_taskbarButton);
             });
     }
     QWidget::showEvent(event);

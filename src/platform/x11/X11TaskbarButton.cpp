@@ -1,7 +1,6 @@
-#include "window/view/TaskbarButton.h"
+#include "platform/x11/X11TaskbarButton.h"
 
 #include <QGuiApplication>
-#include <QWidget>
 
 #include <xcb/xcb.h>
 
@@ -46,11 +45,11 @@ std::vector<xcb_atom_t> states(xcb_connection_t* c, xcb_window_t window, xcb_ato
 
 } // namespace
 
-void TaskbarButton::applyBeforeShow(QWidget* window, bool button) {
+void X11TaskbarButton::applyBeforeShow(WId window, bool button) {
     xcb_connection_t* c = connection();
     if (!c)
         return;
-    const auto id = xcb_window_t(window->winId());
+    const auto id = xcb_window_t(window);
     const xcb_atom_t state = atom(c, "_NET_WM_STATE");
     const xcb_atom_t skip = atom(c, "_NET_WM_STATE_SKIP_TASKBAR");
     std::vector<xcb_atom_t> atoms = states(c, id, state);
@@ -62,7 +61,7 @@ void TaskbarButton::applyBeforeShow(QWidget* window, bool button) {
     xcb_flush(c);
 }
 
-void TaskbarButton::applyShown(QWidget* window, bool button) {
+void X11TaskbarButton::applyShown(WId window, bool button) {
     xcb_connection_t* c = connection();
     if (!c)
         return;
@@ -71,7 +70,7 @@ void TaskbarButton::applyShown(QWidget* window, bool button) {
     std::memset(&event, 0, sizeof event);
     event.response_type = XCB_CLIENT_MESSAGE;
     event.format = 32;
-    event.window = xcb_window_t(window->winId());
+    event.window = xcb_window_t(window);
     event.type = atom(c, "_NET_WM_STATE");
     event.data.data32[0] = button ? 0 : 1; // remove, add
     event.data.data32[1] = atom(c, "_NET_WM_STATE_SKIP_TASKBAR");
@@ -82,11 +81,11 @@ void TaskbarButton::applyShown(QWidget* window, bool button) {
     xcb_flush(c);
 }
 
-bool TaskbarButton::skipsTaskbar(QWidget* window) {
+bool X11TaskbarButton::skipsTaskbar(WId window) {
     xcb_connection_t* c = connection();
     if (!c)
         return false;
-    const std::vector<xcb_atom_t> atoms = states(c, xcb_window_t(window->winId()), atom(c, "_NET_WM_STATE"));
+    const std::vector<xcb_atom_t> atoms = states(c, xcb_window_t(window), atom(c, "_NET_WM_STATE"));
     const xcb_atom_t skip = atom(c, "_NET_WM_STATE_SKIP_TASKBAR");
     return std::find(atoms.begin(), atoms.end(), skip) != atoms.end();
 }

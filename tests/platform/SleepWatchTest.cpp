@@ -1,7 +1,7 @@
 // Waking from sleep is noticed from logind's signal, on a private bus that
 // the test starts (dbus-daemon) and on which it plays logind.
 
-#include "system/SleepWatch.h"
+#include "platform/dbus/SleepWatch.h"
 
 #include <QCoreApplication>
 #include <QDBusConnectionInterface>

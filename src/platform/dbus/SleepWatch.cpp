@@ -1,12 +1,12 @@
-#include "system/SleepWatch.h"
-
-#include "system/SystemLog.h"
+#include "platform/dbus/SleepWatch.h"
 
 #include <QDBusError>
+#include <QLoggingCategory>
 
 namespace movari {
 
 namespace {
+Q_LOGGING_CATEGORY(lcSleep, "movari.platform.sleep")
 const QString LogindService = QStringLiteral("org.freedesktop.login1");
 const QString LogindPath = QStringLiteral("/org/freedesktop/login1");
 const QString LogindManager = QStringLiteral("org.freedesktop.login1.Manager");
@@ -22,7 +22,7 @@ SleepWatch::SleepWatch(const QDBusConnection& bus, QObject* parent) : QObject(pa
 
 void SleepWatch::watch(QDBusConnection bus) {
     if (!bus.isConnected()) {
-        qCInfo(lcSystem).noquote() << "no system bus (" + bus.lastError().message() +
+        qCInfo(lcSleep).noquote() << "no system bus (" + bus.lastError().message() +
                                           "): waking from sleep is not noticed";
         return;
     }
@@ -30,12 +30,12 @@ void SleepWatch::watch(QDBusConnection bus) {
     m_watching = bus.connect(LogindService, LogindPath, LogindManager, QStringLiteral("PrepareForSleep"), this,
                              SLOT(prepareForSleep(bool)));
     if (!m_watching)
-        qCInfo(lcSystem).noquote() << "logind's sleep signal cannot be watched (" + bus.lastError().message() +
+        qCInfo(lcSleep).noquote() << "logind's sleep signal cannot be watched (" + bus.lastError().message() +
                                           "): waking from sleep is not noticed";
 }
 
 void SleepWatch::prepareForSleep(bool sleeping) {
-    qCInfo(lcSystem) << (sleeping ? "the machine goes to sleep" : "the machine woke from sleep");
+    qCInfo(lcSleep) << (sleeping ? "the machine goes to sleep" : "the machine woke from sleep");
     if (!sleeping)
         Q_EMIT resumed();
 }
