@@ -5,6 +5,9 @@
 #include "WebTestSupport.h"
 
 #include "DemoClient.h"
+#include "EventWait.h"
+#include "PrivateBus.h"
+#include "RecordingNotificationServer.h"
 #include "TempHome.h"
 
 #include "alerts/view/NoticeCardView.h"
@@ -232,6 +235,79 @@ TEST_F(AlertsEndToEnd, ReferenceConsoleAlertButtons) {
     EXPECT_TRUE(waitFor([this] { return m_client->alertDesk().center().flashKind() == AlertFlashKind::Call; }, 10000));
     js(QStringLiteral("document.getElementById('opClear').click(); 'ok'"));
     EXPECT_TRUE(waitFor([this] { return !m_client->alertDesk().center().flashing(); }, 10000));
+}
+
+} // namespace
+
+namespace {
+
+// Tips and conversations as desktop notifications (the Wayland platform's
+// choice), against a recording notification server on the test's own session bus.
+class AlertsAsNotifications : public webtest::DemoClientTest {
+protected:
+    void SetUp() override {
+        // One bus for the process, never stopped: the keyring's GIO connection
+        // ends the process when its session bus closes. The bus's daemon ends
+        // with the test process.
+        static PrivateBus* bus = nullptr;
+        static QString whyNot;
+        if (!bus) {
+            bus = new PrivateBus;
+            whyNot = bus->start();
+        }
+        if (!whyNot.isEmpty())
+            GTEST_SKIP() << whyNot.toStdString();
+        ASSERT_EQ(m_server.start(bus->address(), QStringLiteral("server")), QString());
+        // The client's session bus is this one (it is read when first used).
+        qputenv("DBUS_SESSION_BUS_ADDRESS", bus->address().toUtf8());
+        DemoClientTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        signIn();
+        m_client->alertDesk().setDesktopNotifications(true, true);
+    }
+    void TearDown() override {
+        DemoClientTest::TearDown();
+        m_server.stop();
+    }
+    QString js(const QString& script) { return evaluate(*m_client->consoleBrowser(), script); }
+    // The last notification whose summary or body contains text.
+    const RecordingNotificationServer::NotifyCall* shown(const QString& text) const {
+        const auto& calls = m_server.notifyCalls();
+        for (auto it = calls.crbegin(); it != calls.crend(); ++it)
+            if (it->summary.contains(text) || it->body.contains(text))
+                return &*it;
+        return nullptr;
+    }
+
+    RecordingNotificationServer m_server{RecordingNotificationServer::Options{}};
+};
+
+TEST_F(AlertsAsNotifications, ATipComesAsANotificationWhoseOpenBringsTheConsoleBack) {
+    m_client->window().hide();
+    js(QStringLiteral("movarivb.tishi(2); movarivb.showtishi1(1, '<b>新访客</b> 进入'); 'ok'"));
+    ASSERT_TRUE(waitForEvents([this] { return shown(QStringLiteral("新访客")) != nullptr; }, 10000));
+    const RecordingNotificationServer::NotifyCall tip = *shown(QStringLiteral("新访客"));
+    EXPECT_EQ(tip.summary, QStringLiteral("MOVARI"));
+    EXPECT_FALSE(tip.body.contains(QLatin1String("<b>"))) << "the page's markup is cleaned";
+    EXPECT_TRUE(tip.actions.contains(QStringLiteral("打开")));
+    EXPECT_FALSE(m_client->alertDesk().tipWidget()->isVisible()) << "no tip window besides the notification";
+    EXPECT_FALSE(m_client->window().isVisible());
+
+    m_server.invokeAction(tip.id, QStringLiteral("default"));
+    EXPECT_TRUE(waitForEvents([this] { return m_client->window().isVisible(); }, 10000))
+        << "打开 brings the console window back";
+}
+
+TEST_F(AlertsAsNotifications, AConversationsOpenRunsItsRowsCmsgWithTheExactId) {
+    js(QStringLiteral("movarivb.tishi(3); movarivb.xiaoxi_tishi('V\\'7', 'Ann', 'Paris', '3', 'hello there', '0'); "
+                      "'ok'"));
+    ASSERT_TRUE(waitForEvents([this] { return shown(QStringLiteral("hello there")) != nullptr; }, 10000));
+    const RecordingNotificationServer::NotifyCall row = *shown(QStringLiteral("hello there"));
+    EXPECT_TRUE(row.actions.contains(QStringLiteral("忽略")));
+    m_server.invokeAction(row.id, QStringLiteral("default"));
+    ASSERT_TRUE(waitFor([&] { return !js(QStringLiteral("String(window.lastCmsg || '')")).isEmpty(); }, 10000));
+    EXPECT_EQ(js(QStringLiteral("window.lastCmsg")), QStringLiteral("[\"V'7\",3]"));
 }
 
 } // namespace
