@@ -18,11 +18,11 @@
 #include "platform/IdleSourceChain.h"
 #include "platform/WorkingSet.h"
 #include "platform/dbus/ScreenLockWatch.h"
+#include "platform/dbus/SleepWatch.h"
 #include "platform/qt/WebEngineBrowser.h"
 #include "platform/x11/X11IdleSource.h"
 #include "remote/NetworkProxy.h"
 #include "signin/SignInLog.h"
-#include "platform/dbus/SleepWatch.h"
 #include "system/SystemLog.h"
 #include "window/view/ConsoleUnavailablePanel.h"
 
@@ -114,6 +114,7 @@ ClientApp::ClientApp(QString programDir, ServiceConfig config, QObject* parent)
         m_noticeDesk.raiseCards();
     });
     connectAlerts();
+    chooseAlertSurfaces();
 
     connectMaintenance();
     connect(&m_signIn, &SignIn::consoleReady, this, [this] {
@@ -413,6 +414,21 @@ void ClientApp::showConsoleLayout() {
     m_window.showConsoleLayout(m_settings.menu().onTop);
     m_windowRules.applyConsoleLayout(m_shared.consoleUrl);
     Q_EMIT consoleShown();
+}
+
+void ClientApp::chooseAlertSurfaces() {
+    // On a Wayland platform windows cannot be placed at the tray or the screen's
+    // corner: conversations, tips and notice cards come as desktop
+    // notifications. On an X desktop without any notification area there is no
+    // tray to open the conversation panel at.
+    const QString platform = QGuiApplication::platformName();
+    const bool wayland = platform.startsWith(QLatin1String("wayland"));
+    const bool trayless = platform == QLatin1String("xcb") && !QSystemTrayIcon::isSystemTrayAvailable();
+    if (!wayland && !trayless)
+        return;
+    m_alertDesk.setDesktopNotifications(true, wayland);
+    m_trayMenuState.setDesktopNotifications(true);
+    m_noticeDesk.setCardsAsNotifications(wayland);
 }
 
 void ClientApp::connectAlerts() {

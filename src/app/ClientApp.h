@@ -148,6 +148,8 @@ private:
     // The alerts and notice cards reach the console page and the other areas.
     void connectAlerts();
     void connectAlertsToConsole();
+    // Desktop notifications where alert windows cannot be placed (Wayland, no tray).
+    void chooseAlertSurfaces();
     void showConsoleLayout();
     void dropSignInBrowsersWhenDone();
     // After sleep the connectivity watch checks again; the screen lock reaches the idle watch.
@@ -220,8 +222,8 @@ private:
     HotKeyDesk m_hotKeyDesk{
         HotKeyDesk::Parts{m_shared, m_settings, m_window, m_windowRules, m_alertDesk, m_trayModel, m_trayMenuState}};
     // How the client goes: hidden to the tray, or ended by the tray, the page or an upgrade.
-    ClientEnd m_end{ClientEnd::Parts{m_shared, m_signIn, m_window, m_tray.icon(), m_trayModel, m_alertDesk, m_hotKeyDesk,
-                                     m_idleWatch, m_autoLogin}};
+    ClientEnd m_end{ClientEnd::Parts{m_shared, m_signIn, m_window, m_tray.icon(), m_trayModel, m_alertDesk,
+                                     m_hotKeyDesk, m_idleWatch, m_autoLogin}};
     // Start with the session, and the page's desktop services (outside browser, its own values).
     AutoStartTarget m_autoStartTarget{m_loginView, m_settings, [this](const QString& m) { reportSaveFailure(m); }};
     AutoStart m_autoStart{AutoStart::defaultEntryPath(), QCoreApplication::applicationFilePath(), m_dir,

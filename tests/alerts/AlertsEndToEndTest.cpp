@@ -299,6 +299,28 @@ TEST_F(AlertsAsNotifications, ATipComesAsANotificationWhoseOpenBringsTheConsoleB
         << "打开 brings the console window back";
 }
 
+TEST_F(AlertsAsNotifications, APushedNoticeComesAsANotificationWhoseLinksAreItsActions) {
+    m_client->noticeDesk().setCardsAsNotifications(true);
+    const QUrl console = m_client->consoleBrowser()->url();
+    const QString news = QStringLiteral("http://%1:%2/ad1.jsp?id=5").arg(console.host()).arg(console.port());
+    js(QStringLiteral("movarivb.tuisong('%1', '0'); 'ok'").arg(news));
+    ASSERT_TRUE(waitForEvents([this] { return shown(QStringLiteral("系统公告")) != nullptr; }, 20000));
+    const RecordingNotificationServer::NotifyCall notice = *shown(QStringLiteral("系统公告"));
+    EXPECT_EQ(notice.summary, QStringLiteral("系统公告"));
+    EXPECT_FALSE(notice.body.isEmpty());
+    EXPECT_TRUE(notice.actions.contains(QStringLiteral("本公司全部通知")));
+    EXPECT_FALSE(m_client->noticeDesk().pushedNoticeCard().isVisible()) << "no card window besides the notification";
+
+    // The left link: more news in the console.
+    m_server.invokeAction(notice.id, QStringLiteral("left"));
+    EXPECT_TRUE(waitFor(
+        [this] {
+            return js(QStringLiteral("document.getElementById('log').textContent"))
+                .contains(QStringLiteral("Top_MoreNews()"));
+        },
+        10000));
+}
+
 TEST_F(AlertsAsNotifications, AConversationsOpenRunsItsRowsCmsgWithTheExactId) {
     js(QStringLiteral("movarivb.tishi(3); movarivb.xiaoxi_tishi('V\\'7', 'Ann', 'Paris', '3', 'hello there', '0'); "
                       "'ok'"));

@@ -4,6 +4,7 @@
 #include "alerts/view/NoticeCardView.h"
 #include "platform/Desktop.h"
 #include "platform/WorkingSet.h"
+#include "platform/dbus/DesktopNotifications.h"
 #include "platform/qt/WebEngineBrowser.h"
 #include "signin/MessagePresenter.h"
 #include "signin/SignIn.h"
@@ -26,14 +27,64 @@ NoticeDesk::NoticeDesk(Parts parts, QObject* parent)
     });
     // The service's notice, once per sign-in, as soon as the notice page was read.
     connect(&m_parts.signIn, &SignIn::noticePageRead, this, &NoticeDesk::showSignInNotice);
-    m_noticeView->setLinkHandler([this](NoticeCard::Link link) { openLink(*m_noticeView, link); });
-    m_pushedView->setLinkHandler([this](NoticeCard::Link link) { openLink(*m_pushedView, link); });
+    m_noticeView->setLinkHandler([this](NoticeCard::Link link) { openLink(m_noticeView->content(), link); });
+    m_pushedView->setLinkHandler([this](NoticeCard::Link link) { openLink(m_pushedView->content(), link); });
+}
+
+namespace {
+const QString SignInNoticeKey = QStringLiteral("notice");
+const QString PushedNoticeKey = QStringLiteral("pushedNotice");
+const QString LeftLinkAction = QStringLiteral("left");
+const QString RightLinkAction = QStringLiteral("right");
+} // namespace
+
+void NoticeDesk::setCardsAsNotifications(bool on) {
+    if (!on) {
+        m_notifications.reset();
+        m_notified.clear();
+        return;
+    }
+    if (m_notifications)
+        return;
+    m_notifications = std::make_unique<DesktopNotifications>();
+    connect(m_notifications.get(), &DesktopNotifications::actionInvoked, this, &NoticeDesk::notificationAction);
+}
+
+void NoticeDesk::showCard(NoticeCardView& view, const QString& key, const NoticeCardContent& card) {
+    if (!m_notifications) {
+        view.showCard(card, QCursor::pos());
+        return;
+    }
+    QStringList lines;
+    for (const QString& line : card.lines)
+        if (!line.trimmed().isEmpty())
+            lines << line.trimmed();
+    QList<NotificationAction> actions;
+    if (!card.leftLink.isEmpty())
+        actions.append({LeftLinkAction, card.leftLink});
+    if (!card.rightLink.isEmpty())
+        actions.append({RightLinkAction, card.rightLink});
+    m_notified[key] = card;
+    m_notifications->show(key, card.title.isEmpty() ? card.heading : card.title, lines.join(QLatin1Char('\n')),
+                          actions);
+}
+
+void NoticeDesk::notificationAction(const QString& key, const QString& action) {
+    const auto it = m_notified.find(key);
+    if (it == m_notified.end())
+        return;
+    if (action == LeftLinkAction)
+        openLink(it->second, NoticeCard::Link::Left);
+    else if (action == RightLinkAction)
+        openLink(it->second, NoticeCard::Link::Right);
 }
 
 NoticeDesk::~NoticeDesk() = default;
 
 void NoticeDesk::closeNoticeCard() {
     m_noticeView->hide();
+    if (m_notifications)
+        m_notifications->close(SignInNoticeKey);
 }
 
 void NoticeDesk::raiseCards() {
@@ -56,7 +107,7 @@ void NoticeDesk::showSignInNotice() {
     const NoticeCardContent card = NoticeCard::fromAd(ad, NoticeCard::SignInHeading,
                                                       [this](const QString& t) { return m_noticeView->textWidth(t); });
     Q_EMIT noticeAddresses(card.moreUrl, card.adUrl);
-    m_noticeView->showCard(card, QCursor::pos());
+    showCard(*m_noticeView, SignInNoticeKey, card);
 }
 
 void NoticeDesk::openPushedNotice(const QString& id, const QString& kind) {
@@ -82,20 +133,20 @@ void NoticeDesk::readPushedNotice(const QUrl& pageUrl) {
     QPointer<NoticeDesk> self(this);
     auto width = [this](const QString& t) { return m_pushedView->textWidth(t); };
     if (!NoticeCard::fromNoticeServer(pageUrl, m_parts.loginServer)) {
-        page.readElementProperty(
-            QStringLiteral("NewsTitle"), QStringLiteral("innerHTML"), [self, pageUrl, width](const QString& title) {
-                if (!self || !self->m_pushedNoticeBrowser)
-                    return;
-                self->m_pushedNoticeBrowser->page().readElementProperty(
-                    QStringLiteral("NewsContent"), QStringLiteral("innerHTML"),
-                    [self, pageUrl, title, width](const QString& content) {
-                        if (!self)
-                            return;
-                        self->m_pushedView->showCard(NoticeCard::fromNewsPage(title, content, pageUrl, width),
-                                                     QCursor::pos());
-                        self->dropPushedNoticeBrowser();
-                    });
-            });
+        page.readElementProperty(QStringLiteral("NewsTitle"), QStringLiteral("innerHTML"),
+                                 [self, pageUrl, width](const QString& title) {
+                                     if (!self || !self->m_pushedNoticeBrowser)
+                                         return;
+                                     self->m_pushedNoticeBrowser->page().readElementProperty(
+                                         QStringLiteral("NewsContent"), QStringLiteral("innerHTML"),
+                                         [self, pageUrl, title, width](const QString& content) {
+                                             if (!self)
+                                                 return;
+                                             self->showCard(*self->m_pushedView, PushedNoticeKey,
+                                                            NoticeCard::fromNewsPage(title, content, pageUrl, width));
+                                             self->dropPushedNoticeBrowser();
+                                         });
+                                 });
         return;
     }
     // The notice server's page: its "ad" object, one value after the other.
@@ -111,7 +162,8 @@ void NoticeDesk::readPushedNotice(const QUrl& pageUrl) {
         if (values->size() == names.size()) {
             const NoticeAd ad{values->at(0), values->at(1), values->at(2),
                               values->at(3), values->at(4), self->m_pushedNoticeId};
-            self->m_pushedView->showCard(NoticeCard::fromAd(ad, NoticeCard::PushedHeading, width), QCursor::pos());
+            self->showCard(*self->m_pushedView, PushedNoticeKey,
+                           NoticeCard::fromAd(ad, NoticeCard::PushedHeading, width));
             self->dropPushedNoticeBrowser();
             *readNext = nullptr; // ends the cycle of the shared function
             return;
@@ -139,18 +191,18 @@ void NoticeDesk::dropPushedNoticeBrowser() {
     });
 }
 
-void NoticeDesk::openLink(NoticeCardView& view, NoticeCard::Link link) {
-    if (view.content().newsPage) {
+void NoticeDesk::openLink(const NoticeCardContent& card, NoticeCard::Link link) {
+    if (card.newsPage) {
         // A news page: more news in the console, or the page itself.
         if (link == NoticeCard::Link::Left) {
             m_parts.window.bringToFront();
             Q_EMIT consoleScript(QStringLiteral("Top_MoreNews()"));
         } else {
-            m_parts.desktop.openUrl(view.content().pageAddress);
+            m_parts.desktop.openUrl(card.pageAddress);
         }
         return;
     }
-    const NoticeLinkAction action = NoticeCard::linkAction(link, view.content(), m_account);
+    const NoticeLinkAction action = NoticeCard::linkAction(link, card, m_account);
     if (action.kind == NoticeLinkAction::Kind::Refuse) {
         m_parts.messages.showTimedMessage(action.text, QStringLiteral("提示"), MessagePresenter::Icon::Exclamation, 0);
         return;

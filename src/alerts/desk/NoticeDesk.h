@@ -6,6 +6,7 @@
 #include <QString>
 #include <QUrl>
 
+#include <map>
 #include <memory>
 #include <utility>
 
@@ -13,6 +14,7 @@ namespace movari {
 
 class ConsoleWindow;
 class Desktop;
+class DesktopNotifications;
 class MessagePresenter;
 class NoticeCardView;
 class SignIn;
@@ -49,6 +51,10 @@ public:
     bool pushedNoticePageAlive() const { return m_pushedNoticeBrowser != nullptr; }
     // The visible cards go above a window that was just raised.
     void raiseCards();
+    // Cards as desktop notifications, where windows cannot be placed (a
+    // Wayland platform): the card's title and lines, its two links as actions.
+    void setCardsAsNotifications(bool on);
+    bool cardsAsNotifications() const { return m_notifications != nullptr; }
 
 Q_SIGNALS:
     // A script for the console page ("Top_MoreNews()").
@@ -60,7 +66,10 @@ private:
     void showSignInNotice();
     void readPushedNotice(const QUrl& page);
     void dropPushedNoticeBrowser();
-    void openLink(NoticeCardView& view, NoticeCard::Link link);
+    // The card on its view, or as a notification under key.
+    void showCard(NoticeCardView& view, const QString& key, const NoticeCardContent& card);
+    void openLink(const NoticeCardContent& card, NoticeCard::Link link);
+    void notificationAction(const QString& key, const QString& action);
 
     Parts m_parts;
     std::unique_ptr<NoticeCardView> m_noticeView;
@@ -71,6 +80,9 @@ private:
     // The notice title and text of the sign-in's first answer.
     std::pair<QString, QString> m_firstStageNotice;
     NoticeAccount m_account;
+    // Cards shown as notifications, by key, for their actions.
+    std::unique_ptr<DesktopNotifications> m_notifications;
+    std::map<QString, NoticeCardContent> m_notified;
 };
 
 } // namespace movari

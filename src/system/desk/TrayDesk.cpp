@@ -16,8 +16,6 @@
 #include "window/view/ConsoleWindow.h"
 
 #include <QCursor>
-#include <QGuiApplication>
-#include <QSystemTrayIcon>
 
 namespace movari {
 
@@ -25,20 +23,6 @@ TrayDesk::TrayDesk(Parts parts, QObject* parent)
     : QObject(parent), m_parts(parts), m_menu(m_parts.settings.menu(), m_parts.menuState, *this),
       m_icon(m_parts.model, &m_menu) {
     connectParts();
-    chooseAlertSurfaces();
-}
-
-void TrayDesk::chooseAlertSurfaces() {
-    // On a Wayland platform windows cannot be placed at the tray: conversations
-    // and tips come as desktop notifications. On an X desktop without any
-    // notification area there is no tray to open the conversation panel at.
-    const QString platform = QGuiApplication::platformName();
-    const bool wayland = platform.startsWith(QLatin1String("wayland"));
-    const bool trayless = platform == QLatin1String("xcb") && !QSystemTrayIcon::isSystemTrayAvailable();
-    if (!wayland && !trayless)
-        return;
-    m_parts.alerts.setDesktopNotifications(true, wayland);
-    m_parts.menuState.setDesktopNotifications(true);
 }
 
 void TrayDesk::connectParts() {

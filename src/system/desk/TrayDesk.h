@@ -90,8 +90,6 @@ Q_SIGNALS:
 
 private:
     void connectParts();
-    // Desktop notifications where the tray cannot place the alert windows.
-    void chooseAlertSurfaces();
 
     Parts m_parts;
     TrayMenu m_menu;
