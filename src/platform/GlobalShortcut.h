@@ -6,6 +6,9 @@ namespace movari {
 
 // One key of the whole desktop, pressed wherever the focus is. The client
 // holds at most one: grabbing another key gives up the previous one.
+// Some desktops answer a grab later (the GlobalShortcuts portal may ask the
+// user first): Grabbed then means the key is held while the desktop decides,
+// and the lost handler is called if it refuses.
 class GlobalShortcut {
 public:
     enum class GrabResult {
@@ -27,15 +30,23 @@ public:
 
     // Called on the GUI thread each time the held key is pressed.
     void setPressedHandler(std::function<void()> handler) { m_pressed = std::move(handler); }
+    // Called on the GUI thread when the desktop refused or took back the key
+    // after grabFunctionKey() answered Grabbed; heldKey() is 0 by then.
+    void setLostHandler(std::function<void()> handler) { m_lost = std::move(handler); }
 
 protected:
     void notifyPressed() {
         if (m_pressed)
             m_pressed();
     }
+    void notifyLost() {
+        if (m_lost)
+            m_lost();
+    }
 
 private:
     std::function<void()> m_pressed;
+    std::function<void()> m_lost;
 };
 
 // Where there is no desktop to grab keys on (offscreen): nothing is ever held.

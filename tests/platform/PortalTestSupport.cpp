@@ -31,6 +31,8 @@ void stop(QProcess& process) {
 
 } // namespace
 
+StandInPortal::StandInPortal(QString program) : m_program(std::move(program)) {}
+
 StandInPortal::~StandInPortal() {
     stop(m_process);
 }
@@ -41,7 +43,7 @@ QString StandInPortal::start(const QString& busAddress, const QStringList& argum
     m_process.setProcessEnvironment(env);
     m_process.setChildProcessModifier(endWithParent);
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_process.start(QStringLiteral(MOVARI_STANDIN_SCREENSHOT_PORTAL), arguments);
+    m_process.start(m_program.isEmpty() ? QStringLiteral(MOVARI_STANDIN_SCREENSHOT_PORTAL) : m_program, arguments);
     if (!m_process.waitForStarted(5000))
         return QStringLiteral("the stand-in portal did not start");
     if (!waitForLine(QStringLiteral("ready"), 10000))
@@ -65,6 +67,16 @@ bool StandInPortal::waitForLine(const QString& prefix, int ms) {
             return false;
         },
         ms);
+}
+
+void StandInPortal::tell(const QByteArray& line) {
+    m_process.write(line + '\n');
+    m_process.waitForBytesWritten(3000);
+}
+
+void StandInPortal::kill() {
+    m_process.kill();
+    m_process.waitForFinished(3000);
 }
 
 QColor quadrantColour(int screen, int quadrant) {

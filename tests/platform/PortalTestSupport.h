@@ -1,7 +1,7 @@
 #pragma once
 
-// The stand-in screenshot portal on a private bus (PrivateBus), and desktop
-// pictures of a known pattern.
+// The stand-in portals on a private bus (PrivateBus), and desktop pictures of
+// a known pattern.
 
 #include <QImage>
 #include <QList>
@@ -9,9 +9,11 @@
 #include <QRect>
 #include <QStringList>
 
-// The stand-in portal process (StandInScreenshotPortal) on a private bus.
+// A stand-in portal process on a private bus: StandInScreenshotPortal unless
+// another program is named (StandInShortcutsPortal).
 class StandInPortal {
 public:
+    explicit StandInPortal(QString program = QString());
     ~StandInPortal();
     // "" when it owns the portal's name, else why not.
     QString start(const QString& busAddress, const QStringList& arguments);
@@ -19,8 +21,13 @@ public:
     QStringList lines();
     // Waits until a line starting with prefix was printed.
     bool waitForLine(const QString& prefix, int ms = 5000);
+    // A line to the stand-in's standard input (a command such as "press").
+    void tell(const QByteArray& line);
+    // Ends the process at once: the portal's name leaves the bus.
+    void kill();
 
 private:
+    QString m_program;
     QProcess m_process;
     QStringList m_lines;
 };

@@ -58,9 +58,14 @@ Q_SIGNALS:
     void menuCaptionChanged();
 
 private:
+    // The key cannot be held: the tray entry says so, and once a balloon.
+    void keyUnavailable(int key);
+
     Parts m_parts;
     std::unique_ptr<GlobalShortcut> m_shortcut;
     HotKey m_hotKey;
+    // The function key the page registered.
+    int m_pageKey = 0;
     // The balloon about a key this desktop cannot hold was shown.
     bool m_warned = false;
 };
