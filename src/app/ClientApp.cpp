@@ -331,9 +331,9 @@ PageAreas ClientApp::pageAreas() {
 void ClientApp::createBrowsers() {
     if (m_console)
         return;
-    m_console = std::make_unique<ConsoleStage>(ConsoleStage::Basis{m_window, m_desktop, m_dir, m_config, m_shared,
-                                                                   m_consoleFeedback, m_dpi, pageAreas(), m_signIn,
-                                                                   m_presence, m_trayModel});
+    m_console =
+        std::make_unique<ConsoleStage>(ConsoleStage::Basis{m_window, m_desktop, m_dir, m_config, m_consoleFeedback,
+                                                           m_dpi, pageAreas(), m_signIn, m_presence, m_trayModel});
     ScriptBridge& scriptBridge = m_console->bridge();
     // The database went missing or broke while running: as at start-up, the
     // engine's message is shown and the program ends.
@@ -412,7 +412,7 @@ void ClientApp::showConsoleLayout() {
         return;
     m_loginView.hideLoginControls();
     m_window.showConsoleLayout(m_settings.menu().onTop);
-    m_windowRules.applyConsoleLayout(m_shared.consoleUrl);
+    m_windowRules.applyConsoleLayout(m_console ? m_console->session().consoleAddress() : QString());
     Q_EMIT consoleShown();
 }
 

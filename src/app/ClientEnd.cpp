@@ -18,7 +18,7 @@
 namespace movari {
 
 bool ClientEnd::windowClosing() {
-    const Startup::UnloadPlan plan = Startup::decideUnload(m_parts.shared);
+    const Startup::UnloadPlan plan = Startup::decideUnload(m_parts.shared, m_session && m_session->consoleReached());
     switch (plan.outcome) {
     case Startup::UnloadPlan::Outcome::HideToTray:
         // The alerts stop and the conversation panel empties as the window goes.

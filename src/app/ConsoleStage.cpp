@@ -41,8 +41,8 @@ ConsoleStage::ConsoleStage(Basis basis, QObject* parent)
     m_services = std::make_unique<BridgeServiceSet>(basis.programDir, basis.config, basis.desktop);
     m_bridge = std::make_unique<ScriptBridge>(*m_console, basis.programDir);
     m_bridge->setServices(m_services.get());
-    m_session = std::make_unique<ConsoleSession>(*m_console, basis.shared, &basis.consoleHost,
-                                                 TrustedOrigins::fromConfig(basis.config));
+    m_session =
+        std::make_unique<ConsoleSession>(*m_console, &basis.consoleHost, TrustedOrigins::fromConfig(basis.config));
     // New windows of the console's own site open in the client; the rule is the console's trust.
     m_trust = m_session->trustPolicy();
     m_secondaryWindows = std::make_unique<SecondaryWindowSet>(m_dpi, static_cast<SecondaryWindowSurroundings&>(*this));

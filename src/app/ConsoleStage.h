@@ -38,7 +38,6 @@ class SignIn;
 class TrayIconModel;
 class WebEngineBrowser;
 struct ServiceConfig;
-struct SharedState;
 
 class ConsoleStage final : public QObject, private BrowsingSurroundings, private SecondaryWindowSurroundings {
     Q_OBJECT
@@ -52,7 +51,6 @@ public:
         Desktop& desktop;
         const QString& programDir;
         const ServiceConfig& config;
-        SharedState& shared;
         ConsoleHost& consoleHost;
         double dpi;
         PageAreas areas;

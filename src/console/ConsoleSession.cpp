@@ -32,10 +32,8 @@ std::optional<int> pageInt(const QString& text) {
 
 } // namespace
 
-ConsoleSession::ConsoleSession(Browser& console, SharedState& state, ConsoleHost* host, TrustedOrigins origins,
-                               QObject* parent)
-    : QObject(parent), m_browser(console), m_state(state), m_host(host), m_origins(std::move(origins)),
-      m_ticks(monotonicMs) {
+ConsoleSession::ConsoleSession(Browser& console, ConsoleHost* host, TrustedOrigins origins, QObject* parent)
+    : QObject(parent), m_browser(console), m_host(host), m_origins(std::move(origins)), m_ticks(monotonicMs) {
     m_delayedInjectionTimer.setSingleShot(true);
     m_delayedInjectionTimer.setInterval(3500);
     connect(&m_delayedInjectionTimer, &QTimer::timeout, this, &ConsoleSession::runDelayedInjection);
@@ -71,7 +69,7 @@ void ConsoleSession::openConsole(const QUrl& url) {
 }
 
 void ConsoleSession::reloadConsole() {
-    QUrl address(m_state.consoleUrl);
+    QUrl address(m_consoleAddress);
     if (!address.isValid() || address.isEmpty() || !m_origins.contains(address))
         address = m_openedAddress;
     if (!address.isValid() || address.isEmpty())
@@ -99,7 +97,7 @@ void ConsoleSession::handleDocumentComplete(const QUrl& url, bool isTop) {
         return;
     m_browser.page().runScript(QStringLiteral(
         "(function(){try{var s=document.body.style;s.border='0px';s.overflow='hidden';s.margin='0px';}catch(e){}})()"));
-    m_state.consoleUrl = m_browser.url().toString();
+    m_consoleAddress = m_browser.url().toString();
     // Every completion reported by this browser belongs to its own document or
     // one of its frames, so none is turned away here.
     Q_EMIT saveAccountWithoutPassword();

@@ -33,7 +33,6 @@
 
 #include "console/ConsoleHost.h"
 #include "console/TrustedOrigins.h"
-#include "core/SharedState.h"
 #include "platform/Browser.h"
 
 #include <QElapsedTimer>
@@ -52,8 +51,15 @@ public:
     // Milliseconds of a monotonic clock.
     using TickSource = std::function<qint64()>;
 
-    ConsoleSession(Browser& console, SharedState& state, ConsoleHost* host, TrustedOrigins origins,
-                   QObject* parent = nullptr);
+    ConsoleSession(Browser& console, ConsoleHost* host, TrustedOrigins origins, QObject* parent = nullptr);
+
+    // The address of the document last completed in the console browser once
+    // the sign-in was sent.
+    QString consoleAddress() const { return m_consoleAddress; }
+    // A console server's address begins with "http://w"; anything else means
+    // the console was never reached.
+    bool consoleReached() const { return isConsoleServerAddress(m_consoleAddress); }
+    static bool isConsoleServerAddress(const QString& address) { return address.startsWith(QLatin1String("http://w")); }
 
     void setTickSource(TickSource ticks) { m_ticks = std::move(ticks); }
     qint64 tickCount() const { return m_ticks(); }
@@ -143,7 +149,7 @@ Q_SIGNALS:
 
 private:
     Browser& m_browser;
-    SharedState& m_state;
+    QString m_consoleAddress;
     ConsoleHost* m_host;
     ConsoleHost m_noHost;
     TrustedOrigins m_origins;

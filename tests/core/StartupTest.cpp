@@ -8,31 +8,30 @@ using Outcome = Startup::UnloadPlan::Outcome;
 
 namespace {
 
-TEST(Unload, FollowsConsoleAddressCloseKindAndNetwork) {
+TEST(Unload, FollowsTheConsoleCloseKindAndNetwork) {
     struct Case {
         const char* name;
-        const char* consoleUrl;
+        bool consoleReached;
         CloseKind kind;
         int netstat;
         Outcome outcome;
         int exitCode;
         bool trayRefresh;
     } cases[] = {
-        {"login window close button", "", CloseKind::None, 9, Outcome::EndProcessNow, 0, true},
-        {"never reached a console", "http://x.example/c", CloseKind::TrayExit, 9, Outcome::EndProcessNow, 0, true},
-        {"console close button hides", "http://w1.example/c", CloseKind::None, 9, Outcome::HideToTray, 0, true},
+        {"login window close button", false, CloseKind::None, 9, Outcome::EndProcessNow, 0, true},
+        {"never reached a console", false, CloseKind::TrayExit, 9, Outcome::EndProcessNow, 0, true},
+        {"console close button hides", true, CloseKind::None, 9, Outcome::HideToTray, 0, true},
         // Every chosen exit ends with status 0: a script or session manager
         // watching the client must not see a failure when the agent quits.
-        {"tray exit", "http://w1.example/c", CloseKind::TrayExit, 9, Outcome::Quit, 0, true},
-        {"tray exit without network", "http://w1.example/c", CloseKind::TrayExit, 1, Outcome::EndProcessNow, 0, false},
-        {"page closed", "http://w1.example/c", CloseKind::PageClosed, 9, Outcome::Quit, 0, true},
+        {"tray exit", true, CloseKind::TrayExit, 9, Outcome::Quit, 0, true},
+        {"tray exit without network", true, CloseKind::TrayExit, 1, Outcome::EndProcessNow, 0, false},
+        {"page closed", true, CloseKind::PageClosed, 9, Outcome::Quit, 0, true},
     };
     for (const Case& c : cases) {
         SharedState state;
-        state.consoleUrl = QString::fromLatin1(c.consoleUrl);
         state.closeKind = c.kind;
         state.network = c.netstat == 1 ? NetworkState::Failed : NetworkState::Unknown;
-        const auto plan = Startup::decideUnload(state);
+        const auto plan = Startup::decideUnload(state, c.consoleReached);
         EXPECT_EQ(plan.outcome, c.outcome) << c.name;
         EXPECT_EQ(plan.trayRefresh, c.trayRefresh) << c.name;
         if (c.outcome == Outcome::HideToTray) {

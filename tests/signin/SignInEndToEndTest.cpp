@@ -3,6 +3,7 @@
 #include "TempHome.h"
 
 #include "app/ClientApp.h"
+#include "console/ConsoleSession.h"
 #include "core/SavedAccounts.h"
 #include "platform/qt/WebEngineBrowser.h"
 #include "service/DemoService.h"
@@ -69,7 +70,7 @@ TEST_F(SignInEndToEndTest, ManualSignInReachesTheConsole) {
         << "state " << int(window->signIn().state());
     EXPECT_TRUE(window->signIn().isConsoleReady());
     EXPECT_TRUE(window->consoleBrowser()->url().host().startsWith(QLatin1String("w1.")));
-    EXPECT_TRUE(window->shared().consoleReached());
+    EXPECT_TRUE(window->session()->consoleReached());
     EXPECT_EQ(window->signIn().consoleServer(), QStringLiteral("1"));
     EXPECT_TRUE(readBytes(QStringLiteral("\\movari.ini")).contains("[demo]"));
     EXPECT_TRUE(readBytes(QStringLiteral("\\jilu.ini")).startsWith("00demo+mv%"));
@@ -143,7 +144,7 @@ TEST_F(SignInEndToEndTest, AutomaticSignInReachesTheConsole) {
     ASSERT_TRUE(waitFor([this] { return window->signIn().state() == SignIn::State::Ready; }, 60000))
         << "state " << int(window->signIn().state());
     EXPECT_TRUE(window->signIn().autoLoginRunning());
-    EXPECT_TRUE(window->shared().consoleReached());
+    EXPECT_TRUE(window->session()->consoleReached());
 }
 
 struct RefusalCase {

@@ -85,7 +85,7 @@ protected:
         m_bridge = std::make_unique<ScriptBridge>(*m_browser, dir());
         m_client = std::make_unique<ConsoleClientObject>(
             [this](const QString& paras, const QString& context) { m_bridge->VBMache(paras, context); }, m_ops.areas());
-        m_session = std::make_unique<ConsoleSession>(*m_browser, m_state, &m_host, TrustedOrigins::fromConfig(config));
+        m_session = std::make_unique<ConsoleSession>(*m_browser, &m_host, TrustedOrigins::fromConfig(config));
         m_browser->setClientObject(m_client.get());
         m_browser->setTrustPolicy(m_session->trustPolicy());
         m_session->setSignInSent(true);
@@ -155,7 +155,7 @@ TEST_F(BrowserContract, ConsoleSeesClientObjectAndInjectionSetsClientFlag) {
             return c.second && c.first.contains(QLatin1String("/console/index.html"));
         });
     }));
-    EXPECT_TRUE(m_state.consoleReached()) << m_state.consoleUrl.toStdString();
+    EXPECT_TRUE(m_session->consoleReached()) << m_session->consoleAddress().toStdString();
 }
 
 TEST_F(BrowserContract, BridgeRequestWritesVbDataAndCallsItsCallback) {

@@ -4,8 +4,8 @@
 #include "console/ConsoleSession.h"
 #include "console/TrustedOrigins.h"
 #include "core/SharedState.h"
-#include "platform/Browser.h"
 #include "pagerecorder/RecordingPage.h"
+#include "platform/Browser.h"
 
 #include <QSignalSpy>
 
@@ -76,7 +76,7 @@ struct Host : ConsoleHost {
 
 class ConsoleSessionTest : public ::testing::Test {
 protected:
-    ConsoleSessionTest() : session(browser, state, &host, TrustedOrigins()) {}
+    ConsoleSessionTest() : session(browser, &host, TrustedOrigins()) {}
     QStringList scripts() const {
         QStringList out;
         for (const auto& e : browser.recording.rec.events)
@@ -86,7 +86,6 @@ protected:
     }
 
     FakeBrowser browser;
-    SharedState state;
     Host host;
     ConsoleSession session;
 };
@@ -119,12 +118,13 @@ TEST_F(ConsoleSessionTest, CompletionsCountOnlyAfterSignInAndBlankFrameMarksTheC
 
     Q_EMIT browser.documentComplete(QUrl(QStringLiteral("about:blank")), false);
     EXPECT_TRUE(browser.recording.rec.events.isEmpty());
-    EXPECT_TRUE(state.consoleUrl.isEmpty());
+    EXPECT_TRUE(session.consoleAddress().isEmpty());
     EXPECT_EQ(loaded.count(), 0);
 
     session.setSignInSent(true);
     Q_EMIT browser.documentComplete(QUrl(QStringLiteral("about:blank")), false);
-    EXPECT_EQ(state.consoleUrl, QStringLiteral("http://w1.example.com/console/index.html"));
+    EXPECT_EQ(session.consoleAddress(), QStringLiteral("http://w1.example.com/console/index.html"));
+    EXPECT_TRUE(session.consoleReached());
     EXPECT_EQ(save.count(), 1);
     EXPECT_EQ(layout.count(), 0);
     EXPECT_EQ(loaded.count(), 0);
@@ -204,7 +204,7 @@ TEST_F(ConsoleSessionTest, DelayedInjectionAppliesTheHotKeyOnlyOnce) {
 
 TEST_F(ConsoleSessionTest, DelayedInjectionRegistersFunctionKeys) {
     for (int n : {1, 12}) {
-        ConsoleSession fresh(browser, state, &host, TrustedOrigins());
+        ConsoleSession fresh(browser, &host, TrustedOrigins());
         host.hotKeys.clear();
         host.captions.clear();
         browser.recording.rec.properties[QStringLiteral("mvclient.hot_key")] = QString::number(n);
@@ -324,7 +324,12 @@ TEST_F(ConsoleSessionTest, ReloadLoadsTheLastConsoleAddressAndResumesWithoutSign
 TEST_F(ConsoleSessionTest, ReloadOfAForeignLastAddressLoadsTheOpenedConsole) {
     const QUrl opened(QStringLiteral("http://w3.localhost:18610/console/index.html?t=1"));
     session.openConsole(opened);
-    state.consoleUrl = QStringLiteral("http://elsewhere.example/page");
+    // The browser went on to a foreign page, which completed.
+    session.setSignInSent(true);
+    browser.current = QUrl(QStringLiteral("http://elsewhere.example/page"));
+    Q_EMIT browser.documentComplete(QUrl(QStringLiteral("about:blank")), false);
+    ASSERT_EQ(session.consoleAddress(), QStringLiteral("http://elsewhere.example/page"));
+    EXPECT_FALSE(session.consoleReached()) << "only a console server's address counts";
     session.reloadConsole();
     EXPECT_EQ(browser.navigated.last(), opened);
 }

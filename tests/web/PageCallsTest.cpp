@@ -93,13 +93,14 @@ protected:
             // Sign-outs: one answered at once, one 0.5 s late, one that never ends in time.
             if (request.path().startsWith(QLatin1String("/signout"))) {
                 reply.body = "ok";
-                reply.delayMs = request.path().endsWith(QLatin1String("late")) ? 500
-                                : request.path().endsWith(QLatin1String("never")) ? 20000 : 0;
+                reply.delayMs = request.path().endsWith(QLatin1String("late"))    ? 500
+                                : request.path().endsWith(QLatin1String("never")) ? 20000
+                                                                                  : 0;
                 return reply;
             }
             reply.contentType = "text/html; charset=utf-8";
             reply.body = request.path() == QLatin1String("/page.html") ? QByteArray(PageHtml)
-                                                                        : QByteArray("<p>another page</p>");
+                                                                       : QByteArray("<p>another page</p>");
             return reply;
         });
         ASSERT_NE(m_pages->start(), 0);
@@ -112,9 +113,8 @@ protected:
         m_client->setPage(m_browser.get());
         m_browser->setClientObject(m_client.get());
         const QUrl trusted(m_pages->baseUrl());
-        m_browser->setTrustPolicy([trusted](const QUrl& url) {
-            return url.host() == trusted.host() && url.port() == trusted.port();
-        });
+        m_browser->setTrustPolicy(
+            [trusted](const QUrl& url) { return url.host() == trusted.host() && url.port() == trusted.port(); });
         ASSERT_TRUE(load(QStringLiteral("/page.html")));
     }
     void TearDown() override {
@@ -254,8 +254,8 @@ TEST_F(PageCalls, APageThatGoesWhileACallWaitsIsNotHeldBack) {
     start(QStringLiteral("movarivb.DownloadFile('http://x/a', 'a')"));
     ASSERT_TRUE(waitFor([this] { return !m_areas.downloads.empty(); }));
     m_browser->navigate(QUrl(m_pages->baseUrl() + QStringLiteral("/other.html")));
-    ASSERT_TRUE(waitFor([this] { return m_browser->url().path() == QLatin1String("/other.html") && !m_browser->isBusy(); },
-                        10000));
+    ASSERT_TRUE(waitFor(
+        [this] { return m_browser->url().path() == QLatin1String("/other.html") && !m_browser->isBusy(); }, 10000));
     EXPECT_EQ(js(QStringLiteral("document.body.textContent")), QStringLiteral("another page"));
     EXPECT_EQ(openCalls(), 0);
     m_areas.downloads.front()(true);
@@ -275,15 +275,14 @@ TEST_F(PageCalls, CallsWhileThePageUnloadsGetTheEmptyValue) {
 }
 
 TEST_F(PageCalls, ThePageSignsOutBeforeTheClientEndsButNotForLong) {
-    SharedState state;
-    ConsoleSession session(*m_browser, state, nullptr, TrustedOrigins());
+    ConsoleSession session(*m_browser, nullptr, TrustedOrigins());
     const struct {
         const char* path;
         qint64 atLeastMs, atMostMs;
         int signOuts;
     } cases[] = {
-        {"", 0, 1000, 0},             // exit() starts nothing: no wait
-        {"/signout", 0, 1000, 1},     // answered at once
+        {"", 0, 1000, 0},         // exit() starts nothing: no wait
+        {"/signout", 0, 1000, 1}, // answered at once
         {"/signout-late", 450, 2500, 1},
         // Waited for, but not beyond the grace time.
         {"/signout-never", ConsoleSession::PageExitGraceMs / 2, ConsoleSession::PageExitGraceMs + 2000, 1},
@@ -323,8 +322,9 @@ TEST_F(PageCalls, AFrameOfAnotherOriginInsideThePageReachesNothing) {
         return reply;
     });
     ASSERT_NE(otherSite.start(), 0);
-    js(QStringLiteral("window.frameSaid = ''; window.addEventListener('message', function (e) { window.frameSaid = e.data; });"
-                      "var f = document.createElement('iframe'); f.src = '%1/frame.html'; document.body.appendChild(f); ''")
+    js(QStringLiteral(
+           "window.frameSaid = ''; window.addEventListener('message', function (e) { window.frameSaid = e.data; });"
+           "var f = document.createElement('iframe'); f.src = '%1/frame.html'; document.body.appendChild(f); ''")
            .arg(otherSite.baseUrl()));
     ASSERT_TRUE(waitFor([this] { return !js(QStringLiteral("window.frameSaid")).isEmpty(); }, 20000));
     EXPECT_EQ(js(QStringLiteral("window.frameSaid")), QStringLiteral("undefined|undefined|refused|null"));
