@@ -92,7 +92,8 @@ protected:
         syncWithPortal();
     }
 
-    // The portal answers a call on the shortcut's connection after the signals it sent before.
+    // A call to the portal on the shortcut's connection: its answer is read after
+    // every signal the portal sent before, which the events then deliver.
     void syncWithPortal() {
         QDBusMessage get =
             QDBusMessage::createMethodCall(PortalGlobalShortcut::Service, PortalGlobalShortcut::ObjectPath,
@@ -359,12 +360,16 @@ INSTANTIATE_TEST_SUITE_P(Signals, ShortcutPortalStrangerTest,
 TEST_F(PortalGlobalShortcutTest, NoPortalOnTheBusIsUnavailable) {
     EXPECT_FALSE(PortalGlobalShortcut::available(m_connection));
     auto shortcut = makeShortcut();
-    // The owner of the portal's name is asked for on construction.
-    ASSERT_TRUE(waitForEvents([&] { return !shortcut->portalOnBus(); }));
+    // Asked before the bus has said whether there is a portal: held until it has.
+    ASSERT_EQ(shortcut->grabFunctionKey(8), GrabResult::Grabbed);
+    ASSERT_TRUE(waitForEvents([&] { return m_losses > 0; }));
+    EXPECT_EQ(m_heldWhenLost, 0);
+    EXPECT_FALSE(shortcut->portalOnBus());
+    // Known now: not held at all.
     EXPECT_EQ(shortcut->grabFunctionKey(8), GrabResult::Unavailable);
     EXPECT_EQ(shortcut->heldKey(), 0);
     settle();
-    EXPECT_EQ(m_losses, 0);
+    EXPECT_EQ(m_losses, 1);
 }
 
 TEST_F(PortalGlobalShortcutTest, PortalWithoutGlobalShortcutsIsNotAvailableAndRefusesTheKey) {

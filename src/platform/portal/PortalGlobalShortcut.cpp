@@ -123,7 +123,8 @@ PortalGlobalShortcut::PortalGlobalShortcut(const QDBusConnection& bus, QObject* 
         qCWarning(lcPortal) << "cannot listen for the shortcuts portal's signals:" << m_bus.lastError().message();
 
     // The owner of the portal's name: watched from now on, and asked for once.
-    // The bus answers in order, so the answer comes before any Response to a later call.
+    // Qt may deliver a signal before the reply to an earlier call, so nothing is
+    // asked of the portal before this answer is in (ownerKnown()).
     auto* watcher = new QDBusServiceWatcher(Service, m_bus, QDBusServiceWatcher::WatchForOwnerChange, this);
     connect(watcher, &QDBusServiceWatcher::serviceOwnerChanged, this, &PortalGlobalShortcut::onOwnerChanged);
     QDBusMessage lookup =
@@ -138,6 +139,7 @@ PortalGlobalShortcut::PortalGlobalShortcut(const QDBusConnection& bus, QObject* 
         const QDBusPendingReply<QString> reply = *watcher;
         m_portalOwner = reply.isError() ? QString() : reply.value();
         m_ownerKnown = true;
+        ownerKnown();
     });
 }
 
@@ -182,6 +184,28 @@ GlobalShortcut::GrabResult PortalGlobalShortcut::grabFunctionKey(int number) {
         return GrabResult::Unavailable;
     }
     m_number = number;
+    if (!m_ownerKnown) {
+        // Just after construction: the session is asked for once the owner is known.
+        m_step = Step::FindingPortal;
+        m_timer->start(m_timeoutMs);
+        return GrabResult::Grabbed;
+    }
+    createSession();
+    return GrabResult::Grabbed;
+}
+
+void PortalGlobalShortcut::ownerKnown() {
+    if (m_step != Step::FindingPortal)
+        return;
+    m_timer->stop();
+    if (m_portalOwner.isEmpty()) {
+        lose(QStringLiteral("no shortcuts portal on the session bus"));
+        return;
+    }
+    createSession();
+}
+
+void PortalGlobalShortcut::createSession() {
     m_step = Step::CreatingSession;
     const QString token = newToken();
     const QString sessionToken = newToken();
@@ -193,8 +217,7 @@ GlobalShortcut::GrabResult PortalGlobalShortcut::grabFunctionKey(int number) {
     QDBusMessage call = QDBusMessage::createMethodCall(Service, ObjectPath, Interface, QStringLiteral("CreateSession"));
     call << options;
     startRequest(call, token);
-    qCInfo(lcPortal).nospace() << "hot key F" << number << ": creating a shortcuts session " << m_session;
-    return GrabResult::Grabbed;
+    qCInfo(lcPortal).nospace() << "hot key F" << m_number << ": creating a shortcuts session " << m_session;
 }
 
 void PortalGlobalShortcut::bind() {
@@ -289,7 +312,7 @@ void PortalGlobalShortcut::finishStep(uint response, const QVariantMap& results)
 }
 
 void PortalGlobalShortcut::onTimeout() {
-    if (m_requestPath.isEmpty())
+    if (m_step == Step::Idle || m_step == Step::Bound)
         return;
     lose(QStringLiteral("no answer from the shortcuts portal within %1 ms").arg(m_timeoutMs));
 }
@@ -312,8 +335,10 @@ void PortalGlobalShortcut::onOwnerChanged(const QString&, const QString& oldOwne
     const bool ours = m_number && m_ownerKnown && !oldOwner.isEmpty() && oldOwner == m_portalOwner;
     m_portalOwner = newOwner;
     m_ownerKnown = true;
-    if (!ours)
+    if (!ours) {
+        ownerKnown();
         return;
+    }
     // The session lived in the portal that left; a new portal knows nothing of it.
     m_session.clear();
     lose(QStringLiteral("the shortcuts portal left the bus"));

@@ -24,7 +24,9 @@ namespace movari {
 // shortcut "movari-hotkey". When the desktop refuses, cancels, binds something
 // else, does not answer in time, or later takes the key back (closes the
 // session, leaves the bus), the key is dropped and the lost handler is called.
-// Signals count only when the current owner of the portal's name sent them.
+// Signals count only when the current owner of the portal's name sent them;
+// that owner is asked for on construction, and a grab made before the bus has
+// answered waits for it (with no portal, that key is then lost).
 // Nothing here blocks except available().
 class PortalGlobalShortcut final : public QObject, public GlobalShortcut {
     Q_OBJECT
@@ -65,7 +67,8 @@ public:
     // The desktop confirmed the binding of the held key.
     bool bound() const { return m_step == Step::Bound; }
     // The portal's name has an owner, as last heard from the bus (true until
-    // the first answer, which comes soon after construction).
+    // the first answer, which comes soon after construction; a grab before it
+    // waits for it).
     bool portalOnBus() const;
 
 private Q_SLOTS:
@@ -76,7 +79,8 @@ private Q_SLOTS:
     void onOwnerChanged(const QString& service, const QString& oldOwner, const QString& newOwner);
 
 private:
-    enum class Step { Idle, CreatingSession, Binding, Bound };
+    // FindingPortal: the key is chosen, the portal's owner not known yet.
+    enum class Step { Idle, FindingPortal, CreatingSession, Binding, Bound };
 
     struct EarlyResponse {
         QString path;
@@ -84,6 +88,9 @@ private:
         QVariantMap results;
     };
 
+    // Goes on with a grab that waited for the portal's owner.
+    void ownerKnown();
+    void createSession();
     // Sends a call that answers with a Request object for token; its Response ends the step.
     void startRequest(QDBusMessage call, const QString& token);
     void onReply(QDBusPendingCallWatcher* watcher, quint64 generation);
